@@ -1,0 +1,101 @@
+#include "foundation/thread_pool.h"
+
+#include "foundation/platform/processor_count.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <exception>
+#include <memory>
+
+namespace utils {
+
+ThreadPool::ThreadPool(unsigned threadCount)
+    : work_(boost::asio::make_work_guard(service_)), strand_(service_)
+{
+    StartThreads(ThreadCountFor(threadCount, platform::ProcessorCount()));
+}
+
+ThreadPool::~ThreadPool()
+{
+    Stop();
+    JoinThreadsExceptCurrent();
+}
+
+unsigned ThreadPool::ThreadCountFor(unsigned requested, unsigned processors)
+{
+    if (requested != 0)
+        return requested;
+    return std::clamp(processors, kMinAutoThreads, kMaxAutoThreads);
+}
+
+void ThreadPool::StartThreads(unsigned count)
+{
+    threads_.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        threads_.emplace_back([this] { WorkerLoop(); });
+}
+
+void ThreadPool::WorkerLoop()
+{
+    service_.run();
+}
+
+void ThreadPool::RunGuarded(const Task& task)
+{
+    try {
+        task();
+    } catch (const std::exception& e) {
+        qDebug() << "ThreadPool: task failed:" << e.what();
+    } catch (...) {
+        qDebug() << "ThreadPool: task failed with an unknown exception";
+    }
+}
+
+void ThreadPool::Post(Task task)
+{
+    boost::asio::post(service_, [task = std::move(task)] { RunGuarded(task); });
+}
+
+void ThreadPool::PostDelayed(Task task, int delayMs)
+{
+    auto timer = std::make_shared<boost::asio::steady_timer>(service_);
+    timer->expires_after(std::chrono::milliseconds(std::max(0, delayMs)));
+    timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& error) {
+        if (error != boost::asio::error::operation_aborted)
+            RunGuarded(task);
+    });
+}
+
+void ThreadPool::PostOnStrand(Task task)
+{
+    boost::asio::post(strand_, [task = std::move(task)] { RunGuarded(task); });
+}
+
+boost::asio::io_context::strand ThreadPool::GetStrand() const
+{
+    return strand_;
+}
+
+void ThreadPool::Stop()
+{
+    boost::lock_guard<boost::mutex> lock(stopMutex_);
+    if (stopped_)
+        return;
+    stopped_ = true;
+    service_.stop();
+    JoinThreadsExceptCurrent();
+}
+
+void ThreadPool::JoinThreadsExceptCurrent()
+{
+    // A pool thread that stops its own pool must not join itself.
+    const auto self = boost::this_thread::get_id();
+    for (auto& thread : threads_) {
+        if (thread.joinable() && thread.get_id() != self)
+            thread.join();
+    }
+}
+
+} // namespace utils

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <tinyxml.h>
+
+// TinyXML documents to and from files. Bytes are taken as they stand (legacy
+// 8-bit parsing); saving goes through a temporary file and a rename.
+namespace xml_file {
+
+// Loads and parses; prints the trace "SettingsManager::ReadSettings load
+// result true|false" that both readers share.
+bool Load(const QString& path, TiXmlDocument& document);
+bool Save(const TiXmlDocument& document, const QString& path);
+
+// A document with the declaration <?xml version="1.0" ?> and nothing else.
+void AddDeclaration(TiXmlDocument& document);
+
+} // namespace xml_file
