@@ -43,3 +43,14 @@ function(quvmap_add_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${ARG_LABELS}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# The test executable of one subsystem: every *_test.cpp beside the calling
+# CMakeLists, so adding a test file needs no edit here.
+function(quvmap_add_folder_tests name)
+  cmake_parse_arguments(ARG "GUI" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  if(ARG_GUI)
+    set(gui GUI)
+  endif()
+  quvmap_add_test(${name} ${gui} SOURCES ${sources} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+endfunction()
