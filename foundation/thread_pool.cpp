@@ -20,7 +20,6 @@ ThreadPool::ThreadPool(unsigned threadCount)
 ThreadPool::~ThreadPool()
 {
     Stop();
-    JoinThreadsExceptCurrent();
 }
 
 unsigned ThreadPool::ThreadCountFor(unsigned requested, unsigned processors)
@@ -33,8 +32,10 @@ unsigned ThreadPool::ThreadCountFor(unsigned requested, unsigned processors)
 void ThreadPool::StartThreads(unsigned count)
 {
     threads_.reserve(count);
-    for (unsigned i = 0; i < count; ++i)
+    for (unsigned i = 0; i < count; ++i) {
         threads_.emplace_back([this] { WorkerLoop(); });
+        threadIds_.push_back(threads_.back().get_id());
+    }
 }
 
 void ThreadPool::WorkerLoop()
@@ -80,20 +81,30 @@ boost::asio::io_context::strand ThreadPool::GetStrand() const
 
 void ThreadPool::Stop()
 {
-    boost::lock_guard<boost::mutex> lock(stopMutex_);
-    if (stopped_)
+    {
+        boost::lock_guard<boost::mutex> lock(stopMutex_);
+        if (!stopped_) {
+            stopped_ = true;
+            service_.stop();
+        }
+    }
+    // A pool thread that stops its own pool must not join itself, nor wait
+    // for a joiner that waits for it.
+    if (IsPoolThread())
         return;
-    stopped_ = true;
-    service_.stop();
-    JoinThreadsExceptCurrent();
+    boost::lock_guard<boost::mutex> lock(joinMutex_);
+    JoinThreads();
 }
 
-void ThreadPool::JoinThreadsExceptCurrent()
+bool ThreadPool::IsPoolThread() const
 {
-    // A pool thread that stops its own pool must not join itself.
-    const auto self = boost::this_thread::get_id();
+    return std::find(threadIds_.begin(), threadIds_.end(), boost::this_thread::get_id()) != threadIds_.end();
+}
+
+void ThreadPool::JoinThreads()
+{
     for (auto& thread : threads_) {
-        if (thread.joinable() && thread.get_id() != self)
+        if (thread.joinable())
             thread.join();
     }
 }

@@ -45,15 +45,21 @@ public:
 private:
     void StartThreads(unsigned count);
     void WorkerLoop();
-    void JoinThreadsExceptCurrent();
+    void JoinThreads();
+    bool IsPoolThread() const;
     static void RunGuarded(const Task& task);
 
     boost::asio::io_context service_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     boost::asio::io_context::strand strand_;
     std::vector<boost::thread> threads_;
+    // Written before any task can run, read-only afterwards.
+    std::vector<boost::thread::id> threadIds_;
     bool stopped_ = false;
-    boost::mutex stopMutex_; // guards stopped_ and the joins; a leaf lock
+    boost::mutex stopMutex_; // guards stopped_; a leaf lock
+    // Serialises the joins, so a second caller of Stop waits for the first;
+    // pool threads never take it (a joiner may be waiting for them).
+    boost::mutex joinMutex_;
 };
 
 } // namespace utils
