@@ -53,7 +53,12 @@ bool CreateKeyFile(const QString& path, Key& key)
     randombytes_buf(key.data(), key.size());
     const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
     const bool closed = ::close(fd) == 0;
-    return written && closed;
+    if (written && closed)
+        return true;
+    // A cut key file would be kept forever and fail every later save; without
+    // it the next save tries again.
+    ::unlink(QFile::encodeName(path).constData());
+    return false;
 }
 
 // The key, loaded or (when allowed) created on first use; caller holds gKeyMutex.

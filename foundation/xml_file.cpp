@@ -38,7 +38,9 @@ bool Save(const TiXmlDocument& document, const QString& path)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const qint64 size = static_cast<qint64>(printer.Size());
-    if (file.write(printer.CStr(), size) != size) {
+    // QSaveFile buffers the bytes and its commit does not notice a failed final
+    // flush (disk full): it would rename a cut file over the old one.
+    if (file.write(printer.CStr(), size) != size || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "foundation/general_settings.h"
+#include "foundation/map_data.h"
+#include "foundation/secret_protection.h"
+#include "tests/support/temp_folder.h"
+
+#include <QString>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// Helpers of the settings and map file tests: records as comparable tuples,
+// golden files, and sealed values masked for layout comparisons.
+namespace foundation_tests {
+
+// "Склад №1" in Windows-1251: record texts are these bytes, written as they stand.
+inline const std::string kCyrillic = "\xD1\xEA\xEB\xE0\xE4 \xB9" "1";
+// What the XML printer must escape, and a text that looks like a character reference.
+inline const std::string kXmlSpecials = "<a & b> \"q\" 'a' &#x41; tab\t";
+
+inline auto Fields(const ServerEntry& s)
+{
+    return std::tie(s.Address, s.Username, s.Port, s.Traffic, s.Status);
+}
+
+inline auto Fields(const CameraWindowSettings& w)
+{
+    return std::tie(w.Camera, w.X, w.Y, w.Width, w.Height, w.Rotate, w.MirrorH, w.MirrorV);
+}
+
+inline auto Fields(const WindowOnScreen& w)
+{
+    return std::tuple_cat(std::tie(w.Camera), Fields(w.Server));
+}
+
+inline auto Fields(const MapCamera& c)
+{
+    return std::tie(c.QuvNumber, c.X, c.Y, c.Type, c.Angle, c.Color, c.Alpha, c.Scale, c.Name, c.Info,
+                    c.ShowOnNewAlarm, c.ShowOnNewAutoPlate);
+}
+
+template <typename Record>
+auto FieldsOf(const std::vector<Record>& records)
+{
+    std::vector<decltype(Fields(records.front()))> fields;
+    for (const Record& record : records)
+        fields.push_back(Fields(record));
+    return fields;
+}
+
+inline auto ScalarFields(const GeneralSettings& s)
+{
+    return std::tie(s.ServersImportDone, s.TopToolbarShow, s.CameraStateIndicationType, s.DefaultWindowWidth,
+                    s.DefaultWindowHeight, s.EnableArchiveControls, s.RemoveOnMapChange, s.LoadLatestMap,
+                    s.LatestMapName);
+}
+
+inline auto ScalarFields(const MapData& m)
+{
+    return std::tie(m.Name, m.CoordType, m.Lon1, m.Lat1, m.Lon2, m.Lat2, m.Source, m.FilePath,
+                    m.MapServerHost, m.MapServerKey, m.MapServerPort, m.ShowAlarmsDM, m.Version);
+}
+
+inline std::string FileText(const QString& path)
+{
+    return test_support::TempFolder::Read(path).toStdString();
+}
+
+inline std::string GoldenFile(const char* name)
+{
+    return FileText(QStringLiteral(QUVMAP_FOUNDATION_TEST_DATA "/") + name);
+}
+
+// Sealed values carry a random nonce; the layout is compared with each one
+// replaced by the marker and "MASKED".
+inline std::string MaskSealed(const std::string& text)
+{
+    const std::regex sealed(std::string(secret_protection::kMarker) + "[A-Za-z0-9+/=]+");
+    return std::regex_replace(text, sealed, std::string(secret_protection::kMarker) + "MASKED");
+}
+
+} // namespace foundation_tests
