@@ -1,0 +1,255 @@
+#include "server_client/t_server_dm.h"
+
+#include "foundation/platform/debugger_output.h"
+#include "server_client/socket_error_state.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/socket_base.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr int kSocketBufferSize = 131072;
+constexpr int kLingerSeconds = 1;
+constexpr std::size_t kLargestTransfer = 65536;
+
+boost::system::error_code LastSystemError()
+{
+    return boost::system::error_code(errno, boost::system::system_category());
+}
+
+} // namespace
+
+TServerDM::TServerDM()
+    : resolver_(service_)
+    , socket_(service_)
+{
+}
+
+TServerDM::~TServerDM()
+{
+    // Unlike Stop, the destructor may not give up on the connect thread: it
+    // uses this object.
+    if (connectThread_.joinable())
+        connectThread_.join();
+    CloseSocket();
+}
+
+void TServerDM::Start()
+{
+    Stop();
+    if (threadRunning_)
+        return;
+    const std::string host = HostName.empty() ? IpText : HostName;
+    const std::string port = std::to_string(Port);
+    threadRunning_ = true;
+    state_ = socket_state::kConnecting;
+    try {
+        connectThread_ = std::thread(&TServerDM::ConnectThread, this, host, port, timeouts_);
+    } catch (const std::system_error& error) {
+        // Without a thread nothing will ever clear the flag or set a state.
+        threadRunning_ = false;
+        state_ = socket_state::kDisconnected;
+        platform::DebuggerOutput(std::string("\nError: connect thread not started: ") + error.what());
+    }
+}
+
+void TServerDM::Stop()
+{
+    if (WaitForConnectThread())
+        CloseSocket();
+    state_ = socket_state::kClosed;
+}
+
+void TServerDM::Abort()
+{
+    if (WaitForConnectThread())
+        CloseSocket();
+    state_ = socket_state::kDisconnected;
+}
+
+bool TServerDM::WaitForConnectThread()
+{
+    std::unique_lock<std::mutex> lock(threadMutex_);
+    threadFinished_.wait_for(lock, timeouts_.ConnectThreadWait, [this] { return !threadRunning_; });
+    if (threadRunning_)
+        return false;
+    lock.unlock();
+    if (connectThread_.joinable())
+        connectThread_.join();
+    return true;
+}
+
+void TServerDM::FinishConnectThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(threadMutex_);
+        threadRunning_ = false;
+    }
+    threadFinished_.notify_all();
+}
+
+void TServerDM::ConnectThread(std::string host, std::string port, ConnectionTimeouts timeouts)
+{
+    boost::system::error_code connectError = boost::asio::error::host_not_found;
+    try {
+        boost::system::error_code resolveError;
+        const auto endpoints = resolver_.resolve(host, port, boost::asio::ip::tcp::resolver::address_configured,
+                                                 resolveError);
+        if (!resolveError) {
+            for (const auto& entry : endpoints) {
+                CloseSocket();
+                connectError = ConnectWithTimeout(entry.endpoint(), timeouts.Connect);
+                if (!connectError)
+                    break;
+            }
+        }
+        SetSocketOptions();
+    } catch (const std::exception& error) {
+        platform::DebuggerOutput(std::string("\nError: ") + error.what());
+        connectError = boost::asio::error::no_memory;
+    }
+    ReportError(connectError);
+    FinishConnectThread();
+}
+
+boost::system::error_code TServerDM::ConnectWithTimeout(const boost::asio::ip::tcp::endpoint& endpoint,
+                                                        std::chrono::milliseconds timeout)
+{
+    boost::system::error_code error;
+    socket_.open(endpoint.protocol(), error);
+    if (!error)
+        socket_.native_non_blocking(true, error);
+    if (error)
+        return error;
+    if (::connect(socket_.native_handle(), endpoint.data(), static_cast<socklen_t>(endpoint.size())) == 0)
+        return {};
+    if (errno != EINPROGRESS)
+        return LastSystemError();
+    error = WaitReady(POLLOUT, timeout);
+    if (error)
+        return error;
+    int socketError = 0;
+    socklen_t length = sizeof(socketError);
+    if (::getsockopt(socket_.native_handle(), SOL_SOCKET, SO_ERROR, &socketError, &length) != 0)
+        return LastSystemError();
+    return boost::system::error_code(socketError, boost::system::system_category());
+}
+
+// Failures here are ignored: the connection works without them.
+void TServerDM::SetSocketOptions()
+{
+    if (!socket_.is_open())
+        return;
+    boost::system::error_code ignored;
+    socket_.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+    socket_.set_option(boost::asio::socket_base::receive_buffer_size(kSocketBufferSize), ignored);
+    socket_.set_option(boost::asio::socket_base::send_buffer_size(kSocketBufferSize), ignored);
+    socket_.set_option(boost::asio::socket_base::linger(true, kLingerSeconds), ignored);
+}
+
+void TServerDM::CloseSocket()
+{
+    if (!socket_.is_open())
+        return;
+    boost::system::error_code ignored;
+    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+}
+
+boost::system::error_code TServerDM::WaitReady(short events, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    pollfd watched {socket_.native_handle(), events, 0};
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return boost::asio::error::timed_out;
+        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        if (ready > 0)
+            return {};
+        if (ready < 0 && errno != EINTR)
+            return LastSystemError();
+    }
+}
+
+bool TServerDM::ReadExact(void* buffer, unsigned n)
+{
+    if (static_cast<int>(n) <= 0 || !buffer)
+        return false;
+    std::memset(buffer, 0, n);
+    if (!socket_.is_open())
+        return false;
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    unsigned received = 0;
+    boost::system::error_code error;
+    while (received < n) {
+        const std::size_t chunk = std::min<std::size_t>(n - received, kLargestTransfer);
+        const ssize_t count = ::recv(socket_.native_handle(), bytes + received, chunk, 0);
+        if (count > 0) {
+            received += static_cast<unsigned>(count);
+        } else if (count == 0) {
+            error = boost::asio::error::eof;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            error = WaitReady(POLLIN, timeouts_.Receive);
+        } else if (errno != EINTR) {
+            error = LastSystemError();
+        }
+        if (error)
+            break;
+    }
+    ReportError(error);
+    return !error;
+}
+
+bool TServerDM::Write(const void* buffer, unsigned n)
+{
+    if (n == 0 || !buffer || !socket_.is_open())
+        return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    unsigned sent = 0;
+    boost::system::error_code error;
+    while (sent < n) {
+        const std::size_t chunk = std::min<std::size_t>(n - sent, kLargestTransfer);
+        // No SIGPIPE: a peer that reset the connection must not end the process.
+        const ssize_t count = ::send(socket_.native_handle(), bytes + sent, chunk, MSG_NOSIGNAL);
+        if (count > 0) {
+            sent += static_cast<unsigned>(count);
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            error = WaitReady(POLLOUT, timeouts_.Send);
+        } else if (count == 0 || errno != EINTR) {
+            error = count == 0 ? boost::asio::error::eof : LastSystemError();
+        }
+        if (error)
+            break;
+    }
+    ReportError(error);
+    return !error;
+}
+
+bool TServerDM::Skip(std::uint64_t n)
+{
+    if (n == 0)
+        return true;
+    skipBuffer_.resize(kLargestTransfer);
+    while (n > 0) {
+        const auto chunk = static_cast<unsigned>(std::min<std::uint64_t>(n, kLargestTransfer));
+        if (!ReadExact(skipBuffer_.data(), chunk))
+            return false;
+        n -= chunk;
+    }
+    return true;
+}
+
+void TServerDM::ReportError(const boost::system::error_code& error)
+{
+    if (error)
+        platform::DebuggerOutput("\nError: " + std::to_string(error.value()) + "   :  " + error.message());
+    state_ = SocketStateForError(error);
+}

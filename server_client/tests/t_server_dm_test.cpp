@@ -1,0 +1,261 @@
+#include "server_client/protocol_commands.h"
+#include "server_client/request_buffer.h"
+#include "server_client/t_server_dm.h"
+#include "tests/support/blackhole_listener.h"
+#include "tests/support/fake_video_server.h"
+#include "tests/support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSettle = 5s;
+
+ConnectionTimeouts ShortTimeouts()
+{
+    ConnectionTimeouts timeouts;
+    timeouts.Connect = 300ms;
+    timeouts.Receive = 200ms;
+    timeouts.Send = 200ms;
+    timeouts.ConnectThreadWait = 2000ms;
+    return timeouts;
+}
+
+void StartConnecting(TServerDM& connection, const std::string& hostName, unsigned short port)
+{
+    connection.HostName = hostName;
+    connection.IpText = "127.0.0.1";
+    connection.Port = port;
+    connection.SetTimeouts(ShortTimeouts());
+    connection.Start();
+}
+
+bool ConnectAttemptEnds(const TServerDM& connection)
+{
+    return WaitUntil([&] { return !connection.ThreadRunning(); }, kSettle);
+}
+
+bool SendRequest(TServerDM& connection, protocol::Command command)
+{
+    TPacketHeader header;
+    header.Magic = TPacketHeader::kMagic;
+    header.Command = command;
+    RequestBuffer buffer;
+    buffer.Begin();
+    buffer.Finish(header);
+    return connection.Write(buffer.Data(), static_cast<unsigned>(buffer.Size()));
+}
+
+class TServerDMTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.Start()); }
+
+    void Connect(TServerDM& connection)
+    {
+        StartConnecting(connection, "", server_.Port());
+        ASSERT_TRUE(ConnectAttemptEnds(connection));
+        ASSERT_EQ(connection.State(), socket_state::kConnected);
+    }
+
+    FakeVideoServer server_;
+};
+
+TEST_F(TServerDMTest, ConnectsToTheAddressWhenNoHostNameIsGivenAndExchanges)
+{
+    TServerDM connection;
+    Connect(connection);
+    ASSERT_TRUE(SendRequest(connection, protocol::kWatchdog));
+    TPacketHeader::Bytes answer;
+    ASSERT_TRUE(connection.ReadExact(answer.data(), static_cast<unsigned>(answer.size())));
+    EXPECT_EQ(TPacketHeader::Decode(answer).Magic, TPacketHeader::kMagic);
+    EXPECT_EQ(TPacketHeader::Decode(answer).Command, protocol::kWatchdog);
+    EXPECT_EQ(connection.State(), socket_state::kConnected);
+    EXPECT_EQ(server_.RequestCount(), 1u);
+}
+
+TEST_F(TServerDMTest, HostNameIsPreferredToTheAddress)
+{
+    TServerDM connection;
+    StartConnecting(connection, "localhost", server_.Port());
+    connection.IpText = "not an address";
+    ASSERT_TRUE(ConnectAttemptEnds(connection));
+    EXPECT_EQ(connection.State(), socket_state::kConnected);
+}
+
+TEST_F(TServerDMTest, FailedConnectsEndInTheirStates)
+{
+    FakeVideoServer closed;
+    ASSERT_TRUE(closed.Start());
+    const unsigned short closedPort = closed.Port();
+    closed.Stop();
+    struct Case
+    {
+        const char* Name;
+        std::string HostName;
+        unsigned short Port;
+        TSocketState Expected;
+    };
+    const Case cases[] = {
+        {"nothing listens on the port", "", closedPort, socket_state::kServerNotRunning},
+        {"the host name does not resolve", "no-such-host.invalid", server_.Port(), socket_state::kNoHost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TServerDM connection;
+        StartConnecting(connection, c.HostName, c.Port);
+        ASSERT_TRUE(ConnectAttemptEnds(connection));
+        EXPECT_EQ(connection.State(), c.Expected);
+    }
+}
+
+TEST_F(TServerDMTest, UnansweredConnectTimesOutAsNoHost)
+{
+    BlackholeListener blackhole;
+    TServerDM connection;
+    StartConnecting(connection, "", blackhole.Port());
+    ASSERT_TRUE(ConnectAttemptEnds(connection));
+    EXPECT_EQ(connection.State(), socket_state::kNoHost);
+}
+
+TEST_F(TServerDMTest, StartWhileTheConnectThreadOutlivesTheWaitStartsNothing)
+{
+    BlackholeListener blackhole;
+    TServerDM connection;
+    ConnectionTimeouts timeouts = ShortTimeouts();
+    timeouts.ConnectThreadWait = 10ms;
+    connection.SetTimeouts(timeouts);
+    connection.IpText = "127.0.0.1";
+    connection.Port = blackhole.Port();
+    connection.Start();
+    EXPECT_EQ(connection.State(), socket_state::kConnecting);
+    connection.Start();
+    EXPECT_TRUE(connection.ThreadRunning());
+    EXPECT_EQ(connection.State(), socket_state::kClosed);
+    ASSERT_TRUE(ConnectAttemptEnds(connection));
+    EXPECT_EQ(connection.State(), socket_state::kNoHost);
+}
+
+TEST_F(TServerDMTest, ReadOfNothingFailsWithoutTouchingTheState)
+{
+    TServerDM idle;
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(idle.ReadExact(&byte, 0));
+    EXPECT_FALSE(idle.ReadExact(&byte, 1));
+    EXPECT_EQ(idle.State(), socket_state::kClosed);
+
+    TServerDM connection;
+    Connect(connection);
+    EXPECT_FALSE(connection.ReadExact(&byte, 0));
+    EXPECT_EQ(connection.State(), socket_state::kConnected);
+}
+
+TEST_F(TServerDMTest, PeerClosingMidAnswerLeavesDisconnected)
+{
+    FakeFaults faults;
+    faults.CloseAfterBytes = 40;
+    server_.SetFaults(protocol::kWatchdog, faults);
+    TServerDM connection;
+    Connect(connection);
+    ASSERT_TRUE(SendRequest(connection, protocol::kWatchdog));
+    TPacketHeader::Bytes answer;
+    EXPECT_FALSE(connection.ReadExact(answer.data(), static_cast<unsigned>(answer.size())));
+    EXPECT_EQ(connection.State(), socket_state::kDisconnected);
+}
+
+TEST_F(TServerDMTest, SilentPeerTimesOutAsNoHostWithoutHanging)
+{
+    struct Case
+    {
+        const char* Name;
+        bool SilentAfterAccept;
+    };
+    const Case cases[] = {{"silent after the request", false}, {"silent from the accept on", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeFaults faults;
+        faults.Silent = true;
+        server_.SetFaults(protocol::kWatchdog, faults);
+        server_.SetSilentAfterAccept(c.SilentAfterAccept);
+        TServerDM connection;
+        Connect(connection);
+        ASSERT_TRUE(SendRequest(connection, protocol::kWatchdog));
+        TPacketHeader::Bytes answer;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(connection.ReadExact(answer.data(), static_cast<unsigned>(answer.size())));
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, ShortTimeouts().Receive);
+        EXPECT_LT(waited, ShortTimeouts().Receive + 2s);
+        EXPECT_EQ(connection.State(), socket_state::kNoHost);
+    }
+}
+
+TEST_F(TServerDMTest, WritingToAClosedPeerFailsInsteadOfRaisingSigpipe)
+{
+    FakeFaults faults;
+    faults.CloseAfterBytes = 0;
+    server_.SetFaults(protocol::kWatchdog, faults);
+    TServerDM connection;
+    Connect(connection);
+    ASSERT_TRUE(SendRequest(connection, protocol::kWatchdog));
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(connection.ReadExact(&byte, 1));
+    constexpr int kAttempts = 100;
+    bool failed = false;
+    for (int i = 0; i < kAttempts && !failed; ++i)
+        failed = !SendRequest(connection, protocol::kWatchdog);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(connection.State(), socket_state::kDisconnected);
+}
+
+TEST_F(TServerDMTest, SkippedRestOfABlockKeepsTheNextAnswerAligned)
+{
+    constexpr std::int32_t kBlock = 300;
+    constexpr unsigned kKept = 100;
+    server_.SetHandler(protocol::kReadConfig, [](const FakeRequest& request) {
+        FakeAnswer answer = FakeAnswer::EchoOf(request.Header);
+        answer.Header.Param24 = kBlock;
+        answer.AppendFill(kBlock, 0xAB);
+        return answer;
+    });
+    TServerDM connection;
+    Connect(connection);
+    ASSERT_TRUE(SendRequest(connection, protocol::kReadConfig));
+    TPacketHeader::Bytes answer;
+    ASSERT_TRUE(connection.ReadExact(answer.data(), static_cast<unsigned>(answer.size())));
+    std::uint8_t kept[kKept];
+    ASSERT_TRUE(connection.ReadExact(kept, kKept));
+    EXPECT_EQ(kept[kKept - 1], 0xAB);
+    ASSERT_TRUE(connection.Skip(kBlock - kKept));
+
+    ASSERT_TRUE(SendRequest(connection, protocol::kWatchdog));
+    ASSERT_TRUE(connection.ReadExact(answer.data(), static_cast<unsigned>(answer.size())));
+    EXPECT_EQ(TPacketHeader::Decode(answer).Magic, TPacketHeader::kMagic);
+    EXPECT_EQ(TPacketHeader::Decode(answer).Command, protocol::kWatchdog);
+}
+
+TEST_F(TServerDMTest, StopClosesAndStartConnectsAgain)
+{
+    TServerDM connection;
+    Connect(connection);
+    connection.Stop();
+    EXPECT_EQ(connection.State(), socket_state::kClosed);
+    EXPECT_FALSE(SendRequest(connection, protocol::kWatchdog));
+    connection.Start();
+    ASSERT_TRUE(ConnectAttemptEnds(connection));
+    EXPECT_EQ(connection.State(), socket_state::kConnected);
+    EXPECT_TRUE(server_.WaitForSessions(2, kSettle));
+}
+
+TEST_F(TServerDMTest, AbortClosesAsDisconnected)
+{
+    TServerDM connection;
+    Connect(connection);
+    connection.Abort();
+    EXPECT_EQ(connection.State(), socket_state::kDisconnected);
+    EXPECT_FALSE(SendRequest(connection, protocol::kWatchdog));
+}
+
+} // namespace

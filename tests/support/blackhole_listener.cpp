@@ -1,0 +1,22 @@
+#include "tests/support/blackhole_listener.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+
+namespace {
+
+constexpr int kSmallestQueue = 0;
+
+} // namespace
+
+BlackholeListener::BlackholeListener()
+    : acceptor_(service_)
+    , filler_(service_)
+{
+    namespace ip = boost::asio::ip;
+    const ip::tcp::endpoint endpoint(ip::address_v4::loopback(), 0);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.bind(endpoint);
+    acceptor_.listen(kSmallestQueue);
+    port_ = acceptor_.local_endpoint().port();
+    filler_.connect(ip::tcp::endpoint(ip::address_v4::loopback(), port_));
+}

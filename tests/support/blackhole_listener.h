@@ -1,0 +1,20 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+// A port on 127.0.0.1 whose connects never complete: it listens with a queue
+// of one and keeps that place taken, so the system drops further attempts and
+// the connecting side waits for its own time-out.
+class BlackholeListener
+{
+public:
+    BlackholeListener();
+    unsigned short Port() const { return port_; }
+
+private:
+    boost::asio::io_context service_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::ip::tcp::socket filler_;
+    unsigned short port_ = 0;
+};

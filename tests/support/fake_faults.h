@@ -1,0 +1,18 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+// Misbehaviour of the fake video server for one command.
+struct FakeFaults
+{
+    static constexpr std::size_t kWholeAnswer = static_cast<std::size_t>(-1);
+    static constexpr int kEveryTime = -1;
+
+    std::chrono::milliseconds Delay {0}; // before the answer
+    bool Silent = false;                 // never answer; the connection stays open
+    std::size_t CloseAfterBytes = kWholeAnswer; // send this much of the answer, then close
+    bool WrongMagic = false;
+    bool WrongCommand = false;
+    int Times = kEveryTime; // answers the faults apply to, then they are dropped
+};

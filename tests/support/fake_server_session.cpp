@@ -1,0 +1,110 @@
+#include "tests/support/fake_server_session.h"
+
+#include "tests/support/fake_video_server.h"
+
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+namespace {
+
+// A request longer than this is taken as garbage and ends the connection.
+constexpr std::size_t kLargestRequestBody = 16 * 1024 * 1024;
+constexpr std::uint32_t kMagicSpoiler = 0xFF;
+
+} // namespace
+
+FakeServerSession::FakeServerSession(boost::asio::ip::tcp::socket socket, FakeVideoServer& server, int id)
+    : socket_(std::move(socket))
+    , timer_(socket_.get_executor())
+    , server_(server)
+    , id_(id)
+{
+}
+
+void FakeServerSession::Start()
+{
+    if (!server_.SilentAfterAccept())
+        ReadHeader();
+}
+
+void FakeServerSession::Close()
+{
+    boost::system::error_code ignored;
+    timer_.cancel();
+    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+}
+
+void FakeServerSession::ReadHeader()
+{
+    auto self = shared_from_this();
+    boost::asio::async_read(socket_, boost::asio::buffer(headerBytes_),
+                            [self](const boost::system::error_code& error, std::size_t) {
+                                if (error)
+                                    return self->Close();
+                                self->ReadBody();
+                            });
+}
+
+void FakeServerSession::ReadBody()
+{
+    request_ = FakeRequest();
+    request_.Session = id_;
+    request_.Header = TPacketHeader::Decode(headerBytes_);
+    request_.Raw.assign(headerBytes_.begin(), headerBytes_.end());
+    const std::int64_t bodyLength = static_cast<std::int64_t>(request_.Header.TotalLength)
+        - static_cast<std::int64_t>(TPacketHeader::kSize);
+    if (bodyLength < 0 || static_cast<std::uint64_t>(bodyLength) > kLargestRequestBody)
+        return Close();
+    request_.Body.resize(static_cast<std::size_t>(bodyLength));
+    if (bodyLength == 0)
+        return Handle();
+    auto self = shared_from_this();
+    boost::asio::async_read(socket_, boost::asio::buffer(request_.Body),
+                            [self](const boost::system::error_code& error, std::size_t) {
+                                if (error)
+                                    return self->Close();
+                                self->Handle();
+                            });
+}
+
+void FakeServerSession::Handle()
+{
+    request_.Raw.insert(request_.Raw.end(), request_.Body.begin(), request_.Body.end());
+    request_.Received = FakeRequest::Clock::now();
+    const std::size_t logIndex = server_.LogRequest(request_);
+    FakeAnswer answer = server_.Answer(request_, archive_);
+    const FakeFaults faults = server_.TakeFaults(request_.Header.Command);
+    if (answer.Silent || faults.Silent)
+        return;
+    if (faults.WrongMagic)
+        answer.Header.Magic ^= kMagicSpoiler;
+    if (faults.WrongCommand)
+        answer.Header.Command = static_cast<std::uint16_t>(answer.Header.Command + 1);
+    const auto header = answer.Header.Encode();
+    outgoing_.assign(header.begin(), header.end());
+    outgoing_.insert(outgoing_.end(), answer.Payload.begin(), answer.Payload.end());
+    const bool cut = faults.CloseAfterBytes < outgoing_.size();
+    if (cut)
+        outgoing_.resize(faults.CloseAfterBytes);
+    if (faults.Delay.count() <= 0)
+        return Send(logIndex, cut);
+    auto self = shared_from_this();
+    timer_.expires_after(faults.Delay);
+    timer_.async_wait([self, logIndex, cut](const boost::system::error_code& error) {
+        if (!error)
+            self->Send(logIndex, cut);
+    });
+}
+
+void FakeServerSession::Send(std::size_t logIndex, bool closeAfterwards)
+{
+    server_.LogAnswerStarted(logIndex);
+    auto self = shared_from_this();
+    boost::asio::async_write(socket_, boost::asio::buffer(outgoing_),
+                             [self, closeAfterwards](const boost::system::error_code& error, std::size_t) {
+                                 if (error || closeAfterwards)
+                                     return self->Close();
+                                 self->ReadHeader();
+                             });
+}
