@@ -1,0 +1,53 @@
+#include "tests/support/stream_block_writer.h"
+
+#include <cstring>
+
+namespace test_streams {
+namespace {
+
+constexpr std::uint32_t kSingleTableTag = 0x00386452;
+constexpr std::uint32_t kChunkedTag = 0x00386453;
+constexpr std::size_t kSingleTableHeader = 28;
+constexpr std::size_t kChunkHeader = 24;
+
+template <typename T>
+void Put(Bytes& block, std::size_t offset, T value)
+{
+    std::memcpy(block.data() + offset, &value, sizeof(T));
+}
+
+} // namespace
+
+void PutUint32(Bytes& block, std::size_t offset, std::uint32_t value)
+{
+    Put(block, offset, value);
+}
+
+Bytes MakeSingleTableBlock(const std::vector<double>& times, const Bytes& payload)
+{
+    Bytes block(kSingleTableHeader + times.size() * sizeof(double) + payload.size());
+    Put(block, 0, kSingleTableTag);
+    Put(block, 8, static_cast<std::uint32_t>(payload.size()));
+    Put(block, 20, static_cast<std::uint32_t>(times.size()));
+    for (std::size_t i = 0; i < times.size(); ++i)
+        Put(block, kSingleTableHeader + i * sizeof(double), times[i]);
+    std::memcpy(block.data() + kSingleTableHeader + times.size() * sizeof(double), payload.data(), payload.size());
+    return block;
+}
+
+Bytes MakeChunkedBlock(const std::vector<Chunk>& chunks)
+{
+    Bytes block;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const std::size_t start = block.size();
+        block.resize(start + kChunkHeader + chunks[i].Payload.size());
+        if (i == 0)
+            Put(block, start, kChunkedTag);
+        Put(block, start + 8, chunks[i].Time);
+        Put(block, start + 16, static_cast<std::uint32_t>(chunks[i].Payload.size()));
+        std::memcpy(block.data() + start + kChunkHeader, chunks[i].Payload.data(), chunks[i].Payload.size());
+    }
+    return block;
+}
+
+} // namespace test_streams

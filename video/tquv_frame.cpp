@@ -1,0 +1,16 @@
+#include "video/tquv_frame.h"
+
+void TQuvFrame::Clear()
+{
+    Camera = 0;
+    Time = 0.0;
+    Width = 0;
+    Height = 0;
+    Packed422 = 0;
+    Format = FrameFormat::Unchanged;
+    Spare1 = 0;
+    Spare2 = 0;
+    Decoded = 0;
+    Spare3 = 0.0;
+    Data.clear();
+}
