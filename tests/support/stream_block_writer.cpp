@@ -1,5 +1,6 @@
 #include "tests/support/stream_block_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace test_streams {
@@ -31,7 +32,8 @@ Bytes MakeSingleTableBlock(const std::vector<double>& times, const Bytes& payloa
     Put(block, 20, static_cast<std::uint32_t>(times.size()));
     for (std::size_t i = 0; i < times.size(); ++i)
         Put(block, kSingleTableHeader + i * sizeof(double), times[i]);
-    std::memcpy(block.data() + kSingleTableHeader + times.size() * sizeof(double), payload.data(), payload.size());
+    std::copy(payload.begin(), payload.end(),
+              block.begin() + static_cast<std::ptrdiff_t>(kSingleTableHeader + times.size() * sizeof(double)));
     return block;
 }
 
@@ -45,7 +47,7 @@ Bytes MakeChunkedBlock(const std::vector<Chunk>& chunks)
             Put(block, start, kChunkedTag);
         Put(block, start + 8, chunks[i].Time);
         Put(block, start + 16, static_cast<std::uint32_t>(chunks[i].Payload.size()));
-        std::memcpy(block.data() + start + kChunkHeader, chunks[i].Payload.data(), chunks[i].Payload.size());
+        std::copy(chunks[i].Payload.begin(), chunks[i].Payload.end(), block.begin() + static_cast<std::ptrdiff_t>(start + kChunkHeader));
     }
     return block;
 }
