@@ -5,6 +5,8 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
+
 namespace {
 
 // A request longer than this is taken as garbage and ends the connection.
@@ -29,10 +31,16 @@ void FakeServerSession::Start()
 
 void FakeServerSession::Close()
 {
+    if (!socket_.is_open())
+        return;
     boost::system::error_code ignored;
     timer_.cancel();
-    socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    if (reset_)
+        socket_.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+    else
+        socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
+    server_.LogSessionClosed();
 }
 
 void FakeServerSession::ReadHeader()
@@ -81,12 +89,15 @@ void FakeServerSession::Handle()
         answer.Header.Magic ^= kMagicSpoiler;
     if (faults.WrongCommand)
         answer.Header.Command = static_cast<std::uint16_t>(answer.Header.Command + 1);
+    if (faults.WrongMagic || faults.WrongCommand)
+        answer.Payload.clear();
     const auto header = answer.Header.Encode();
     outgoing_.assign(header.begin(), header.end());
     outgoing_.insert(outgoing_.end(), answer.Payload.begin(), answer.Payload.end());
-    const bool cut = faults.CloseAfterBytes < outgoing_.size();
+    const bool cut = faults.CloseAfterBytes != FakeFaults::kWholeAnswer;
     if (cut)
-        outgoing_.resize(faults.CloseAfterBytes);
+        outgoing_.resize(std::min(faults.CloseAfterBytes, outgoing_.size()));
+    reset_ = faults.ResetAfterAnswer;
     if (faults.Delay.count() <= 0)
         return Send(logIndex, cut);
     auto self = shared_from_this();
@@ -103,7 +114,7 @@ void FakeServerSession::Send(std::size_t logIndex, bool closeAfterwards)
     auto self = shared_from_this();
     boost::asio::async_write(socket_, boost::asio::buffer(outgoing_),
                              [self, closeAfterwards](const boost::system::error_code& error, std::size_t) {
-                                 if (error || closeAfterwards)
+                                 if (error || closeAfterwards || self->reset_)
                                      return self->Close();
                                  self->ReadHeader();
                              });

@@ -39,4 +39,5 @@ private:
     FakeRequest request_;
     FakeSessionArchive archive_;
     std::vector<std::uint8_t> outgoing_;
+    bool reset_ = false;
 };

@@ -236,6 +236,21 @@ bool FakeVideoServer::WaitForSessions(int count, std::chrono::milliseconds timeo
     return changed_.wait_for(lock, timeout, [&] { return sessionCount_ >= count; });
 }
 
+bool FakeVideoServer::WaitForClosedSessions(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return closedSessionCount_ >= count; });
+}
+
+void FakeVideoServer::LogSessionClosed()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++closedSessionCount_;
+    }
+    changed_.notify_all();
+}
+
 void FakeVideoServer::ClearRequests()
 {
     std::lock_guard<std::mutex> lock(mutex_);

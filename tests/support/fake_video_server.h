@@ -87,6 +87,8 @@ public:
     bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
     int SessionCount() const;
     bool WaitForSessions(int count, std::chrono::milliseconds timeout) const;
+    // Connections the server has closed (faults, or the peer went away).
+    bool WaitForClosedSessions(int count, std::chrono::milliseconds timeout) const;
     void ClearRequests();
 
 private:
@@ -104,6 +106,7 @@ private:
     bool SilentAfterAccept() const;
     std::size_t LogRequest(const FakeRequest& request);
     void LogAnswerStarted(std::size_t index);
+    void LogSessionClosed();
     FakeAnswer Answer(const FakeRequest& request, FakeSessionArchive& archive);
     // Faults for the command, consumed by one answer.
     FakeFaults TakeFaults(protocol::Command command);
@@ -147,4 +150,5 @@ private:
     bool silentAfterAccept_ = false;
     std::vector<FakeRequest> requests_;
     int sessionCount_ = 0;
+    int closedSessionCount_ = 0;
 };

@@ -140,8 +140,8 @@ FakeAnswer FakeVideoServer::AnswerProtocolEvent(const FakeRequest& request)
 }
 
 // The answer carries one record per requested camera, then each record's
-// picture; records come back 72 bytes long from version 702 on, else in the
-// size they were sent.
+// picture; records come back in the size they were sent, unless a live answer
+// version is set: then 72 bytes long from version 702 on.
 FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
 {
     FakeAnswer answer = FakeAnswer::EchoOf(request.Header);
@@ -152,8 +152,9 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
     const std::size_t sentSize = request.Body.size() / static_cast<std::size_t>(count);
     if (sentSize != kShortRecordSize && sentSize != kLongRecordSize)
         return answer;
-    const std::size_t answerSize
-        = answer.Header.Version >= protocol::kExtendedRecordsVersion ? kLongRecordSize : sentSize;
+    const std::size_t answerSize = liveAnswerVersion_ && *liveAnswerVersion_ >= protocol::kExtendedRecordsVersion
+        ? kLongRecordSize
+        : sentSize;
     std::vector<std::vector<std::uint8_t>> pictures;
     for (int i = 0; i < count; ++i) {
         TRealCamReqFromServerEX record {};

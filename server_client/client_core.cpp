@@ -1,0 +1,206 @@
+#include "server_client/client_core.h"
+
+#include "foundation/platform/debugger_output.h"
+#include "foundation/time_conversions.h"
+#include "server_client/client_result_codes.h"
+
+#include <algorithm>
+
+ClientCore::ClientCore(std::size_t flagBufferSize)
+    : alarms_(kCamerasMax)
+    , flagBuffer_(flagBufferSize)
+{
+    for (auto& position : currentPosition_)
+        position = 0.0;
+}
+
+// Connections are destroyed in the table's order; each joins its connect thread.
+ClientCore::~ClientCore() = default;
+
+void ClientCore::SetConnectionTimeouts(const ConnectionTimeouts& timeouts)
+{
+    Lock lock(lock_);
+    timeouts_ = timeouts;
+    for (auto& connection : table_) {
+        if (connection)
+            connection->SetTimeouts(timeouts);
+    }
+}
+
+int ClientCore::OpenServer(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam)
+{
+    return Open(hostName, ipText, port, rateLimitKBps, streamParam, 0);
+}
+
+int ClientCore::OpenServerEx(const char* hostName, const char* ipText, int port, int rateLimitKBps,
+                             int streamParam, unsigned short protocolVersion)
+{
+    return Open(hostName, ipText, port, rateLimitKBps, streamParam, protocolVersion);
+}
+
+// The count is tested and raised under the lock, so two openings at once
+// cannot both take the last handle.
+int ClientCore::Open(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
+                     unsigned short protocolVersion)
+{
+    Lock lock(lock_);
+    if (count_ >= kMaxConnections)
+        return client_result::kFailure;
+    const int handle = ++count_;
+    auto& connection = table_[static_cast<std::size_t>(handle)];
+    if (!connection)
+        connection = std::make_unique<TServerDM>();
+    connection->HostName = hostName ? hostName : "";
+    connection->IpText = ipText ? ipText : "";
+    connection->Port = port;
+    connection->OpenTime = time_conversions::NowOleDate();
+    connection->RateLimitKBps = rateLimitKBps;
+    connection->StreamParam = streamParam;
+    connection->ByteCounter = 0;
+    connection->SetState(socket_state::kClosed);
+    connection->EventCounter = 0;
+    connection->VersionInUse = 0;
+    connection->OpenVersion = protocolVersion;
+    // A reused slot must not route cameras or archive reads by what its
+    // previous server said.
+    connection->ServerData = TServerData {};
+    std::fill(std::begin(connection->ArchiveHasData), std::end(connection->ArchiveHasData), 0);
+    std::fill(std::begin(connection->ArchivePos), std::end(connection->ArchivePos), 0.0);
+    connection->SetTimeouts(timeouts_);
+    connection->Start();
+    return handle;
+}
+
+int ClientCore::CloseAll()
+{
+    Lock lock(lock_);
+    for (; count_ > 0; --count_) {
+        if (auto& connection = table_[static_cast<std::size_t>(count_)])
+            connection->Stop();
+    }
+    return 0;
+}
+
+int ClientCore::RepairConnection(int handle)
+{
+    Lock lock(lock_);
+    if (handle >= 1 && handle <= count_) {
+        auto& connection = table_[static_cast<std::size_t>(handle)];
+        if (connection && connection->State() != socket_state::kConnected && !connection->ThreadRunning()) {
+            connection->Stop();
+            connection->Start();
+        }
+    }
+    return client_result::kSuccess;
+}
+
+int ClientCore::State(TSocketState* out, int handle)
+{
+    Lock lock(lock_);
+    TSocketState state = socket_state::kClosed;
+    if (handle >= 1 && handle <= count_ && table_[static_cast<std::size_t>(handle)])
+        state = table_[static_cast<std::size_t>(handle)]->State();
+    if (out)
+        *out = state;
+    return handle;
+}
+
+TServerDM* ClientCore::ByHandle(int handle)
+{
+    if (handle < 1 || handle > count_)
+        return nullptr;
+    return BySlot(handle);
+}
+
+TServerDM* ClientCore::BySlot(int handle)
+{
+    if (handle < 1 || handle > kMaxConnections)
+        return nullptr;
+    TServerDM* connection = table_[static_cast<std::size_t>(handle)].get();
+    return connection && connection->State() == socket_state::kConnected ? connection : nullptr;
+}
+
+TServerDM* ClientCore::ByCamera(int camera)
+{
+    for (TServerDM* connection : Connected()) {
+        if (connection->ServerData.FirstCamera <= camera && camera <= connection->ServerData.LastCamera)
+            return connection;
+    }
+    return nullptr;
+}
+
+std::vector<TServerDM*> ClientCore::Connected()
+{
+    std::vector<TServerDM*> connected;
+    for (int handle = 1; handle <= count_; ++handle) {
+        if (TServerDM* connection = ByHandle(handle))
+            connected.push_back(connection);
+    }
+    return connected;
+}
+
+// Fields a command does not name go out as zeros.
+TPacketHeader& ClientCore::NewRequest(const TServerDM& connection, protocol::Command command)
+{
+    request_ = TPacketHeader();
+    request_.Magic = TPacketHeader::kMagic;
+    request_.Command = command;
+    request_.Version = connection.VersionInUse;
+    return request_;
+}
+
+bool ClientCore::Send(TServerDM& connection, std::initializer_list<Part> parts)
+{
+    sendBuffer_.Begin();
+    for (const Part& part : parts) {
+        if (part.Bytes)
+            sendBuffer_.Append(part.Bytes, part.Length);
+    }
+    sendBuffer_.Finish(request_);
+    return connection.Write(sendBuffer_.Data(), static_cast<unsigned>(sendBuffer_.Size()));
+}
+
+bool ClientCore::ReceiveHeader(TServerDM& connection)
+{
+    TPacketHeader::Bytes bytes;
+    if (!connection.ReadExact(bytes.data(), static_cast<unsigned>(bytes.size())))
+        return false;
+    answer_ = TPacketHeader::Decode(bytes);
+    return true;
+}
+
+bool ClientCore::Accepted() const
+{
+    return answer_.Magic == TPacketHeader::kMagic && answer_.Command == request_.Command;
+}
+
+bool ClientCore::Exchange(TServerDM& connection, std::initializer_list<Part> parts)
+{
+    return Send(connection, parts) && ReceiveHeader(connection);
+}
+
+bool ClientCore::Admit(TServerDM& connection, std::uint64_t announced)
+{
+    if (announced <= kAnswerBytesMax)
+        return true;
+    platform::DebuggerOutput("\nError: answer to command " + std::to_string(request_.Command) + " announces "
+                             + std::to_string(announced) + " bytes; connection closed");
+    connection.Abort();
+    return false;
+}
+
+bool ClientCore::ReadBlock(TServerDM& connection, Block& block, Overflow overflow)
+{
+    block.Kept = 0;
+    if (block.Length <= 0)
+        return true;
+    const auto length = static_cast<std::size_t>(block.Length);
+    const std::size_t room = block.Destination ? block.Capacity : 0;
+    std::size_t keep = std::min(length, room);
+    if (overflow == Overflow::Drop && length > room)
+        keep = 0;
+    if (keep > 0 && !connection.ReadExact(block.Destination, static_cast<unsigned>(keep)))
+        return false;
+    block.Kept = keep;
+    return connection.Skip(length - keep);
+}
