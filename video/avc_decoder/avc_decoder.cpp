@@ -71,8 +71,7 @@ std::unique_ptr<AvcDecoder> AvcDecoder::Create(std::int32_t kindCode)
 
 AvcDecoder::~AvcDecoder()
 {
-    for (AVPacket* packet : packets_)
-        av_packet_free(&packet);
+    DropPending();
     av_frame_free(&frame_);
     avcodec_free_context(&context_);
 }
@@ -89,6 +88,9 @@ std::int32_t AvcDecoder::SetBytes(const std::uint8_t* bytes, std::int32_t size)
 {
     if (!bytes || size <= 0)
         return kBadArgument;
+    // A new block is what is to be decoded now: what is left of an earlier one
+    // would come out under the new block's time stamps.
+    DropPending();
     // Callers reuse their buffers: the block is copied before it is split.
     block_.resize(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE);
     std::memcpy(block_.data(), bytes, static_cast<std::size_t>(size));
@@ -122,6 +124,15 @@ bool AvcDecoder::Split(const std::uint8_t* bytes, std::int32_t size)
         if (size == 0)
             bytes = nullptr; // the next round flushes
     }
+}
+
+void AvcDecoder::DropPending()
+{
+    for (AVPacket* packet : packets_)
+        av_packet_free(&packet);
+    packets_.clear();
+    av_frame_unref(frame_);
+    pictureReady_ = false;
 }
 
 void AvcDecoder::Enqueue(const std::uint8_t* data, int size)

@@ -37,6 +37,7 @@ public:
     std::int32_t GetFrame(std::uint8_t* buffer, std::int32_t size);
 
 private:
+    void DropPending();
     bool Split(const std::uint8_t* bytes, std::int32_t size);
     void Enqueue(const std::uint8_t* data, int size);
     bool DecodeUntilPicture();

@@ -22,6 +22,7 @@ struct State
     std::map<std::int32_t, std::deque<std::uint8_t>> live; // handle -> pictures waiting
     std::map<std::int32_t, std::int32_t> kindCodes;
     int refuseSetBytes = 0; // the next this many SetBytes calls fail
+    int refuseGetDecoder = 0; // the next this many GetDecoder calls give no handle
     int getDecoderCalls = 0;
     int setBytesCalls = 0;
     std::int32_t width = 4;
@@ -41,7 +42,7 @@ inline void Reset(std::int32_t type = 2, std::int32_t width = 4, std::int32_t he
     std::lock_guard<std::mutex> lock(s.mutex);
     s.live.clear();
     s.kindCodes.clear();
-    s.refuseSetBytes = s.getDecoderCalls = s.setBytesCalls = 0;
+    s.refuseSetBytes = s.refuseGetDecoder = s.getDecoderCalls = s.setBytesCalls = 0;
     s.type = type;
     s.width = width;
     s.height = height;
@@ -58,6 +59,10 @@ inline std::int32_t GetDecoder(std::int32_t kindCode)
     State& s = GetState();
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.getDecoderCalls;
+    if (s.refuseGetDecoder > 0) {
+        --s.refuseGetDecoder;
+        return 0;
+    }
     const std::int32_t handle = s.nextHandle++;
     s.live[handle];
     s.kindCodes[handle] = kindCode;
@@ -88,8 +93,9 @@ inline std::int32_t SetBytes(std::int32_t handle, const std::uint8_t* bytes, std
         --s.refuseSetBytes;
         return kFailed;
     }
+    // Like the real library, a new block replaces what is left of the last.
     const int startCode = bytes[2] == 1 ? 3 : 4;
-    found->second.insert(found->second.end(), bytes + startCode, bytes + size);
+    found->second.assign(bytes + startCode, bytes + size);
     return 0;
 }
 
