@@ -220,9 +220,9 @@ TEST_F(ClientCoreTest, WatchdogCountsFailedServersAndKeepsAlarmEntries)
     first.SetAlarm(1, alarm);
     OpenAndLogin(first);
     OpenAndLogin(second);
-    FakeFaults silent;
-    silent.Silent = true;
-    second.SetFaults(protocol::kWatchdog, silent);
+    FakeFaults broken;
+    broken.CloseAfterBytes = 0;
+    second.SetFaults(protocol::kWatchdog, broken);
     int events = -1;
     EXPECT_EQ(client_.WD(&events), -1);
     EXPECT_EQ(events, 0);

@@ -22,8 +22,10 @@ inline ConnectionTimeouts ShortTimeouts()
 {
     ConnectionTimeouts timeouts;
     timeouts.Connect = 300ms;
-    timeouts.Receive = 200ms;
-    timeouts.Send = 200ms;
+    // Long enough for answers of several megabytes under a sanitizer; tests
+    // of failing servers make them close rather than fall silent.
+    timeouts.Receive = 3000ms;
+    timeouts.Send = 3000ms;
     timeouts.ConnectThreadWait = 2000ms;
     return timeouts;
 }
