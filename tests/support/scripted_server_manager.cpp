@@ -1,0 +1,384 @@
+#include "tests/support/scripted_server_manager.h"
+
+#include <utility>
+
+using Lock = std::lock_guard<std::mutex>;
+
+void ScriptedServerManager::SetServers(std::vector<ServerInfo> servers, std::int32_t result)
+{
+    Lock lock(mutex_);
+    servers_ = std::move(servers);
+    serverListResult_ = result;
+}
+
+void ScriptedServerManager::SetServerCount(std::int32_t count)
+{
+    Lock lock(mutex_);
+    serverCount_ = count;
+}
+
+void ScriptedServerManager::QueueProtocolEvent(std::uint32_t handle, std::string text, std::int32_t result)
+{
+    Lock lock(mutex_);
+    events_[handle].Queue.push_back({std::move(text), result});
+}
+
+void ScriptedServerManager::RepeatProtocolEvent(std::uint32_t handle, std::string text)
+{
+    Lock lock(mutex_);
+    events_[handle].Repeated = std::move(text);
+}
+
+void ScriptedServerManager::QueueArchiveRead(ArchiveRead read)
+{
+    Lock lock(mutex_);
+    archiveReads_.push_back(std::move(read));
+}
+
+int ScriptedServerManager::CallCount(const std::string& operation) const
+{
+    Lock lock(mutex_);
+    const auto found = callCounts_.find(operation);
+    return found == callCounts_.end() ? 0 : found->second;
+}
+
+bool ScriptedServerManager::WaitForCalls(const std::string& operation, int count,
+                                         std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return called_.wait_for(lock, timeout, [&] {
+        const auto found = callCounts_.find(operation);
+        return found != callCounts_.end() && found->second >= count;
+    });
+}
+
+std::vector<std::uint32_t> ScriptedServerManager::ProtocolEventHandles() const
+{
+    Lock lock(mutex_);
+    return eventHandles_;
+}
+
+std::vector<ScriptedServerManager::ArchOpenCall> ScriptedServerManager::ArchOpenCalls() const
+{
+    Lock lock(mutex_);
+    return archOpenCalls_;
+}
+
+std::vector<ScriptedServerManager::ArchFindDataCall> ScriptedServerManager::ArchFindDataCalls() const
+{
+    Lock lock(mutex_);
+    return archFindDataCalls_;
+}
+
+std::vector<ScriptedServerManager::ReadArchiveFrameCall> ScriptedServerManager::ReadArchiveFrameCalls() const
+{
+    Lock lock(mutex_);
+    return readArchiveFrameCalls_;
+}
+
+void ScriptedServerManager::CountLocked(const char* operation)
+{
+    ++callCounts_[operation];
+    called_.notify_all();
+}
+
+std::int32_t ScriptedServerManager::Unscripted(const char* operation)
+{
+    Lock lock(mutex_);
+    CountLocked(operation);
+    return server_manager_codes::kDone;
+}
+
+std::int32_t ScriptedServerManager::GetServerCount()
+{
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    return serverCount_.value_or(static_cast<std::int32_t>(servers_.size()));
+}
+
+std::int32_t ScriptedServerManager::GetServerList(std::vector<ServerInfo>& servers)
+{
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    servers = servers_;
+    return serverListResult_;
+}
+
+std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
+{
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    archOpenCalls_.push_back({kind, open});
+    return server_manager_codes::kDone;
+}
+
+std::int32_t ScriptedServerManager::ArchFindData(std::uint32_t kind, double time, std::int32_t forward)
+{
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    archFindDataCalls_.push_back({kind, time, forward});
+    return server_manager_codes::kDone;
+}
+
+std::int32_t ScriptedServerManager::ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
+                                                     const std::vector<std::int32_t>& cameras, bool forward,
+                                                     std::int32_t readParam, TQuvFrame* frame, std::int32_t format,
+                                                     double nearTime)
+{
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    readArchiveFrameCalls_.push_back({kind, cameras, forward, readParam, format, nearTime});
+    if (archiveReads_.empty())
+        return server_manager_codes::kTryAgain;
+    ArchiveRead read = std::move(archiveReads_.front());
+    archiveReads_.pop_front();
+    *count = read.Count;
+    *frame = std::move(read.Frame);
+    return read.Result;
+}
+
+std::int32_t ScriptedServerManager::GetProtocolEvent(std::uint32_t serverHandle, std::string& text)
+{
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    eventHandles_.push_back(serverHandle);
+    EventScript& script = events_[serverHandle];
+    if (script.Queue.empty()) {
+        text = script.Repeated;
+        return server_manager_codes::kDone;
+    }
+    text = std::move(script.Queue.front().Text);
+    const std::int32_t result = script.Queue.front().Result;
+    script.Queue.pop_front();
+    return result;
+}
+
+// Unscripted operations.
+
+bool ScriptedServerManager::IsModuleLoaded()
+{
+    Unscripted(__func__);
+    return true;
+}
+
+std::int32_t ScriptedServerManager::AddServer(const std::string&, std::int32_t, std::int32_t, std::int32_t,
+                                              const std::string&, std::int32_t*, bool)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::RemoveAllServers()
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::ConnectServers()
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::DisconnectServers()
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetServerRanges(std::vector<ServerCameraRange>&)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::IsCameraAvailable(std::int32_t, bool*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetCamStatus(std::int32_t, CameraStatus*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetCamsStatus(std::vector<CameraStatus>&)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetCamName(std::int32_t, std::string&)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetCamList(std::vector<CameraListEntry>&)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetCamServer(std::int32_t, std::string&, std::string&, std::int32_t*,
+                                                 std::int32_t*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::ArchGetInfo(std::uint32_t, double*, double*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::ArchGetCurrent(std::uint32_t, double*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetLiveFrames(std::int32_t*, const std::vector<std::int32_t>&,
+                                                  std::vector<TQuvFrame>&, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SwitchExternalEvent(std::int32_t, bool)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetDMCamStatus(std::int32_t, bool)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetExternalEvent(std::int32_t, bool, bool, std::int32_t, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetExternalEvent_X(std::uint32_t, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::ExtPultSwitchCam(std::uint32_t, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::ReadIndexDia(std::int32_t, std::int32_t, std::int32_t, double, double,
+                                                 std::uint16_t*, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::CamTeleWithSpeeds(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                                      std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::CamTeleWithParams(std::int32_t, std::int32_t, const std::uint8_t*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::CamTele(std::int32_t, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetTeleSpeedH(std::int32_t, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetTeleSpeedV(std::int32_t, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetTeleSpeedH(std::int32_t, std::int32_t*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetTeleSpeedV(std::int32_t, std::int32_t*)
+{
+    return Unscripted(__func__);
+}
+
+void ScriptedServerManager::SetCamFps(std::int32_t, std::int32_t)
+{
+    Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SubscribeLive(std::int32_t, std::uint8_t*, std::int32_t, std::int32_t,
+                                                  FrameCallback, void*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::UnsubscribeLive(std::int32_t, FrameCallback, void*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetLivePaused(bool)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::NotSupportedA(std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::NotSupportedB(std::int32_t, std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetPlayDirection(std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetPlayDirection(std::int32_t*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SubscribeArchive(std::int32_t, std::uint8_t*, std::int32_t, FrameCallback,
+                                                     void*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::UnsubscribeArchive(std::int32_t, FrameCallback, void*)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetPlayPaused(bool)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::SetPlayMode(std::int32_t)
+{
+    return Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetPlayMode(std::int32_t*)
+{
+    return Unscripted(__func__);
+}
+
+void ScriptedServerManager::ResetCamStream(std::int32_t, bool)
+{
+    Unscripted(__func__);
+}
+
+void ScriptedServerManager::ResetAllCamStreams(bool)
+{
+    Unscripted(__func__);
+}
+
+std::int32_t ScriptedServerManager::GetCamServerHandle(std::int32_t, std::int32_t*)
+{
+    return Unscripted(__func__);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "server_manager/i_quv_server_manager.h"
+#include "server_manager/server_manager_codes.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A server manager whose answers a test scripts: the server list, the event
+// texts of each server, the archive reads and the server count. Every call is
+// counted by operation name; the archive and event calls are recorded with
+// their arguments. Operations left unscripted answer 0 and fill nothing.
+// Callable from any thread; its lock is a leaf.
+class ScriptedServerManager : public IQuvServerManager
+{
+public:
+    struct ArchiveRead
+    {
+        std::int32_t Result = server_manager_codes::kDone;
+        std::int32_t Count = 1;
+        TQuvFrame Frame;
+    };
+    struct ArchOpenCall
+    {
+        std::uint32_t Kind = 0;
+        bool Open = false;
+    };
+    struct ArchFindDataCall
+    {
+        std::uint32_t Kind = 0;
+        double Time = 0.0;
+        std::int32_t Forward = 0;
+    };
+    struct ReadArchiveFrameCall
+    {
+        std::int32_t Kind = 0;
+        std::vector<std::int32_t> Cameras;
+        bool Forward = false;
+        std::int32_t ReadParam = 0;
+        std::int32_t Format = 0;
+        double NearTime = 0.0;
+    };
+
+    // The list GetServerList hands out, and its result.
+    void SetServers(std::vector<ServerInfo> servers, std::int32_t result = server_manager_codes::kDone);
+    // What GetServerCount answers; without it, the number of listed servers.
+    void SetServerCount(std::int32_t count);
+    // Event texts of a server, handed out in order; then an empty text.
+    void QueueProtocolEvent(std::uint32_t handle, std::string text,
+                            std::int32_t result = server_manager_codes::kDone);
+    // A text handed out again and again once the server's queue is empty;
+    // an empty text stops the repetition.
+    void RepeatProtocolEvent(std::uint32_t handle, std::string text);
+    // Archive reads, answered in order; then -8 (no picture yet).
+    void QueueArchiveRead(ArchiveRead read);
+
+    int CallCount(const std::string& operation) const;
+    // True once the operation has been called `count` times within the timeout.
+    bool WaitForCalls(const std::string& operation, int count, std::chrono::milliseconds timeout) const;
+    std::vector<std::uint32_t> ProtocolEventHandles() const;
+    std::vector<ArchOpenCall> ArchOpenCalls() const;
+    std::vector<ArchFindDataCall> ArchFindDataCalls() const;
+    std::vector<ReadArchiveFrameCall> ReadArchiveFrameCalls() const;
+
+    bool IsModuleLoaded() override;
+    std::int32_t AddServer(const std::string& host, std::int32_t bufferSize, std::int32_t port, std::int32_t extra,
+                           const std::string& password, std::int32_t* serverCount, bool allowDuplicate) override;
+    std::int32_t RemoveAllServers() override;
+    std::int32_t ConnectServers() override;
+    std::int32_t DisconnectServers() override;
+    std::int32_t GetServerCount() override;
+    std::int32_t GetServerList(std::vector<ServerInfo>& servers) override;
+    std::int32_t GetServerRanges(std::vector<ServerCameraRange>& ranges) override;
+    std::int32_t IsCameraAvailable(std::int32_t camera, bool* available) override;
+    std::int32_t GetCamStatus(std::int32_t camera, CameraStatus* status) override;
+    std::int32_t GetCamsStatus(std::vector<CameraStatus>& statuses) override;
+    std::int32_t GetCamName(std::int32_t camera, std::string& name) override;
+    std::int32_t GetCamList(std::vector<CameraListEntry>& cameras) override;
+    std::int32_t GetCamServer(std::int32_t camera, std::string& host, std::string& password, std::int32_t* port,
+                              std::int32_t* bufferSize) override;
+    std::int32_t ArchOpen(std::uint32_t kind, bool open) override;
+    std::int32_t ArchFindData(std::uint32_t kind, double time, std::int32_t forward) override;
+    std::int32_t ArchGetInfo(std::uint32_t kind, double* from, double* to) override;
+    std::int32_t ArchGetCurrent(std::uint32_t kind, double* position) override;
+    std::int32_t GetLiveFrames(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                               std::vector<TQuvFrame>& frames, std::int32_t format) override;
+    std::int32_t ReadArchiveFrame(std::int32_t kind, std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                  bool forward, std::int32_t readParam, TQuvFrame* frame, std::int32_t format,
+                                  double nearTime) override;
+    std::int32_t GetProtocolEvent(std::uint32_t serverHandle, std::string& text) override;
+    std::int32_t SwitchExternalEvent(std::int32_t camera, bool on) override;
+    std::int32_t SetDMCamStatus(std::int32_t camera, bool value) override;
+    std::int32_t SetExternalEvent(std::int32_t camera, bool flag1, bool flag2, std::int32_t value1,
+                                  std::int32_t value2) override;
+    std::int32_t SetExternalEvent_X(std::uint32_t serverHandle, std::int32_t value) override;
+    std::int32_t ExtPultSwitchCam(std::uint32_t serverHandle, std::int32_t camera) override;
+    std::int32_t ReadIndexDia(std::int32_t serverHandle, std::int32_t number1, std::int32_t number2, double time1,
+                              double time2, std::uint16_t* buffer, std::int32_t size) override;
+    std::int32_t CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH,
+                                   std::int32_t speedV, std::int32_t extra) override;
+    std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function,
+                                   const std::uint8_t* parameters) override;
+    std::int32_t CamTele(std::int32_t camera, std::int32_t function) override;
+    std::int32_t SetTeleSpeedH(std::int32_t camera, std::int32_t speed) override;
+    std::int32_t SetTeleSpeedV(std::int32_t camera, std::int32_t speed) override;
+    std::int32_t GetTeleSpeedH(std::int32_t camera, std::int32_t* speed) override;
+    std::int32_t GetTeleSpeedV(std::int32_t camera, std::int32_t* speed) override;
+    void SetCamFps(std::int32_t camera, std::int32_t fps) override;
+    std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t fps,
+                               FrameCallback callback, void* user) override;
+    std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user) override;
+    std::int32_t SetLivePaused(bool paused) override;
+    std::int32_t NotSupportedA(std::int32_t unused) override;
+    std::int32_t NotSupportedB(std::int32_t unused1, std::int32_t unused2) override;
+    std::int32_t SetPlayDirection(std::int32_t forward) override;
+    std::int32_t GetPlayDirection(std::int32_t* forward) override;
+    std::int32_t SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
+                                  FrameCallback callback, void* user) override;
+    std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user) override;
+    std::int32_t SetPlayPaused(bool paused) override;
+    std::int32_t SetPlayMode(std::int32_t mode) override;
+    std::int32_t GetPlayMode(std::int32_t* mode) override;
+    void ResetCamStream(std::int32_t camera, bool light) override;
+    void ResetAllCamStreams(bool light) override;
+    std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) override;
+
+private:
+    struct EventAnswer
+    {
+        std::string Text;
+        std::int32_t Result = server_manager_codes::kDone;
+    };
+    struct EventScript
+    {
+        std::deque<EventAnswer> Queue;
+        std::string Repeated;
+    };
+
+    // Counts the call under the held lock and wakes the waiters.
+    void CountLocked(const char* operation);
+    // Counts an unscripted call; it answers 0.
+    std::int32_t Unscripted(const char* operation);
+
+    mutable std::mutex mutex_; // guards everything below; a leaf
+    mutable std::condition_variable called_;
+    std::map<std::string, int> callCounts_;
+    std::vector<ServerInfo> servers_;
+    std::int32_t serverListResult_ = server_manager_codes::kDone;
+    std::optional<std::int32_t> serverCount_;
+    std::map<std::uint32_t, EventScript> events_;
+    std::deque<ArchiveRead> archiveReads_;
+    std::vector<std::uint32_t> eventHandles_;
+    std::vector<ArchOpenCall> archOpenCalls_;
+    std::vector<ArchFindDataCall> archFindDataCalls_;
+    std::vector<ReadArchiveFrameCall> readArchiveFrameCalls_;
+};
