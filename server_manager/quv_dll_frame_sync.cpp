@@ -1,0 +1,1 @@
+#include "server_manager/quv_dll_frame_sync.h"
