@@ -28,7 +28,7 @@ MPEG4SequenceProcessor::MPEG4SequenceProcessor(ProcessorParams params, StreamKey
     , slots_(static_cast<std::size_t>(std::max(0, params.BackwardBatch + params.ForwardBatch)), std::move(utcClock))
     , pool_(pool)
     , decoder_(std::move(decoder))
-    , strand_(pool->Service())
+    , strand_(boost::asio::make_strand(pool->Service()))
 {
     std::snprintf(name_, kNameSize, "MP4SProc_%.4u", static_cast<unsigned>(key));
 }

@@ -10,7 +10,8 @@
 
 #include "foundation/thread_pool.h"
 
-#include <boost/asio/io_context_strand.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
 #include <functional>
 #include <future>
 #include <memory>
@@ -85,7 +86,9 @@ private:
     std::int32_t forward_ = kForward;
     std::int32_t openedKind_ = 0;
     TQuvFrame scratch_;
-    boost::asio::io_context::strand strand_;
+    // A strand of its own: the older io_context::strand may share its
+    // implementation with other strands and serialise unrelated streams.
+    boost::asio::strand<boost::asio::io_context::executor_type> strand_;
     std::uint8_t flag_ = 0;
     const Sequence* refusedBlock_ = nullptr;
     int refusals_ = 0;
