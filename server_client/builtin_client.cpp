@@ -246,3 +246,62 @@ int QuvClient_VexaDetect(char* data, int dataLength, int* values, int count, int
 {
     return builtin_client::Instance().VexaDetect(data, dataLength, values, count, camera);
 }
+
+QuvClientFunctions builtin_client::Functions()
+{
+    QuvClientFunctions functions;
+    functions.OpenServer = &QuvClient_OpenServer;
+    functions.OpenServerEx = &QuvClient_OpenServerEx;
+    functions.CloseAll = &QuvClient_CloseAll;
+    functions.Data = &QuvClient_Data;
+    functions.RepairConnection = &QuvClient_RepairConnection;
+    functions.State = &QuvClient_State;
+    functions.WD = &QuvClient_WD;
+    functions.OperatorAns = &QuvClient_OperatorAns;
+    functions.GetAlarmInfo = &QuvClient_GetAlarmInfo;
+    functions.SetExternalEvent = &QuvClient_SetExternalEvent;
+    functions.SetExternalEvent_X = &QuvClient_SetExternalEvent_X;
+    functions.GetDMCamStatus = &QuvClient_GetDMCamStatus;
+    functions.SetDMCamStatus = &QuvClient_SetDMCamStatus;
+    functions.SetPointOfInterest = &QuvClient_SetPointOfInterest;
+    functions.SetOperator = &QuvClient_SetOperator;
+    functions.Action = &QuvClient_Action;
+    functions.SetFastDigitCam = &QuvClient_SetFastDigitCam;
+    functions.GetRealSerialAJPG = &QuvClient_GetRealSerialAJPG;
+    functions.GetRealSerialAJPG_Ex = &QuvClient_GetRealSerialAJPG_Ex;
+    functions.GetCamsStatus = &QuvClient_GetCamsStatus;
+    functions.GetCamsStatusWithFlags = &QuvClient_GetCamsStatus;
+    functions.GetProtocolEvent = &QuvClient_GetProtocolEvent;
+    functions.ReadIndexDia = &QuvClient_ReadIndexDia;
+    functions.ProtocolItemCount = &QuvClient_ProtocolItemCount;
+    functions.ProtocolGetStartItem = &QuvClient_ProtocolGetStartItem;
+    functions.ProtocolRead = &QuvClient_ProtocolRead;
+    functions.BeginCamSet = &QuvClient_BeginCamSet;
+    functions.EndCamSet = &QuvClient_EndCamSet;
+    functions.GetRunConfig = &QuvClient_GetRunConfig;
+    functions.ReadConfig = &QuvClient_ReadConfig;
+    functions.ReadMask = &QuvClient_ReadMask;
+    functions.WriteConfig = &QuvClient_WriteConfig;
+    functions.WriteMask = &QuvClient_WriteMask;
+    functions.ReadCamProgram = &QuvClient_ReadCamProgram;
+    functions.WriteCamProgram = &QuvClient_WriteCamProgram;
+    functions.ReadCamCruise = &QuvClient_ReadCamCruise;
+    functions.WriteCamCruiseCurrent = &QuvClient_WriteCamCruiseCurrent;
+    functions.DeleteConfig = &QuvClient_DeleteConfig;
+    functions.WriteCamParamToCurrentConfig = &QuvClient_WriteCamParamToCurrentConfig;
+    functions.ReadCamCurrentParam = &QuvClient_ReadCamCurrentParam;
+    functions.ReadCamName = &QuvClient_ReadCamName;
+    functions.ReadShedule = &QuvClient_ReadShedule;
+    functions.WriteShedule = &QuvClient_WriteShedule;
+    functions.Arch_Open = &QuvClient_Arch_Open;
+    functions.Arch_Close = &QuvClient_Arch_Close;
+    functions.Arch_GetInfo = &QuvClient_Arch_GetInfo;
+    functions.Arch_GetCurrent = &QuvClient_Arch_GetCurrent;
+    functions.Arch_FindData = &QuvClient_Arch_FindData;
+    functions.Arch_ReadNextAJPG = &QuvClient_Arch_ReadNextAJPG;
+    functions.Arch_ReadPrevAJPG = &QuvClient_Arch_ReadPrevAJPG;
+    functions.QuvCamTele = &QuvClient_QuvCamTele;
+    functions.ExtPultSwitchCam = &QuvClient_ExtPultSwitchCam;
+    functions.VexaDetect = &QuvClient_VexaDetect;
+    return functions;
+}

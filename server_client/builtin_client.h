@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server_client/client_core.h"
+#include "server_client/quv_client_functions.h"
 #include "server_client/t_cam_alarm_data.h"
 #include "server_client/t_cam_status_data.h"
 #include "server_client/t_quv_tele_function.h"
@@ -17,6 +18,9 @@ namespace builtin_client {
 // The process-wide client behind the entries (created on first use, released
 // at process end). Tests reach its time-outs through it.
 ClientCore& Instance();
+
+// The table of the built-in entries, all 53 filled.
+QuvClientFunctions Functions();
 
 } // namespace builtin_client
 
