@@ -26,7 +26,6 @@ MPEG4SequenceProcessor::MPEG4SequenceProcessor(ProcessorParams params, StreamKey
     , sequencePool_(kSequencePoolCapacity)
     , queue_(sequencePool_)
     , slots_(static_cast<std::size_t>(std::max(0, params.BackwardBatch + params.ForwardBatch)), std::move(utcClock))
-    , pool_(pool)
     , decoder_(std::move(decoder))
     , strand_(boost::asio::make_strand(pool->Service()))
 {

@@ -81,7 +81,6 @@ private:
     SequenceQueue queue_;
     DecodedFrameSlots slots_;
     std::vector<std::uint8_t> conversionBuffer_;
-    utils::ThreadPool* pool_;
     std::shared_ptr<MPEG4Decoder> decoder_;
     std::int32_t forward_ = kForward;
     std::int32_t openedKind_ = 0;
