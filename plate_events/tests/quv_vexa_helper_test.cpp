@@ -1,6 +1,8 @@
 #include "plate_events/tests/vexa_helper_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <future>
 #include <stdexcept>
 
