@@ -1,0 +1,95 @@
+#include "server_manager/quv_linker.h"
+
+#include "server_manager/server_manager_codes.h"
+
+#include "foundation/platform/processor_count.h"
+#include "server_client/i_quv_module.h"
+#include "server_client/quv_dll_module.h"
+#include "server_client/quv_dll_wrapper_module.h"
+
+using namespace server_manager_codes;
+
+namespace {
+
+constexpr std::int32_t kLinkMakersLibrary = 1;
+constexpr std::int32_t kLinkBuiltInEntries = 2;
+constexpr std::int32_t kLinkClassForm = 3;
+
+QUVLinker::Setup SetupFor(int moduleType)
+{
+    QUVLinker::Setup setup;
+    setup.Module = QUVLinker::CreateModule(moduleType);
+    return setup;
+}
+
+} // namespace
+
+std::unique_ptr<IQuvModule> QUVLinker::CreateModule(int moduleType)
+{
+    switch (moduleType) {
+    case kLinkMakersLibrary:
+        return std::make_unique<QuvDllModule>(false);
+    case kLinkBuiltInEntries:
+        return std::make_unique<QuvDllModule>(true);
+    case kLinkClassForm:
+        return std::make_unique<quv_stuff::QuvDllWrapperModule>();
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<IQuvServerManager> CreateServerManager(std::int32_t moduleType, bool noExApi)
+{
+    if (!QUVLinker::CreateModule(moduleType))
+        return nullptr;
+    return std::make_unique<QUVLinker>(moduleType, noExApi);
+}
+
+QUVLinker::QUVLinker(int moduleType, bool noExApi) : QUVLinker(SetupFor(moduleType), noExApi) {}
+
+QUVLinker::QUVLinker(Setup setup, bool noExApi)
+    : workerPeriod_(setup.WorkerPeriod), connectPollInterval_(setup.ConnectPollInterval)
+{
+    frameStorage_ = std::make_unique<processing::MPEG4FrameStorage>(platform::ProcessorCount(),
+                                                                    std::move(setup.Storage));
+    module_ = std::move(setup.Module);
+    if (module_) {
+        module_->Load();
+        moduleLoaded_ = module_->IsLoaded();
+    }
+    if (moduleLoaded_)
+        extendedEntries_ = module_->HasExApi();
+    if (noExApi)
+        extendedEntries_ = false;
+    worker_ = std::thread([this] { WorkerThread(); });
+}
+
+QUVLinker::~QUVLinker()
+{
+    stopEvent_.Set();
+    // The worker checks the stop event between servers and cameras, so a
+    // join ends as soon as its current client call returns.
+    worker_.join();
+    started_ = 0;
+    {
+        std::lock_guard<platform::CriticalSection> lock(mainLock_);
+        RemoveServers(true);
+    }
+    frameStorage_.reset();
+    module_.reset();
+}
+
+bool QUVLinker::IsModuleLoaded()
+{
+    return moduleLoaded_;
+}
+
+std::int32_t QUVLinker::NotSupportedA(std::int32_t)
+{
+    return kNotSupported;
+}
+
+std::int32_t QUVLinker::NotSupportedB(std::int32_t, std::int32_t)
+{
+    return kNotSupported;
+}

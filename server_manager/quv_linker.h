@@ -1,0 +1,167 @@
+#pragma once
+
+#include "server_manager/i_quv_server_manager.h"
+#include "server_manager/server_record.h"
+
+#include "foundation/platform/critical_section.h"
+#include "foundation/platform/critical_section.h"
+#include "foundation/platform/manual_reset_event.h"
+#include "server_client/i_quv_module.h"
+#include "video/mpeg4_frame_storage.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// The server manager: the list of video servers and their connections, the
+// global camera numbering, camera status and names, frame fetch, pan/tilt and
+// frame pacing, over one video-server client.
+//
+// Locks, in order: mainLock_ (recursive; the server records, the per-camera
+// tables and every client call made on their behalf) before teleLock_ (the
+// pan/tilt speeds) and before the frame storage's mutex.
+class QUVLinker : public IQuvServerManager
+{
+public:
+    static constexpr int kServersMax = 31;
+    static constexpr int kCamerasMax = ServerRecord::kCamerasMax;
+    // Tries of the main lock, 1 ms apart, before an operation gives its busy answer.
+    static constexpr unsigned kQueryTries = 175;
+    static constexpr unsigned kLiveFetchTries = 20;
+    static constexpr unsigned kArchiveReadTries = 600;
+    static constexpr unsigned kStreamResetTries = 50;
+    static constexpr unsigned short kProtocolVersion = 715;
+    static constexpr int kConnectPollsMax = 15;
+    static constexpr int kFailedPollsBeforeRepair = 15;
+
+    // What a manager is built on; tests pass a scripted client and short periods.
+    struct Setup
+    {
+        std::unique_ptr<IQuvModule> Module;
+        processing::FrameStorageSetup Storage;
+        std::chrono::milliseconds WorkerPeriod {1000};
+        std::chrono::milliseconds ConnectPollInterval {10};
+    };
+
+    QUVLinker(int moduleType, bool noExApi);
+    QUVLinker(Setup setup, bool noExApi);
+    ~QUVLinker() override;
+    QUVLinker(const QUVLinker&) = delete;
+    QUVLinker& operator=(const QUVLinker&) = delete;
+
+    // The client of a link type: 1 the maker's library, 2 the built-in
+    // entries, 3 the class-form client; null for any other type.
+    static std::unique_ptr<IQuvModule> CreateModule(int moduleType);
+
+    bool IsModuleLoaded() override;
+    std::int32_t AddServer(const std::string& host, std::int32_t bufferSize, std::int32_t port,
+                           std::int32_t extra, const std::string& password, std::int32_t* serverCount,
+                           bool allowDuplicate) override;
+    std::int32_t RemoveAllServers() override;
+    std::int32_t ConnectServers() override;
+    std::int32_t DisconnectServers() override;
+    std::int32_t GetServerCount() override;
+    std::int32_t GetServerList(std::vector<ServerInfo>& servers) override;
+    std::int32_t GetServerRanges(std::vector<ServerCameraRange>& ranges) override;
+    std::int32_t IsCameraAvailable(std::int32_t camera, bool* available) override;
+    std::int32_t GetCamStatus(std::int32_t camera, CameraStatus* status) override;
+    std::int32_t GetCamsStatus(std::vector<CameraStatus>& statuses) override;
+    std::int32_t GetCamName(std::int32_t camera, std::string& name) override;
+    std::int32_t GetCamList(std::vector<CameraListEntry>& cameras) override;
+    std::int32_t GetCamServer(std::int32_t camera, std::string& host, std::string& password, std::int32_t* port,
+                              std::int32_t* bufferSize) override;
+    std::int32_t ArchOpen(std::uint32_t kind, bool open) override;
+    std::int32_t ArchFindData(std::uint32_t kind, double time, std::int32_t forward) override;
+    std::int32_t ArchGetInfo(std::uint32_t kind, double* from, double* to) override;
+    std::int32_t ArchGetCurrent(std::uint32_t kind, double* position) override;
+    std::int32_t GetLiveFrames(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                               std::vector<TQuvFrame>& frames, std::int32_t format) override;
+    std::int32_t ReadArchiveFrame(std::int32_t kind, std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                  bool forward, std::int32_t readParam, TQuvFrame* frame, std::int32_t format,
+                                  double nearTime) override;
+    std::int32_t GetProtocolEvent(std::uint32_t serverHandle, std::string& text) override;
+    std::int32_t SwitchExternalEvent(std::int32_t camera, bool on) override;
+    std::int32_t SetDMCamStatus(std::int32_t camera, bool value) override;
+    std::int32_t SetExternalEvent(std::int32_t camera, bool flag1, bool flag2, std::int32_t value1,
+                                  std::int32_t value2) override;
+    std::int32_t SetExternalEvent_X(std::uint32_t serverHandle, std::int32_t value) override;
+    std::int32_t ExtPultSwitchCam(std::uint32_t serverHandle, std::int32_t camera) override;
+    std::int32_t ReadIndexDia(std::int32_t serverHandle, std::int32_t number1, std::int32_t number2, double time1,
+                              double time2, std::uint16_t* buffer, std::int32_t size) override;
+    std::int32_t CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH,
+                                   std::int32_t speedV, std::int32_t extra) override;
+    std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function,
+                                   const std::uint8_t* parameters) override;
+    std::int32_t CamTele(std::int32_t camera, std::int32_t function) override;
+    std::int32_t SetTeleSpeedH(std::int32_t camera, std::int32_t speed) override;
+    std::int32_t SetTeleSpeedV(std::int32_t camera, std::int32_t speed) override;
+    std::int32_t GetTeleSpeedH(std::int32_t camera, std::int32_t* speed) override;
+    std::int32_t GetTeleSpeedV(std::int32_t camera, std::int32_t* speed) override;
+    void SetCamFps(std::int32_t camera, std::int32_t fps) override;
+    std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t fps,
+                               FrameCallback callback, void* user) override;
+    std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user) override;
+    std::int32_t SetLivePaused(bool paused) override;
+    std::int32_t NotSupportedA(std::int32_t unused) override;
+    std::int32_t NotSupportedB(std::int32_t unused1, std::int32_t unused2) override;
+    std::int32_t SetPlayDirection(std::int32_t forward) override;
+    std::int32_t GetPlayDirection(std::int32_t* forward) override;
+    std::int32_t SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
+                                  FrameCallback callback, void* user) override;
+    std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user) override;
+    std::int32_t SetPlayPaused(bool paused) override;
+    std::int32_t SetPlayMode(std::int32_t mode) override;
+    std::int32_t GetPlayMode(std::int32_t* mode) override;
+    void ResetCamStream(std::int32_t camera, bool light) override;
+    void ResetAllCamStreams(bool light) override;
+    std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) override;
+
+private:
+    // Server list and connections.
+    bool IsDuplicateServer(const std::string& host, std::int32_t port) const;
+    void RemoveServers(bool all);
+    void OpenServer(ServerRecord& record);
+    void PollConnectingStates();
+    bool ReadServerInfo(ServerRecord& record);
+    void DescribeConnectedServer(ServerRecord& record);
+    void RefreshCamStatus();
+
+    // The worker: every period; its network pass every second tick.
+    void WorkerThread();
+    void WorkerTick(unsigned& tick, std::array<int, kServersMax>& failedPolls);
+    void TrimIdleDecoders();
+    void PollServerStates(std::array<int, kServersMax>& failedPolls);
+
+    // Camera numbering (main lock held).
+    const ServerRecord* FindHoldingServer(int cam0, int* position) const;
+    std::int32_t FindCameraServer(int cam0, bool* present) const;
+
+    std::unique_ptr<processing::MPEG4FrameStorage> frameStorage_;
+    std::unique_ptr<IQuvModule> module_;
+    bool moduleLoaded_ = false;
+    bool extendedEntries_ = false;
+    std::chrono::milliseconds workerPeriod_;
+    std::chrono::milliseconds connectPollInterval_;
+
+    mutable platform::CriticalSection mainLock_;
+    platform::CriticalSection teleLock_;
+    std::vector<ServerRecord> servers_;
+    std::atomic<std::int32_t> serverCount_ {0};
+    std::atomic<std::int32_t> started_ {0};
+    // 1 once a camera has sent a video block live; its next live fetches ask
+    // the frame storage for decoded pictures.
+    std::array<std::uint8_t, kCamerasMax> streamFlags_ {};
+    // UTC OLE date of the last live fetch that got the main lock.
+    std::atomic<double> lastLiveFetch_ {0.0};
+
+    platform::ManualResetEvent stopEvent_;
+    std::thread worker_;
+};
+
+// The factory of the server manager: link types 1, 2 and 3 (see
+// QUVLinker::CreateModule); null for any other type.
+std::unique_ptr<IQuvServerManager> CreateServerManager(std::int32_t moduleType, bool noExApi);

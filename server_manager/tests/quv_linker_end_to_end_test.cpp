@@ -1,0 +1,77 @@
+#include "server_manager/normalise_password.h"
+#include "server_manager/quv_linker.h"
+#include "server_manager/server_manager_codes.h"
+
+#include "tests/support/fake_video_server.h"
+#include "tests/support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace server_manager_codes;
+constexpr int kLinkBuiltInEntries = 2;
+
+// The whole road over the built-in client to our fake server on loopback.
+class QuvLinkerEndToEndTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server_.SetPassword(NormalisePassword("Secret"));
+        server_.SetCameras(200, 4);
+        server_.SetCameraName(201, "\xC2\xEE\xF0\xEE\xF2\xE0"); // "Ворота" in Windows-1251
+        ASSERT_TRUE(server_.Start());
+        QUVLinker::Setup setup;
+        setup.Module = QUVLinker::CreateModule(kLinkBuiltInEntries);
+        setup.WorkerPeriod = std::chrono::milliseconds(5);
+        linker_ = std::make_unique<QUVLinker>(std::move(setup), false);
+    }
+
+    FakeVideoServer server_;
+    std::unique_ptr<QUVLinker> linker_;
+};
+
+TEST_F(QuvLinkerEndToEndTest, ConnectsDescribesAndFollowsTheCameras)
+{
+    std::int32_t count = 0;
+    ASSERT_EQ(linker_->AddServer("127.0.0.1", 0, server_.Port(), 1, "Secret", &count, false), kDone);
+    ASSERT_EQ(linker_->ConnectServers(), kDone);
+
+    std::vector<ServerInfo> servers;
+    ASSERT_TRUE(WaitUntil([&] {
+        return linker_->GetServerList(servers) == kDone && servers.size() == 1 && servers[0].CameraCount == 4;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(servers[0].State, 3);
+    EXPECT_GT(servers[0].Handle, 0);
+    EXPECT_EQ(servers[0].FirstCamera, 201);
+    EXPECT_EQ(servers[0].LastCamera, 204);
+
+    std::string name;
+    EXPECT_EQ(linker_->GetCamName(202, name), kDone);
+    EXPECT_EQ(name, "\xC2\xEE\xF0\xEE\xF2\xE0"); // the bytes as the server sent them
+
+    server_.SetMotion(202, true);
+    CameraStatus status;
+    ASSERT_TRUE(WaitUntil([&] {
+        return linker_->GetCamStatus(203, &status) == kDone && status.Status.MotionDetector != 0
+               && status.AlarmByte != 0;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(status.ServerHandle, servers[0].Handle);
+    EXPECT_TRUE(status.Present);
+    CameraStatus quiet;
+    ASSERT_EQ(linker_->GetCamStatus(201, &quiet), kDone);
+    EXPECT_EQ(quiet.Status.MotionDetector, 0);
+}
+
+TEST_F(QuvLinkerEndToEndTest, AWrongPasswordLeavesTheServerUndescribed)
+{
+    std::int32_t count = 0;
+    ASSERT_EQ(linker_->AddServer("127.0.0.1", 0, server_.Port(), 1, "wrong", &count, false), kDone);
+    ASSERT_EQ(linker_->ConnectServers(), kDone);
+    std::vector<CameraStatus> statuses;
+    EXPECT_EQ(linker_->GetCamsStatus(statuses), kDone);
+    EXPECT_TRUE(statuses.empty());
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "server_manager/quv_linker.h"
+#include "server_manager/server_manager_codes.h"
+
+#include "server_manager/tests/linker_fixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace server_manager_codes;
+
+TEST(CreateServerManagerTest, BuildsTheThreeLinkTypesOnly)
+{
+    EXPECT_EQ(CreateServerManager(0, false), nullptr);
+    EXPECT_EQ(CreateServerManager(4, false), nullptr);
+    // No maker's library here: link type 1 builds a manager that never connects.
+    const auto makersLibrary = CreateServerManager(1, false);
+    ASSERT_NE(makersLibrary, nullptr);
+    EXPECT_FALSE(makersLibrary->IsModuleLoaded());
+    for (const int linkType : {2, 3}) {
+        SCOPED_TRACE(linkType);
+        const auto manager = CreateServerManager(linkType, false);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_TRUE(manager->IsModuleLoaded());
+    }
+}
+
+TEST(QuvLinkerTest, WithoutTheClientEveryClientOperationAnswersNotLoaded)
+{
+    LinkerFixture::Options options;
+    options.Loads = false;
+    LinkerFixture f(options);
+    QUVLinker& m = *f.linker;
+    EXPECT_FALSE(m.IsModuleLoaded());
+
+    std::int32_t count = 0;
+    double from = 0.0;
+    double to = 0.0;
+    TQuvFrame frame;
+    std::vector<TQuvFrame> frames;
+    std::string text;
+    std::uint16_t index[4] = {};
+    std::uint8_t parameters[16] = {};
+    const std::vector<std::int32_t> cameras {1};
+    const std::vector<std::pair<const char*, std::function<std::int32_t()>>> operations = {
+        {"ArchOpen", [&] { return m.ArchOpen(0, true); }},
+        {"ArchFindData", [&] { return m.ArchFindData(0, 40000.0, 1); }},
+        {"ArchGetInfo", [&] { return m.ArchGetInfo(0, &from, &to); }},
+        {"ArchGetCurrent", [&] { return m.ArchGetCurrent(0, &from); }},
+        {"GetLiveFrames", [&] { return m.GetLiveFrames(&count, cameras, frames, 3); }},
+        {"ReadArchiveFrame", [&] { return m.ReadArchiveFrame(0, &count, cameras, true, 0, &frame, 3, 0.0); }},
+        {"GetProtocolEvent", [&] { return m.GetProtocolEvent(1, text); }},
+        {"SwitchExternalEvent", [&] { return m.SwitchExternalEvent(1, true); }},
+        {"SetDMCamStatus", [&] { return m.SetDMCamStatus(1, true); }},
+        {"SetExternalEvent", [&] { return m.SetExternalEvent(1, true, false, 1, 2); }},
+        {"SetExternalEvent_X", [&] { return m.SetExternalEvent_X(1, 1); }},
+        {"ExtPultSwitchCam", [&] { return m.ExtPultSwitchCam(1, 1); }},
+        {"ReadIndexDia", [&] { return m.ReadIndexDia(1, 0, 0, 0.0, 0.0, index, 4); }},
+        {"CamTeleWithSpeeds", [&] { return m.CamTeleWithSpeeds(1, 1, 20, 20, 0); }},
+        {"CamTeleWithParams", [&] { return m.CamTeleWithParams(1, 1, parameters); }},
+        {"CamTele", [&] { return m.CamTele(1, 1); }},
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.first);
+        EXPECT_EQ(operation.second(), kModuleNotLoaded);
+    }
+    // The archive kind is checked first.
+    EXPECT_EQ(m.ArchOpen(7, true), kBadArgument);
+
+    // The list operations still run, but nothing ever connects.
+    std::vector<ServerInfo> servers;
+    EXPECT_EQ(m.GetServerList(servers), kDone);
+    EXPECT_TRUE(servers.empty());
+    EXPECT_EQ(m.AddServer("10.0.0.5", 0, 0, 1, "pw", &count, false), kDone);
+    EXPECT_EQ(m.ConnectServers(), kDone);
+    EXPECT_EQ(m.GetServerList(servers), kDone);
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(servers[0].Handle, 0);
+    EXPECT_EQ(servers[0].State, 1);
+    std::vector<CameraStatus> statuses;
+    EXPECT_EQ(m.GetCamsStatus(statuses), kDone);
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_EQ(f.client->CallCount("OpenServerEx") + f.client->CallCount("OpenServer"), 0);
+}
+
+TEST(QuvLinkerTest, UnsupportedOperations)
+{
+    LinkerFixture f;
+    EXPECT_EQ(f.linker->NotSupportedA(1), kNotSupported);
+    EXPECT_EQ(f.linker->NotSupportedB(1, 2), kNotSupported);
+}
+
+TEST(QuvLinkerTest, DestroyingTheManagerClosesEveryConnection)
+{
+    LinkerFixture f;
+    f.Connect("10.0.0.5", LinkerFixture::Server(1, 0, 4));
+    const auto log = f.operations;
+    f.linker.reset();
+    const auto names = log->Names();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "CloseAll");
+}
+
+} // namespace
