@@ -45,6 +45,18 @@ void ScriptedClientModule::SetAlarm(int camera, const TCamAlarmData& alarm)
     alarms_[camera] = alarm;
 }
 
+void ScriptedClientModule::SetArchiveRange(int kind, double from, double to)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    archiveRanges_[kind] = {from, to};
+}
+
+std::array<unsigned char, 16> ScriptedClientModule::LastTeleBlock() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastTeleBlock_;
+}
+
 void ScriptedClientModule::SetHook(Hook hook)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -293,9 +305,15 @@ int ScriptedClientModule::Arch_Close(int kind)
     return 1;
 }
 
-int ScriptedClientModule::Arch_GetInfo(int kind, double*, double*)
+int ScriptedClientModule::Arch_GetInfo(int kind, double* start, double* end)
 {
     Enter("Arch_GetInfo", Texts(kind));
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto range = archiveRanges_.find(kind);
+    if (range != archiveRanges_.end()) {
+        *start = range->second.first;
+        *end = range->second.second;
+    }
     return 1;
 }
 
@@ -325,9 +343,11 @@ int ScriptedClientModule::Arch_ReadPrevAJPG(int kind, int readParam, int*, bool*
     return 0;
 }
 
-int ScriptedClientModule::QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char*)
+int ScriptedClientModule::QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char* parameters)
 {
     Enter("QuvCamTele", Texts(handle, camera, static_cast<int>(function)));
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::copy(parameters, parameters + lastTeleBlock_.size(), lastTeleBlock_.begin());
     return 1;
 }
 

@@ -35,11 +35,15 @@ public:
     // A server reached by its host name or address text.
     void ScriptServer(const std::string& host, Server server);
     void SetAlarm(int camera, const TCamAlarmData& alarm);
+    // What Arch_GetInfo answers for an archive kind (no range by default).
+    void SetArchiveRange(int kind, double from, double to);
     void SetHook(Hook hook);
 
     std::vector<std::string> Calls() const;
     int CallCount(const std::string& operation) const;
     bool WaitForCalls(const std::string& operation, int count, std::chrono::milliseconds timeout) const;
+    // The parameter block of the last pan/tilt command.
+    std::array<unsigned char, 16> LastTeleBlock() const;
 
     // A description of count cameras from first, all present.
     static TServerData Describe(int first, int count);
@@ -100,5 +104,7 @@ private:
     std::map<std::string, Server> scripts_;
     std::map<int, OpenedServer> opened_;
     std::map<int, TCamAlarmData> alarms_;
+    std::map<int, std::pair<double, double>> archiveRanges_;
+    std::array<unsigned char, 16> lastTeleBlock_ {};
     std::vector<std::string> calls_;
 };
