@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server_manager/i_quv_server_manager.h"
+#include "server_manager/quv_dll_frame_sync.h"
 #include "server_manager/server_record.h"
 
 #include "foundation/platform/critical_section.h"
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,6 +40,7 @@ public:
     static constexpr unsigned short kProtocolVersion = 715;
     static constexpr int kConnectPollsMax = 15;
     static constexpr int kFailedPollsBeforeRepair = 15;
+    static constexpr std::uint32_t kArchiveKindsMax = 3;
 
     // What a manager is built on; tests pass a scripted client and short periods.
     struct Setup
@@ -136,6 +140,14 @@ private:
     void TrimIdleDecoders();
     void PollServerStates(std::array<int, kServersMax>& failedPolls);
 
+    // Archive commands and pan/tilt: runs a client call under the main lock,
+    // kDone when its result is at least successFrom.
+    std::int32_t RunClientCommand(int successFrom, const std::function<int()>& call);
+    std::int32_t SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters,
+                          int successFrom);
+    std::int32_t& StoredTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
+    std::int32_t ReadTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
+
     // Camera numbering (main lock held).
     const ServerRecord* FindHoldingServer(int cam0, int* position) const;
     std::int32_t FindCameraServer(int cam0, bool* present) const;
@@ -157,6 +169,22 @@ private:
     std::array<std::uint8_t, kCamerasMax> streamFlags_ {};
     // UTC OLE date of the last live fetch that got the main lock.
     std::atomic<double> lastLiveFetch_ {0.0};
+
+    // Where the next archive read starts, one per archive kind, so a plate
+    // lookup in one kind does not move the playback of another.
+    struct ArchivePosition
+    {
+        double Time = 0.0;
+        bool Changed = false; // a seek: the next video block restarts decoding
+    };
+    std::array<ArchivePosition, kArchiveKindsMax + 1> archivePositions_ {};
+
+    // Pan/tilt speeds by 0-based camera; 0 or absent reads as the default.
+    std::map<std::int32_t, std::int32_t> teleSpeedsH_;
+    std::map<std::int32_t, std::int32_t> teleSpeedsV_;
+
+    // Destroyed first, so no frame callback runs once destruction has begun.
+    std::unique_ptr<QuvDllFrameSync> frameSync_;
 
     platform::ManualResetEvent stopEvent_;
     std::thread worker_;
