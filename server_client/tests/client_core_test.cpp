@@ -365,7 +365,7 @@ TEST_F(ClientCoreTest, ProtocolEventWithoutTextFails)
     char text[ClientCore::kEventTextCapacity + 1] = {};
     EXPECT_EQ(client_.GetProtocolEvent(handle, text), client_result::kFailure);
     server.QueueEvent("<W>4097</W>");
-    EXPECT_EQ(client_.GetProtocolEvent(handle, text), 0);
+    EXPECT_EQ(client_.GetProtocolEvent(handle, text), 1);
     EXPECT_STREQ(text, "<W>4097</W>");
 }
 

@@ -17,7 +17,8 @@ constexpr std::int32_t kSeekNotFound = -1;
 constexpr std::int32_t kFrameFollows = 1;
 constexpr std::int32_t kNoFrame = 0;
 constexpr std::int32_t kNoPicture = -1;
-constexpr std::int32_t kEventFollows = 0;
+// The server manager counts an event read as done from 1 up.
+constexpr std::int32_t kEventFollows = 1;
 constexpr std::int32_t kExternalEventDone = 1;
 constexpr double kAfterEveryArchive = 99999.0;
 constexpr std::size_t kShortRecordSize = sizeof(TRealCamReqFromServer);
