@@ -3,9 +3,12 @@
 #include "tests/support/wait_until.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
+
+constexpr int kCamerasMax = 2048;
 
 template <typename... Args>
 std::vector<std::string> Texts(const Args&... args)
@@ -55,6 +58,45 @@ std::array<unsigned char, 16> ScriptedClientModule::LastTeleBlock() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastTeleBlock_;
+}
+
+void ScriptedClientModule::LiveAnswer::AddFrame(int camera, double time, int id,
+                                                const std::vector<unsigned char>& picture,
+                                                const std::vector<unsigned char>& side)
+{
+    TRealCamReqFromServerEX record {};
+    record.Base.Camera = camera;
+    record.Base.FrameTime = time;
+    record.Base.FrameNumber = id;
+    record.Base.FrameLength = static_cast<std::int32_t>(picture.size());
+    record.Base.BlockLength16 = static_cast<std::int32_t>(side.size());
+    Records.push_back(record);
+    Data.insert(Data.end(), picture.begin(), picture.end());
+    Data.insert(Data.end(), side.begin(), side.end());
+}
+
+void ScriptedClientModule::QueueLiveAnswer(int handle, LiveAnswer answer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    liveAnswers_[handle].push_back(std::move(answer));
+}
+
+void ScriptedClientModule::QueueArchiveAnswer(int kind, ArchiveAnswer answer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    archiveAnswers_[kind].push_back(std::move(answer));
+}
+
+std::vector<ScriptedClientModule::LiveRequest> ScriptedClientModule::LiveRequests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return liveRequests_;
+}
+
+std::vector<ScriptedClientModule::ArchiveRead> ScriptedClientModule::ArchiveReads() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return archiveReads_;
 }
 
 void ScriptedClientModule::SetHook(Hook hook)
@@ -238,18 +280,63 @@ int ScriptedClientModule::SetDMCamStatus(int camera, bool on)
     return 1;
 }
 
-int ScriptedClientModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer*, unsigned char*)
+bool ScriptedClientModule::TakeLiveAnswer(int handle, bool extended, const TRealCamReqFromServerEX* records,
+                                          std::size_t recordSize, int count, LiveAnswer& answer)
 {
-    Enter("GetRealSerialAJPG", Texts(handle, *count));
-    *count = 0;
-    return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    LiveRequest request {handle, extended, {}};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(records);
+    for (int i = 0; i < count && records; ++i) {
+        TRealCamReqFromServerEX record {};
+        std::memcpy(&record, bytes + static_cast<std::size_t>(i) * recordSize, recordSize);
+        request.Records.push_back(record);
+    }
+    liveRequests_.push_back(std::move(request));
+    auto queued = liveAnswers_.find(handle);
+    if (queued == liveAnswers_.end() || queued->second.empty())
+        return false;
+    answer = std::move(queued->second.front());
+    queued->second.pop_front();
+    return true;
 }
 
-int ScriptedClientModule::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX*, unsigned char**)
+int ScriptedClientModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records,
+                                            unsigned char* data)
+{
+    Enter("GetRealSerialAJPG", Texts(handle, *count));
+    const int asked = *count;
+    *count = 0;
+    static_assert(offsetof(TRealCamReqFromServerEX, Base) == 0, "the plain record leads the extended one");
+    std::vector<TRealCamReqFromServerEX> sent(static_cast<std::size_t>(std::max(asked, 0)));
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        sent[i].Base = records[i];
+    LiveAnswer answer;
+    if (!TakeLiveAnswer(handle, false, sent.data(), sizeof(TRealCamReqFromServerEX), asked, answer))
+        return 0;
+    const std::size_t written = std::min(answer.Records.size(), static_cast<std::size_t>(std::max(asked, 0)));
+    for (std::size_t i = 0; i < written; ++i)
+        records[i] = answer.Records[i].Base;
+    std::copy(answer.Data.begin(), answer.Data.end(), data);
+    *count = answer.Count < 0 ? static_cast<int>(answer.Records.size()) : answer.Count;
+    return answer.Result;
+}
+
+int ScriptedClientModule::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records,
+                                               unsigned char** data)
 {
     Enter("GetRealSerialAJPG_Ex", Texts(handle, *count));
+    const int asked = *count;
     *count = 0;
-    return 0;
+    LiveAnswer answer;
+    if (!TakeLiveAnswer(handle, true, records, sizeof(TRealCamReqFromServerEX), asked, answer))
+        return 0;
+    const std::size_t written = std::min(answer.Records.size(), static_cast<std::size_t>(std::max(asked, 0)));
+    std::copy_n(answer.Records.begin(), written, records);
+    std::lock_guard<std::mutex> lock(mutex_);
+    liveData_ = std::move(answer.Data);
+    *data = liveData_.data();
+    *count = answer.Count < 0 ? static_cast<int>(answer.Records.size()) : answer.Count;
+    return answer.Result;
 }
 
 int ScriptedClientModule::GetCamsStatus(int handle, TCamStatusData* out)
@@ -329,18 +416,48 @@ int ScriptedClientModule::Arch_FindData(int kind, double time, bool forward)
     return 1;
 }
 
-int ScriptedClientModule::Arch_ReadNextAJPG(int kind, int readParam, int*, bool*, int*, double*, void*, int*,
-                                            void*, int*)
+int ScriptedClientModule::ReadArchive(int kind, bool forward, int readParam, int* camera, const bool* cameraFilter,
+                                      int* flags, double* time, void* sideBuffer, int* sideLength, void* buffer,
+                                      int* length)
 {
-    Enter("Arch_ReadNextAJPG", Texts(kind, readParam));
-    return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ArchiveRead read {kind, forward, readParam, *camera, *flags, *time, *sideLength, *length, {}};
+    for (int i = 0; i < kCamerasMax && cameraFilter; ++i) {
+        if (cameraFilter[i])
+            read.FilterCameras.push_back(i);
+    }
+    archiveReads_.push_back(std::move(read));
+    auto queued = archiveAnswers_.find(kind);
+    if (queued == archiveAnswers_.end() || queued->second.empty())
+        return 0;
+    const ArchiveAnswer answer = std::move(queued->second.front());
+    queued->second.pop_front();
+    std::copy(answer.Frame.begin(), answer.Frame.end(), static_cast<unsigned char*>(buffer));
+    std::copy(answer.Side.begin(), answer.Side.end(), static_cast<unsigned char*>(sideBuffer));
+    *camera = answer.Camera;
+    *flags = answer.Flags;
+    *time = answer.Time;
+    *length = answer.Length < 0 ? static_cast<int>(answer.Frame.size()) : answer.Length;
+    *sideLength = answer.SideLength < 0 ? static_cast<int>(answer.Side.size()) : answer.SideLength;
+    return answer.Result;
 }
 
-int ScriptedClientModule::Arch_ReadPrevAJPG(int kind, int readParam, int*, bool*, int*, double*, void*, int*,
-                                            void*, int*)
+int ScriptedClientModule::Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
+                                            double* time, void* sideBuffer, int* sideLength, void* buffer,
+                                            int* length)
+{
+    Enter("Arch_ReadNextAJPG", Texts(kind, readParam));
+    return ReadArchive(kind, true, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,
+                       length);
+}
+
+int ScriptedClientModule::Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
+                                            double* time, void* sideBuffer, int* sideLength, void* buffer,
+                                            int* length)
 {
     Enter("Arch_ReadPrevAJPG", Texts(kind, readParam));
-    return 0;
+    return ReadArchive(kind, false, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,
+                       length);
 }
 
 int ScriptedClientModule::QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char* parameters)

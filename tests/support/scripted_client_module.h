@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,7 +13,8 @@
 
 // A video-server client whose servers a test scripts by host: what opening
 // answers, the states it passes through, its description, camera names,
-// status block and the alarm entries of global cameras. Every call is logged
+// status block and the alarm entries of global cameras; the answers of live
+// requests by handle and of archive reads by kind, queued in turn. Every call is logged
 // as "Name(arg,arg,...)". A hook runs at the start of every call, outside the
 // module's lock, so a test can hold a caller inside a call. Callable from any
 // thread; its lock is a leaf.
@@ -30,6 +32,58 @@ public:
     };
     using Hook = std::function<void(const std::string& operation)>;
 
+    // One answer to a live request (GetRealSerialAJPG and its _Ex form): the
+    // result, the record count reported (-1: as many as Records holds; at most
+    // the count asked are written back), the records (the plain form gets the
+    // first 48 bytes of each) and the data area behind them.
+    struct LiveAnswer
+    {
+        int Result = 1;
+        int Count = -1;
+        std::vector<TRealCamReqFromServerEX> Records;
+        std::vector<unsigned char> Data;
+
+        // A record of a camera whose picture and side data are the record's
+        // only blocks.
+        void AddFrame(int camera, double time, int id, const std::vector<unsigned char>& picture,
+                      const std::vector<unsigned char>& side = {});
+    };
+    // A live request as the manager sent it; plain-form records fill Base only.
+    struct LiveRequest
+    {
+        int Handle = 0;
+        bool Extended = false;
+        std::vector<TRealCamReqFromServerEX> Records;
+    };
+
+    // One answer to an archive read, either direction: the outputs, the frame
+    // and side data written to the caller's buffers, and the lengths reported
+    // (-1: the sizes of Frame and Side).
+    struct ArchiveAnswer
+    {
+        int Result = 1;
+        int Camera = 0;
+        int Flags = 0;
+        double Time = 0.0;
+        std::vector<unsigned char> Frame;
+        std::vector<unsigned char> Side;
+        int Length = -1;
+        int SideLength = -1;
+    };
+    // An archive read as the manager asked it.
+    struct ArchiveRead
+    {
+        int Kind = 0;
+        bool Forward = true;
+        int ReadParam = 0;
+        int Camera = 0;
+        int Flags = 0;
+        double Time = 0.0;
+        int SideLength = 0;
+        int Length = 0;
+        std::vector<int> FilterCameras; // 0-based cameras set in the filter
+    };
+
     explicit ScriptedClientModule(bool loads = true, bool hasExApi = true);
 
     // A server reached by its host name or address text.
@@ -38,12 +92,17 @@ public:
     // What Arch_GetInfo answers for an archive kind (no range by default).
     void SetArchiveRange(int kind, double from, double to);
     void SetHook(Hook hook);
+    // With none queued a live request gets no frames and an archive read fails.
+    void QueueLiveAnswer(int handle, LiveAnswer answer);
+    void QueueArchiveAnswer(int kind, ArchiveAnswer answer);
 
     std::vector<std::string> Calls() const;
     int CallCount(const std::string& operation) const;
     bool WaitForCalls(const std::string& operation, int count, std::chrono::milliseconds timeout) const;
     // The parameter block of the last pan/tilt command.
     std::array<unsigned char, 16> LastTeleBlock() const;
+    std::vector<LiveRequest> LiveRequests() const;
+    std::vector<ArchiveRead> ArchiveReads() const;
 
     // A description of count cameras from first, all present.
     static TServerData Describe(int first, int count);
@@ -95,6 +154,11 @@ private:
     void Enter(const std::string& operation, const std::vector<std::string>& arguments);
     int Open(const char* hostName, const char* ipText);
     OpenedServer* Find(int handle); // under mutex_
+    // Logs the request and takes the handle's next answer; false when none.
+    bool TakeLiveAnswer(int handle, bool extended, const TRealCamReqFromServerEX* records, std::size_t recordSize,
+                        int count, LiveAnswer& answer);
+    int ReadArchive(int kind, bool forward, int readParam, int* camera, const bool* cameraFilter, int* flags,
+                    double* time, void* sideBuffer, int* sideLength, void* buffer, int* length);
 
     const bool loads_;
     const bool hasExApi_;
@@ -106,5 +170,10 @@ private:
     std::map<int, TCamAlarmData> alarms_;
     std::map<int, std::pair<double, double>> archiveRanges_;
     std::array<unsigned char, 16> lastTeleBlock_ {};
+    std::map<int, std::deque<LiveAnswer>> liveAnswers_;
+    std::vector<LiveRequest> liveRequests_;
+    std::vector<unsigned char> liveData_; // the data area handed out by the _Ex form
+    std::map<int, std::deque<ArchiveAnswer>> archiveAnswers_;
+    std::vector<ArchiveRead> archiveReads_;
     std::vector<std::string> calls_;
 };
