@@ -1,14 +1,20 @@
 #pragma once
 
+#include "server_manager/camera_frame_decoder.h"
 #include "server_manager/i_quv_server_manager.h"
+#include "server_manager/jpeg_frame_info.h"
+#include "server_manager/live_answer_walker.h"
+#include "server_manager/live_request_tables.h"
 #include "server_manager/quv_dll_frame_sync.h"
+#include "server_manager/raw_byte_buffer.h"
 #include "server_manager/server_record.h"
+#include "server_manager/stream_state.h"
 
-#include "foundation/platform/critical_section.h"
 #include "foundation/platform/critical_section.h"
 #include "foundation/platform/manual_reset_event.h"
 #include "server_client/i_quv_module.h"
 #include "video/mpeg4_frame_storage.h"
+#include "video/sequence.h"
 
 #include <array>
 #include <atomic>
@@ -124,6 +130,10 @@ public:
     void ResetAllCamStreams(bool light) override;
     std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) override;
 
+    // The frame storage the live and archive fetches feed; tests wait on its
+    // decoding through it.
+    processing::MPEG4FrameStorage& FrameStorage() { return *frameStorage_; }
+
 private:
     // Server list and connections.
     bool IsDuplicateServer(const std::string& host, std::int32_t port) const;
@@ -152,6 +162,33 @@ private:
     const ServerRecord* FindHoldingServer(int cam0, int* position) const;
     std::int32_t FindCameraServer(int cam0, bool* present) const;
 
+    // Live fetch (main lock held).
+    struct LiveRequest
+    {
+        std::int32_t Cam0 = 0;
+        std::int32_t Variant = 0; // the high half of camera - 1
+    };
+    bool TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std::int32_t format, TQuvFrame& frame);
+    // False once every frame slot is filled.
+    bool FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames,
+                         std::size_t& filled);
+    bool TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot);
+    bool TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+                            TQuvFrame& slot);
+    std::int32_t VariantOf(std::int32_t cam0) const;
+
+    // Archive read (main lock held).
+    bool FillArchiveFilter(const std::vector<std::int32_t>& cameras);
+    std::int32_t TakeArchiveVideoFrame(std::int32_t kind, std::int32_t camera, std::int32_t flags,
+                                       std::uint32_t length, TQuvFrame& frame, std::int32_t format, double nearTime);
+    bool TakeNearestDecodedFrame(processing::StreamKey key, double nearTime, TQuvFrame& frame);
+
+    // Stream states and JPEG frames; they enter the main lock themselves.
+    std::unique_ptr<StreamState> TakeStreamState(std::int32_t cam0);
+    void PutStreamState(std::unique_ptr<StreamState> state, bool insertIfMissing);
+    bool DecodeJpegFrame(std::int32_t format, CameraFrameDecoder::Road road, const JpegFrameInfo& info,
+                         TQuvFrame& out, bool useStreamState);
+
     std::unique_ptr<processing::MPEG4FrameStorage> frameStorage_;
     std::unique_ptr<IQuvModule> module_;
     bool moduleLoaded_ = false;
@@ -178,6 +215,22 @@ private:
         bool Changed = false; // a seek: the next video block restarts decoding
     };
     std::array<ArchivePosition, kArchiveKindsMax + 1> archivePositions_ {};
+
+    // Frame fetch: the JPEG coders and conversion buffers, the live streams'
+    // states by 0-based camera (an entry is empty while its state is taken
+    // out), the request tables and the buffers, allocated on first use.
+    CameraFrameDecoder frameDecoder_;
+    std::map<std::int32_t, std::unique_ptr<StreamState>> streamStates_;
+    std::vector<LiveRequest> liveRequests_;
+    LiveRequestTables liveTables_;
+    RawByteBuffer liveData_; // the plain-form client's data area
+    RawByteBuffer archiveBuffer_; // the frame, then the side data
+    processing::Sequence parsedBlock_;
+    TQuvFrame nearestScratch_;
+    // The cameras an archive read asks for, and by archive kind and camera
+    // the stream bit of the last archive video block.
+    std::array<bool, kCamerasMax> archiveFilter_ {};
+    std::array<std::array<std::int32_t, kCamerasMax>, kArchiveKindsMax + 1> streamBits_ {};
 
     // Pan/tilt speeds by 0-based camera; 0 or absent reads as the default.
     std::map<std::int32_t, std::int32_t> teleSpeedsH_;

@@ -1,0 +1,249 @@
+#include "server_manager/camera_frame_decoder.h"
+
+#include "server_manager/asked_frame_format.h"
+
+#include "video/frame_conversion.h"
+#include "video/jpeg_codes.h"
+#include "video/pixel_converters.h"
+
+namespace {
+
+constexpr std::size_t kBgrBytes = 3;
+constexpr std::size_t kPackedBytes = 2;
+
+bool IsJpegDecoded(std::int32_t format)
+{
+    switch (format) {
+    case asked_format::kDecoded:
+    case asked_format::kYuyv422:
+    case asked_format::kBgr24:
+    case asked_format::kGrey8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::size_t PixelsOf(const TQuvFrame& frame)
+{
+    return static_cast<std::size_t>(frame.Width) * static_cast<std::size_t>(frame.Height);
+}
+
+bool HasBgrPicture(const TQuvFrame& frame)
+{
+    return frame.Format == FrameFormat::Bgr24 && frame.Width > 0 && frame.Height > 0
+           && frame.Data.size() >= PixelsOf(frame) * kBgrBytes;
+}
+
+FrameFormat DecodedFormat(std::int32_t packed422)
+{
+    return packed422 == 1 ? FrameFormat::Yuyv422 : FrameFormat::Grey8;
+}
+
+} // namespace
+
+bool CameraFrameDecoder::DecodesPicture(std::int32_t format, std::int32_t sideLength)
+{
+    return IsJpegDecoded(format) || (format == asked_format::kDecodedWhenUpdated && sideLength > 0);
+}
+
+void CameraFrameDecoder::ClearPicture(TQuvFrame& frame)
+{
+    frame.Data.clear();
+    frame.Width = 0;
+    frame.Height = 0;
+}
+
+bool CameraFrameDecoder::DecodeJpegFrame(std::int32_t format, Road road, const JpegFrameInfo& info,
+                                         TQuvFrame& out, StreamState* state)
+{
+    Coders& coders = CodersOf(road);
+    if (info.Length < 0 || info.SideLength < 0 || (!info.Picture && info.Length > 0)) {
+        ClearPicture(out);
+        return false;
+    }
+    if (format == asked_format::kReceived) {
+        out.Data.assign(info.Picture, info.Picture + info.Length);
+        out.Width = 0;
+        out.Height = 0;
+        out.Format = FrameFormat::Unchanged;
+        return true;
+    }
+    if (format == asked_format::kJpeg || (format == asked_format::kDecodedWhenUpdated && info.SideLength <= 0))
+        return ServeAsJpeg(coders, info, out);
+    // Any other format would hand back whatever the reused slot held before.
+    if (!DecodesPicture(format, info.SideLength)) {
+        ClearPicture(out);
+        return false;
+    }
+
+    bool decoded = false;
+    if (state) {
+        state->LastId = info.Id;
+        state->LastTime = info.Time;
+        decoded = DecodeJpegToState(road, *state, info, out, false);
+    } else {
+        StreamState temporary;
+        temporary.Camera = info.Camera;
+        decoded = DecodeJpegToState(road, temporary, info, out, true);
+    }
+    if (!decoded) {
+        ClearPicture(out);
+        return false;
+    }
+    if (format == asked_format::kBgr24) {
+        processing::ConvertFrameToBgr24(out, coders.Conversion);
+        out.Format = FrameFormat::Bgr24;
+    } else if (format == asked_format::kGrey8) {
+        if (out.Packed422 == 1 && !out.Data.empty()) {
+            coders.Conversion.resize(PixelsOf(out));
+            processing::ConvertYuyvToGrey(out.Data.data(), coders.Conversion.data(), out.Width, out.Height);
+            out.Data.swap(coders.Conversion);
+        }
+        out.Format = FrameFormat::Grey8;
+    }
+    return true;
+}
+
+bool CameraFrameDecoder::ServeAsJpeg(Coders& coders, const JpegFrameInfo& info, TQuvFrame& out)
+{
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t subsampling = 0;
+    if (coders.Decoder.ReadHeaderWithSubsampling(info.Picture, static_cast<std::size_t>(info.Length), width, height,
+                                                 subsampling)
+        != processing::kJpegOk) {
+        ClearPicture(out);
+        return false;
+    }
+    out.Data.assign(info.Picture, info.Picture + info.Length);
+    out.Width = width;
+    out.Height = height;
+    out.Packed422 = subsampling;
+    out.Format = FrameFormat::Jpeg;
+    return true;
+}
+
+bool CameraFrameDecoder::DecodeJpegToState(Road road, StreamState& state, const JpegFrameInfo& info,
+                                           TQuvFrame& out, bool writeDirect)
+{
+    processing::JpegDecoder& decoder = CodersOf(road).Decoder;
+    std::vector<std::uint8_t>& target = writeDirect ? out.Data : state.Picture;
+    if (info.Length > 0) {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool packed = false;
+        const auto length = static_cast<std::size_t>(info.Length);
+        if (decoder.ReadHeader(info.Picture, length, width, height, packed) != processing::kJpegOk)
+            return false;
+        target.resize(decoder.YuyvOutputSize());
+        if (decoder.DecodeToYuyv(info.Picture, length, target.data(), target.size()) == processing::kJpegOk) {
+            state.Width = width;
+            state.Height = height;
+            state.Packed422 = packed ? 1 : 0;
+        } else {
+            state.Width = 0;
+            state.Height = 0;
+            target.clear();
+        }
+    }
+    const bool patched = info.SideLength > 0 && !target.empty() && ReadUpdateBlock(decoder, state, info);
+
+    if (target.empty()) {
+        out.Data.clear();
+        out.Width = 0;
+        out.Height = 0;
+    } else {
+        // The state keeps the full picture: every update block patches a copy.
+        if (!writeDirect)
+            out.Data = state.Picture;
+        out.Width = state.Width;
+        out.Height = state.Height;
+        out.Packed422 = state.Packed422;
+        if (patched)
+            ApplyUpdateBlock(out.Data, state.Width, state.Height, state.Packed422 == 1, update_);
+    }
+    out.Format = DecodedFormat(out.Packed422);
+    return true;
+}
+
+bool CameraFrameDecoder::ReadUpdateBlock(processing::JpegDecoder& decoder, const StreamState& state,
+                                         const JpegFrameInfo& info)
+{
+    if (!update_.Read(info.Side, static_cast<std::size_t>(info.SideLength)) || update_.Width != state.Width
+        || update_.Height != state.Height)
+        return false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool packed = false;
+    if (decoder.ReadHeader(update_.PatchJpeg, update_.PatchJpegLength, width, height, packed) != processing::kJpegOk)
+        return false;
+    update_.Patch.resize(decoder.YuyvOutputSize());
+    if (decoder.DecodeToYuyv(update_.PatchJpeg, update_.PatchJpegLength, update_.Patch.data(), update_.Patch.size())
+        != processing::kJpegOk) {
+        update_.Patch.clear();
+        return false;
+    }
+    update_.PatchWidth = width;
+    update_.PatchHeight = height;
+    update_.PatchPacked = packed;
+    return true;
+}
+
+void CameraFrameDecoder::ConvertLiveVideoFrame(std::int32_t format, TQuvFrame& frame)
+{
+    Coders& coders = live_;
+    switch (format) {
+    case asked_format::kJpeg:
+        Reencode(coders, frame, kLiveQuality);
+        return;
+    case asked_format::kDecoded:
+    case asked_format::kYuyv422:
+    case asked_format::kDecodedWhenUpdated:
+        if (!HasBgrPicture(frame))
+            return;
+        coders.Conversion.resize(PixelsOf(frame) * kPackedBytes);
+        processing::ConvertBgrToYuyv(frame.Data.data(), coders.Conversion.data(), frame.Width, frame.Height);
+        frame.Data.swap(coders.Conversion);
+        frame.Format = FrameFormat::Yuyv422;
+        return;
+    case asked_format::kGrey8:
+        if (!HasBgrPicture(frame))
+            return;
+        coders.Conversion.resize(PixelsOf(frame));
+        processing::ConvertBgrToGrey(frame.Data.data(), coders.Conversion.data(), frame.Width, frame.Height);
+        frame.Data.swap(coders.Conversion);
+        frame.Format = FrameFormat::Grey8;
+        return;
+    default:
+        return;
+    }
+}
+
+void CameraFrameDecoder::ConvertArchiveVideoFrame(std::int32_t format, TQuvFrame& frame)
+{
+    frame.Format = DecodedFormat(frame.Packed422);
+    if (format != asked_format::kBgr24 && format != asked_format::kJpeg)
+        return;
+    processing::ConvertFrameToBgr24(frame, archive_.Conversion);
+    frame.Format = FrameFormat::Bgr24;
+    if (format == asked_format::kJpeg)
+        Reencode(archive_, frame, kArchiveQuality);
+}
+
+bool CameraFrameDecoder::Reencode(Coders& coders, TQuvFrame& frame, std::int32_t quality)
+{
+    if (!HasBgrPicture(frame))
+        return false;
+    reencoded_.resize(processing::JpegEncoder::MaxJpegSize(frame.Width, frame.Height));
+    std::uint8_t* jpeg = reencoded_.data();
+    unsigned long size = reencoded_.size();
+    if (coders.Encoder.Encode(frame.Data.data(), frame.Width, frame.Height, &jpeg, &size, quality)
+            != processing::kJpegOk
+        || jpeg != reencoded_.data() || size > reencoded_.size())
+        return false;
+    reencoded_.resize(size);
+    frame.Data.swap(reencoded_);
+    frame.Format = FrameFormat::Jpeg;
+    return true;
+}

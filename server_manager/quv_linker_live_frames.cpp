@@ -1,0 +1,197 @@
+#include "server_manager/quv_linker.h"
+
+#include "server_manager/asked_frame_format.h"
+#include "server_manager/linker_stream_keys.h"
+#include "server_manager/server_manager_codes.h"
+
+#include "foundation/time_conversions.h"
+#include "server_client/critical_section_lock.h"
+#include "video/stream_block_parser.h"
+
+#include <algorithm>
+
+using namespace server_manager_codes;
+
+namespace {
+
+// One client call asks for at most this many cameras.
+constexpr int kCamerasPerRequest = 32;
+// What the plain-form client may write into the data area for one camera.
+constexpr std::uint64_t kLiveDataPerCamera = 8000000;
+constexpr std::int32_t kMinPictureLength = 4;
+constexpr std::int32_t kPlainVariant = 0;
+constexpr std::int32_t kSecondVariant = 1;
+constexpr int kVariantShift = 16;
+constexpr std::uint32_t kLowHalf = 0xFFFF;
+
+bool IsJpeg(const std::uint8_t* picture)
+{
+    return picture[0] == 0xFF && picture[1] == 0xD8 && picture[2] == 0xFF;
+}
+
+} // namespace
+
+std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                      std::vector<TQuvFrame>& frames, std::int32_t format)
+{
+    if (!moduleLoaded_)
+        return kModuleNotLoaded;
+    *count = 0;
+    if (cameras.empty())
+        return kBadArgument;
+    CriticalSectionLock lock(mainLock_, kLiveFetchTries);
+    if (!lock.IsLocked())
+        return kTryAgain;
+
+    liveRequests_.clear();
+    for (const std::int32_t camera : cameras) {
+        const auto number = static_cast<std::uint32_t>(camera - 1);
+        liveRequests_.push_back({static_cast<std::int32_t>(number & kLowHalf),
+                                 static_cast<std::int32_t>(number >> kVariantShift)});
+    }
+    lastLiveFetch_ = time_conversions::NowOleDate();
+    frames.resize(cameras.size());
+    liveTables_.Begin(extendedEntries_);
+
+    std::size_t filled = 0;
+    int present = 0;
+    for (const LiveRequest& request : liveRequests_) {
+        // 2048 itself lies outside the per-camera tables.
+        if (request.Cam0 >= kCamerasMax)
+            continue;
+        bool isPresent = false;
+        const std::int32_t handle = FindCameraServer(request.Cam0, &isPresent);
+        if (handle <= 0 || !isPresent)
+            continue;
+        ++present;
+        if (streamFlags_[request.Cam0] && TakePacedVideoFrame(handle, request.Cam0, format, frames[filled]))
+            ++filled;
+        double lastTime = 0.0;
+        std::int32_t lastId = 0;
+        const auto state = streamStates_.find(request.Cam0);
+        if (state != streamStates_.end() && state->second) {
+            lastTime = state->second->LastTime;
+            lastId = state->second->LastId;
+        }
+        // Beyond 128 cameras of one server, or a handle beyond the tables, is not asked.
+        liveTables_.Add(handle, request.Cam0, request.Variant, lastTime, lastId);
+    }
+    if (present == 0)
+        return kCameraNotPresent;
+
+    for (std::int32_t handle = 1; handle <= LiveRequestTables::kHandlesMax; ++handle) {
+        if (!FetchLiveFrames(handle, format, frames, filled))
+            break;
+    }
+    for (std::size_t i = 0; i < filled; ++i)
+        ++frames[i].Camera;
+    *count = static_cast<std::int32_t>(filled);
+    return kDone;
+}
+
+// Asked under either variant's key, whatever variant was requested.
+bool QUVLinker::TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std::int32_t format, TQuvFrame& frame)
+{
+    if (!frameStorage_->GetFrameOfEither(linker_stream_keys::LiveKey(handle, kPlainVariant, cam0),
+                                         linker_stream_keys::LiveKey(handle, kSecondVariant, cam0), frame))
+        return false;
+    frame.Camera = cam0;
+    frame.Format = FrameFormat::Bgr24;
+    frame.Packed422 = 1;
+    frameDecoder_.ConvertLiveVideoFrame(format, frame);
+    return true;
+}
+
+bool QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames,
+                                std::size_t& filled)
+{
+    const int total = liveTables_.Count(handle);
+    for (int first = 0; first < total; first += kCamerasPerRequest) {
+        const int asked = std::min(kCamerasPerRequest, total - first);
+        const std::uint64_t room = static_cast<std::uint64_t>(asked) * kLiveDataPerCamera;
+        int returned = asked;
+        int result = 0;
+        const std::uint8_t* records = nullptr;
+        std::size_t recordSize = 0;
+        std::uint8_t* data = nullptr;
+        if (liveTables_.Extended()) {
+            TRealCamReqFromServerEX* table = liveTables_.ExtendedRecords(handle, first);
+            result = module_->GetRealSerialAJPG_Ex(handle, &returned, table, &data);
+            records = reinterpret_cast<const std::uint8_t*>(table);
+            recordSize = sizeof(TRealCamReqFromServerEX);
+        } else {
+            data = liveData_.Reserve(static_cast<std::size_t>(room));
+            if (!data)
+                continue;
+            TRealCamReqFromServer* table = liveTables_.ShortRecords(handle, first);
+            result = module_->GetRealSerialAJPG(handle, &returned, table, data);
+            records = reinterpret_cast<const std::uint8_t*>(table);
+            recordSize = sizeof(TRealCamReqFromServer);
+        }
+        if (result <= 0 || returned <= 0)
+            continue;
+
+        LiveAnswerWalker walker(records, recordSize, returned, asked, data, room);
+        LiveAnswerWalker::Frame answer;
+        while (walker.Next(answer)) {
+            if (filled == frames.size())
+                return false;
+            if (answer.Length < kMinPictureLength)
+                continue;
+            const bool taken = IsJpeg(answer.Picture) ? TakeLiveJpeg(answer, format, frames[filled])
+                                                      : TakeLiveVideoBlock(handle, answer, format, frames[filled]);
+            if (taken)
+                ++filled;
+        }
+    }
+    return true;
+}
+
+bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot)
+{
+    slot.Camera = answer.Camera;
+    slot.Time = answer.Time;
+    const JpegFrameInfo info {answer.Camera, answer.Time,  answer.Id,        answer.Picture,
+                              answer.Length, answer.Side, answer.SideLength};
+    if (DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, info, slot, true))
+        return true;
+    slot.Width = 0;
+    slot.Height = 0;
+    slot.Data.clear();
+    return false;
+}
+
+// The first block after a new or reset stream state restarts the stream's decoding.
+bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+                                   TQuvFrame& slot)
+{
+    streamFlags_[answer.Camera] = 1;
+    std::unique_ptr<StreamState> state = TakeStreamState(answer.Camera);
+    const std::int32_t noted = state->LastId;
+    state->LastId = answer.Id;
+    state->LastTime = answer.Time;
+    PutStreamState(std::move(state), false);
+
+    const auto length = static_cast<std::uint32_t>(answer.Length);
+    if (format == asked_format::kStreamBlock || format == asked_format::kReceivedBlock) {
+        if (!processing::ParseSequenceSideData(answer.Picture, length, &parsedBlock_, false))
+            return false;
+        slot.Camera = answer.Camera;
+        slot.Time = answer.Time;
+        slot.Format = FrameFormat::StreamBlock;
+        slot.Width = 0;
+        slot.Height = 0;
+        slot.Data.assign(parsedBlock_.Payload, parsedBlock_.Payload + parsedBlock_.PayloadSize);
+        return true;
+    }
+    frameStorage_->PushData(linker_stream_keys::LiveKey(handle, VariantOf(answer.Camera), answer.Camera),
+                            answer.Picture, length, noted == 0);
+    return false;
+}
+
+std::int32_t QUVLinker::VariantOf(std::int32_t cam0) const
+{
+    const auto request = std::find_if(liveRequests_.begin(), liveRequests_.end(),
+                                      [cam0](const LiveRequest& entry) { return entry.Cam0 == cam0; });
+    return request == liveRequests_.end() ? kPlainVariant : request->Variant;
+}

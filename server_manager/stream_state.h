@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What the manager keeps of one camera's live stream: the last frame received,
+// which the next request names so the server sends only newer ones, and the
+// last full JPEG picture, onto copies of which update blocks are patched.
+struct StreamState
+{
+    std::int32_t Camera = 0; // 0-based
+    std::int32_t LastId = 0; // 0: none yet, or reset
+    double LastTime = 0.0;
+    std::vector<std::uint8_t> Picture; // packed 4:2:2, or luma rows
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int32_t Packed422 = 0; // 1 packed 4:2:2, 0 luma
+
+    // A light reset forgets the last frame only; a full one the picture too.
+    void Reset(bool light)
+    {
+        LastId = 0;
+        LastTime = 0.0;
+        if (light)
+            return;
+        Picture.clear();
+        Width = 0;
+        Height = 0;
+        Packed422 = 0;
+    }
+};
