@@ -1,5 +1,6 @@
 #include "tests/support/scripted_server_manager.h"
 
+#include <thread>
 #include <utility>
 
 using Lock = std::lock_guard<std::mutex>;
@@ -29,10 +30,27 @@ void ScriptedServerManager::RepeatProtocolEvent(std::uint32_t handle, std::strin
     events_[handle].Repeated = std::move(text);
 }
 
+void ScriptedServerManager::QueueLiveFetch(LiveFetch fetch)
+{
+    Lock lock(mutex_);
+    liveFetches_.push_back(std::move(fetch));
+}
+
+void ScriptedServerManager::RepeatLiveFetch(LiveFetch fetch)
+{
+    Lock lock(mutex_);
+    repeatedLiveFetch_ = std::move(fetch);
+}
+
 void ScriptedServerManager::QueueArchiveRead(ArchiveRead read)
 {
     Lock lock(mutex_);
     archiveReads_.push_back(std::move(read));
+}
+
+void ScriptedServerManager::SetMainLockBusy(bool busy)
+{
+    mainLockBusy_ = busy;
 }
 
 int ScriptedServerManager::CallCount(const std::string& operation) const
@@ -74,6 +92,29 @@ std::vector<ScriptedServerManager::ReadArchiveFrameCall> ScriptedServerManager::
 {
     Lock lock(mutex_);
     return readArchiveFrameCalls_;
+}
+
+std::vector<ScriptedServerManager::ResetCamStreamCall> ScriptedServerManager::ResetCamStreamCalls() const
+{
+    Lock lock(mutex_);
+    return resetCamStreamCalls_;
+}
+
+std::vector<std::int32_t> ScriptedServerManager::LastLiveCameras() const
+{
+    Lock lock(mutex_);
+    return lastLiveCameras_;
+}
+
+bool ScriptedServerManager::TryMainLock(int tries) const
+{
+    constexpr std::chrono::milliseconds kTryInterval {1};
+    for (int i = 0; i < tries; ++i) {
+        if (!mainLockBusy_)
+            return true;
+        std::this_thread::sleep_for(kTryInterval);
+    }
+    return !mainLockBusy_;
 }
 
 void ScriptedServerManager::CountLocked(const char* operation)
@@ -120,21 +161,50 @@ std::int32_t ScriptedServerManager::ArchFindData(std::uint32_t kind, double time
     return server_manager_codes::kDone;
 }
 
+std::int32_t ScriptedServerManager::GetLiveFrames(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                                  std::vector<TQuvFrame>& frames, std::int32_t)
+{
+    *count = 0;
+    const bool locked = TryMainLock(kLiveFetchTries);
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    lastLiveCameras_ = cameras;
+    if (!locked)
+        return server_manager_codes::kTryAgain;
+    LiveFetch fetch = repeatedLiveFetch_;
+    if (!liveFetches_.empty()) {
+        fetch = std::move(liveFetches_.front());
+        liveFetches_.pop_front();
+    }
+    frames = std::move(fetch.Frames);
+    *count = static_cast<std::int32_t>(frames.size());
+    return fetch.Result;
+}
+
 std::int32_t ScriptedServerManager::ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
                                                      const std::vector<std::int32_t>& cameras, bool forward,
                                                      std::int32_t readParam, TQuvFrame* frame, std::int32_t format,
                                                      double nearTime)
 {
+    const bool locked = TryMainLock(kArchiveReadTries);
     Lock lock(mutex_);
     CountLocked(__func__);
     readArchiveFrameCalls_.push_back({kind, cameras, forward, readParam, format, nearTime});
-    if (archiveReads_.empty())
+    if (!locked || archiveReads_.empty())
         return server_manager_codes::kTryAgain;
     ArchiveRead read = std::move(archiveReads_.front());
     archiveReads_.pop_front();
     *count = read.Count;
     *frame = std::move(read.Frame);
     return read.Result;
+}
+
+void ScriptedServerManager::ResetCamStream(std::int32_t camera, bool light)
+{
+    const bool locked = TryMainLock(kStreamResetTries);
+    Lock lock(mutex_);
+    CountLocked(__func__);
+    resetCamStreamCalls_.push_back({camera, light, locked});
 }
 
 std::int32_t ScriptedServerManager::GetProtocolEvent(std::uint32_t serverHandle, std::string& text)
@@ -224,12 +294,6 @@ std::int32_t ScriptedServerManager::ArchGetInfo(std::uint32_t, double*, double*)
 }
 
 std::int32_t ScriptedServerManager::ArchGetCurrent(std::uint32_t, double*)
-{
-    return Unscripted(__func__);
-}
-
-std::int32_t ScriptedServerManager::GetLiveFrames(std::int32_t*, const std::vector<std::int32_t>&,
-                                                  std::vector<TQuvFrame>&, std::int32_t)
 {
     return Unscripted(__func__);
 }
@@ -366,11 +430,6 @@ std::int32_t ScriptedServerManager::SetPlayMode(std::int32_t)
 std::int32_t ScriptedServerManager::GetPlayMode(std::int32_t*)
 {
     return Unscripted(__func__);
-}
-
-void ScriptedServerManager::ResetCamStream(std::int32_t, bool)
-{
-    Unscripted(__func__);
 }
 
 void ScriptedServerManager::ResetAllCamStreams(bool)

@@ -3,6 +3,7 @@
 #include "server_manager/i_quv_server_manager.h"
 #include "server_manager/server_manager_codes.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,13 +15,25 @@
 #include <vector>
 
 // A server manager whose answers a test scripts: the server list, the event
-// texts of each server, the archive reads and the server count. Every call is
-// counted by operation name; the archive and event calls are recorded with
-// their arguments. Operations left unscripted answer 0 and fill nothing.
-// Callable from any thread; its lock is a leaf.
+// texts of each server, the live fetches, the archive reads and the server
+// count; a busy main lock can be simulated for the frame operations. Every
+// call is counted by operation name; the archive, event and stream-reset
+// calls are recorded with their arguments, the live fetch by its last camera
+// list. Operations left unscripted answer 0 and fill nothing. Callable from
+// any thread; its lock is a leaf.
 class ScriptedServerManager : public IQuvServerManager
 {
 public:
+    // The tries of a busy main lock, 1 ms apart, as the real manager makes them.
+    static constexpr int kLiveFetchTries = 20;
+    static constexpr int kArchiveReadTries = 600;
+    static constexpr int kStreamResetTries = 50;
+
+    struct LiveFetch
+    {
+        std::int32_t Result = server_manager_codes::kDone;
+        std::vector<TQuvFrame> Frames; // all of them count as filled
+    };
     struct ArchiveRead
     {
         std::int32_t Result = server_manager_codes::kDone;
@@ -37,6 +50,12 @@ public:
         std::uint32_t Kind = 0;
         double Time = 0.0;
         std::int32_t Forward = 0;
+    };
+    struct ResetCamStreamCall
+    {
+        std::int32_t Camera = 0;
+        bool Light = false;
+        bool LockObtained = true;
     };
     struct ReadArchiveFrameCall
     {
@@ -58,8 +77,16 @@ public:
     // A text handed out again and again once the server's queue is empty;
     // an empty text stops the repetition.
     void RepeatProtocolEvent(std::uint32_t handle, std::string text);
+    // Live fetches, answered in order; then the repeated one (at first: 0
+    // with no frames).
+    void QueueLiveFetch(LiveFetch fetch);
+    void RepeatLiveFetch(LiveFetch fetch);
     // Archive reads, answered in order; then -8 (no picture yet).
     void QueueArchiveRead(ArchiveRead read);
+    // While set, GetLiveFrames, ReadArchiveFrame and ResetCamStream try the
+    // main lock as the real manager does, 1 ms apart, and give up: the two
+    // fetches answer -8 and the reset does nothing.
+    void SetMainLockBusy(bool busy);
 
     int CallCount(const std::string& operation) const;
     // True once the operation has been called `count` times within the timeout.
@@ -68,6 +95,9 @@ public:
     std::vector<ArchOpenCall> ArchOpenCalls() const;
     std::vector<ArchFindDataCall> ArchFindDataCalls() const;
     std::vector<ReadArchiveFrameCall> ReadArchiveFrameCalls() const;
+    std::vector<ResetCamStreamCall> ResetCamStreamCalls() const;
+    // The cameras of the latest GetLiveFrames call.
+    std::vector<std::int32_t> LastLiveCameras() const;
 
     bool IsModuleLoaded() override;
     std::int32_t AddServer(const std::string& host, std::int32_t bufferSize, std::int32_t port, std::int32_t extra,
@@ -147,7 +177,10 @@ private:
     void CountLocked(const char* operation);
     // Counts an unscripted call; it answers 0.
     std::int32_t Unscripted(const char* operation);
+    // False after sitting out the tries of a busy main lock.
+    bool TryMainLock(int tries) const;
 
+    std::atomic<bool> mainLockBusy_ {false};
     mutable std::mutex mutex_; // guards everything below; a leaf
     mutable std::condition_variable called_;
     std::map<std::string, int> callCounts_;
@@ -155,7 +188,11 @@ private:
     std::int32_t serverListResult_ = server_manager_codes::kDone;
     std::optional<std::int32_t> serverCount_;
     std::map<std::uint32_t, EventScript> events_;
+    std::deque<LiveFetch> liveFetches_;
+    LiveFetch repeatedLiveFetch_;
+    std::vector<std::int32_t> lastLiveCameras_;
     std::deque<ArchiveRead> archiveReads_;
+    std::vector<ResetCamStreamCall> resetCamStreamCalls_;
     std::vector<std::uint32_t> eventHandles_;
     std::vector<ArchOpenCall> archOpenCalls_;
     std::vector<ArchFindDataCall> archFindDataCalls_;
