@@ -61,11 +61,14 @@ QUVLinker::QUVLinker(Setup setup, bool noExApi)
         extendedEntries_ = module_->HasExApi();
     if (noExApi)
         extendedEntries_ = false;
+    frameSync_ = std::make_unique<QuvDllFrameSync>(*this, moduleLoaded_);
     worker_ = std::thread([this] { WorkerThread(); });
 }
 
 QUVLinker::~QUVLinker()
 {
+    // Joins the delivery threads: no frame callback runs from here on.
+    frameSync_.reset();
     stopEvent_.Set();
     // The worker checks the stop event between servers and cameras, so a
     // join ends as soon as its current client call returns.

@@ -92,6 +92,20 @@ TEST(QuvLinkerTest, UnsupportedOperations)
     EXPECT_EQ(f.linker->NotSupportedB(1, 2), kNotSupported);
 }
 
+TEST(QuvLinkerTest, PlaybackSettingsGoToTheFrameSync)
+{
+    LinkerFixture f;
+    std::int32_t mode = 0;
+    EXPECT_EQ(f.linker->SetPlayMode(3), kDone);
+    EXPECT_EQ(f.linker->SetPlayMode(5), kBadArgument);
+    EXPECT_EQ(f.linker->GetPlayMode(&mode), kDone);
+    EXPECT_EQ(mode, 3);
+    std::int32_t forward = 1;
+    EXPECT_EQ(f.linker->SetPlayDirection(0), kDone);
+    EXPECT_EQ(f.linker->GetPlayDirection(&forward), kDone);
+    EXPECT_EQ(forward, 0);
+}
+
 TEST(QuvLinkerTest, DestroyingTheManagerClosesEveryConnection)
 {
     LinkerFixture f;
