@@ -169,12 +169,12 @@ private:
         std::int32_t Variant = 0; // the high half of camera - 1
     };
     bool TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std::int32_t format, TQuvFrame& frame);
-    // False once every frame slot is filled.
-    bool FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames,
+    void FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames,
                          std::size_t& filled);
     bool TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot);
-    bool TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
-                            TQuvFrame& slot);
+    // slot: where the block goes as received (formats 6 and 10); null pushes
+    // it to the frame storage.
+    bool TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, TQuvFrame* slot);
     std::int32_t VariantOf(std::int32_t cam0) const;
 
     // Archive read (main lock held).

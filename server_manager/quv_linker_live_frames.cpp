@@ -79,10 +79,8 @@ std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std
     if (present == 0)
         return kCameraNotPresent;
 
-    for (std::int32_t handle = 1; handle <= LiveRequestTables::kHandlesMax; ++handle) {
-        if (!FetchLiveFrames(handle, format, frames, filled))
-            break;
-    }
+    for (std::int32_t handle = 1; handle <= LiveRequestTables::kHandlesMax; ++handle)
+        FetchLiveFrames(handle, format, frames, filled);
     for (std::size_t i = 0; i < filled; ++i)
         ++frames[i].Camera;
     *count = static_cast<std::int32_t>(filled);
@@ -102,7 +100,7 @@ bool QUVLinker::TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std:
     return true;
 }
 
-bool QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames,
+void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames,
                                 std::size_t& filled)
 {
     const int total = liveTables_.Count(handle);
@@ -134,17 +132,21 @@ bool QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
         LiveAnswerWalker walker(records, recordSize, returned, asked, data, room);
         LiveAnswerWalker::Frame answer;
         while (walker.Next(answer)) {
-            if (filled == frames.size())
-                return false;
             if (answer.Length < kMinPictureLength)
                 continue;
-            const bool taken = IsJpeg(answer.Picture) ? TakeLiveJpeg(answer, format, frames[filled])
-                                                      : TakeLiveVideoBlock(handle, answer, format, frames[filled]);
+            const bool jpeg = IsJpeg(answer.Picture);
+            // A frame with no slot left is not taken, so its camera's state
+            // still names the older frame and the server sends it again; a
+            // video block needs no slot and is never dropped.
+            const bool needsSlot = jpeg || format == asked_format::kStreamBlock || format == asked_format::kReceivedBlock;
+            if (needsSlot && filled == frames.size())
+                continue;
+            const bool taken = jpeg ? TakeLiveJpeg(answer, format, frames[filled])
+                                    : TakeLiveVideoBlock(handle, answer, needsSlot ? &frames[filled] : nullptr);
             if (taken)
                 ++filled;
         }
     }
-    return true;
 }
 
 bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot)
@@ -162,8 +164,7 @@ bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t
 }
 
 // The first block after a new or reset stream state restarts the stream's decoding.
-bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
-                                   TQuvFrame& slot)
+bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, TQuvFrame* slot)
 {
     streamFlags_[answer.Camera] = 1;
     std::unique_ptr<StreamState> state = TakeStreamState(answer.Camera);
@@ -173,20 +174,20 @@ bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::
     PutStreamState(std::move(state), false);
 
     const auto length = static_cast<std::uint32_t>(answer.Length);
-    if (format == asked_format::kStreamBlock || format == asked_format::kReceivedBlock) {
-        if (!processing::ParseSequenceSideData(answer.Picture, length, &parsedBlock_, false))
-            return false;
-        slot.Camera = answer.Camera;
-        slot.Time = answer.Time;
-        slot.Format = FrameFormat::StreamBlock;
-        slot.Width = 0;
-        slot.Height = 0;
-        slot.Data.assign(parsedBlock_.Payload, parsedBlock_.Payload + parsedBlock_.PayloadSize);
-        return true;
+    if (!slot) {
+        frameStorage_->PushData(linker_stream_keys::LiveKey(handle, VariantOf(answer.Camera), answer.Camera),
+                                answer.Picture, length, noted == 0);
+        return false;
     }
-    frameStorage_->PushData(linker_stream_keys::LiveKey(handle, VariantOf(answer.Camera), answer.Camera),
-                            answer.Picture, length, noted == 0);
-    return false;
+    if (!processing::ParseSequenceSideData(answer.Picture, length, &parsedBlock_, false))
+        return false;
+    slot->Camera = answer.Camera;
+    slot->Time = answer.Time;
+    slot->Format = FrameFormat::StreamBlock;
+    slot->Width = 0;
+    slot->Height = 0;
+    slot->Data.assign(parsedBlock_.Payload, parsedBlock_.Payload + parsedBlock_.PayloadSize);
+    return true;
 }
 
 std::int32_t QUVLinker::VariantOf(std::int32_t cam0) const

@@ -20,6 +20,7 @@ public:
         bool HasExApi = true;
         bool NoExApi = false;
         std::chrono::milliseconds WorkerPeriod {std::chrono::hours(1)};
+        processing::FrameStorageSetup Storage; // e.g. a frozen playback clock
     };
 
     LinkerFixture() : LinkerFixture(Options()) {}
@@ -33,6 +34,7 @@ public:
         QUVLinker::Setup setup;
         setup.Module = std::move(module);
         setup.WorkerPeriod = options.WorkerPeriod;
+        setup.Storage = std::move(options.Storage);
         setup.ConnectPollInterval = std::chrono::milliseconds(0);
         linker = std::make_unique<QUVLinker>(std::move(setup), options.NoExApi);
     }
