@@ -95,27 +95,31 @@ void FakeServerSession::Handle()
     outgoing_.assign(header.begin(), header.end());
     outgoing_.insert(outgoing_.end(), answer.Payload.begin(), answer.Payload.end());
     const bool cut = faults.CloseAfterBytes != FakeFaults::kWholeAnswer;
-    if (cut)
-        outgoing_.resize(std::min(faults.CloseAfterBytes, outgoing_.size()));
+    const bool silenced = faults.SilentAfterBytes != FakeFaults::kWholeAnswer;
+    outgoing_.resize(std::min({faults.CloseAfterBytes, faults.SilentAfterBytes, outgoing_.size()}));
     reset_ = faults.ResetAfterAnswer;
+    const Afterwards afterwards = cut || reset_ ? Afterwards::Close
+                                  : silenced    ? Afterwards::Nothing
+                                                : Afterwards::ReadNext;
     if (faults.Delay.count() <= 0)
-        return Send(logIndex, cut);
+        return Send(logIndex, afterwards);
     auto self = shared_from_this();
     timer_.expires_after(faults.Delay);
-    timer_.async_wait([self, logIndex, cut](const boost::system::error_code& error) {
+    timer_.async_wait([self, logIndex, afterwards](const boost::system::error_code& error) {
         if (!error)
-            self->Send(logIndex, cut);
+            self->Send(logIndex, afterwards);
     });
 }
 
-void FakeServerSession::Send(std::size_t logIndex, bool closeAfterwards)
+void FakeServerSession::Send(std::size_t logIndex, Afterwards afterwards)
 {
     server_.LogAnswerStarted(logIndex);
     auto self = shared_from_this();
     boost::asio::async_write(socket_, boost::asio::buffer(outgoing_),
-                             [self, closeAfterwards](const boost::system::error_code& error, std::size_t) {
-                                 if (error || closeAfterwards || self->reset_)
+                             [self, afterwards](const boost::system::error_code& error, std::size_t) {
+                                 if (error || afterwards == Afterwards::Close)
                                      return self->Close();
-                                 self->ReadHeader();
+                                 if (afterwards == Afterwards::ReadNext)
+                                     self->ReadHeader();
                              });
 }

@@ -29,7 +29,9 @@ private:
     void ReadHeader();
     void ReadBody();
     void Handle();
-    void Send(std::size_t logIndex, bool closeAfterwards);
+    // What the session does once an answer is written.
+    enum class Afterwards { ReadNext, Close, Nothing };
+    void Send(std::size_t logIndex, Afterwards afterwards);
 
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer timer_;
