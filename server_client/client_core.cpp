@@ -5,6 +5,7 @@
 #include "server_client/client_result_codes.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 ClientCore::ClientCore(std::size_t flagBufferSize)
     : alarms_(kCamerasMax)
@@ -38,14 +39,36 @@ int ClientCore::OpenServerEx(const char* hostName, const char* ipText, int port,
     return Open(hostName, ipText, port, rateLimitKBps, streamParam, protocolVersion);
 }
 
-// The count is tested and raised under the lock, so two openings at once
-// cannot both take the last handle.
 int ClientCore::Open(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
                      unsigned short protocolVersion)
 {
     Lock lock(lock_);
-    if (count_ >= kMaxConnections)
+    TServerDM* connection = NextConnection(hostName, ipText, port, rateLimitKBps, streamParam, protocolVersion);
+    if (!connection)
         return client_result::kFailure;
+    connection->Start();
+    return count_;
+}
+
+int ClientCore::OpenConnected(int connectedSocket, int streamParam, unsigned short protocolVersion)
+{
+    Lock lock(lock_);
+    TServerDM* connection = NextConnection(nullptr, nullptr, 0, 0, streamParam, protocolVersion);
+    if (!connection) {
+        ::close(connectedSocket);
+        return client_result::kFailure;
+    }
+    connection->Adopt(connectedSocket);
+    return count_;
+}
+
+// The count is tested and raised under the lock, so two openings at once
+// cannot both take the last handle.
+TServerDM* ClientCore::NextConnection(const char* hostName, const char* ipText, int port, int rateLimitKBps,
+                                      int streamParam, unsigned short protocolVersion)
+{
+    if (count_ >= kMaxConnections)
+        return nullptr;
     const int handle = ++count_;
     auto& connection = table_[static_cast<std::size_t>(handle)];
     if (!connection)
@@ -67,8 +90,7 @@ int ClientCore::Open(const char* hostName, const char* ipText, int port, int rat
     std::fill(std::begin(connection->ArchiveHasData), std::end(connection->ArchiveHasData), 0);
     std::fill(std::begin(connection->ArchivePos), std::end(connection->ArchivePos), 0.0);
     connection->SetTimeouts(timeouts_);
-    connection->Start();
-    return handle;
+    return connection.get();
 }
 
 int ClientCore::CloseAll()
@@ -157,6 +179,7 @@ bool ClientCore::Send(TServerDM& connection, std::initializer_list<Part> parts)
             sendBuffer_.Append(part.Bytes, part.Length);
     }
     sendBuffer_.Finish(request_);
+    connection.DiscardStale();
     return connection.Write(sendBuffer_.Data(), static_cast<unsigned>(sendBuffer_.Size()));
 }
 

@@ -64,6 +64,10 @@ public:
     int OpenServer(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam);
     int OpenServerEx(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
                      unsigned short protocolVersion);
+    // Test seam: a connection over an already-connected stream socket (one end
+    // of a fuzz or fault test's socket pair) instead of a connect thread; it
+    // takes the next handle as an opening does and owns the socket from here.
+    int OpenConnected(int connectedSocket, int streamParam, unsigned short protocolVersion);
     int CloseAll();
     int RepairConnection(int handle);
     int State(TSocketState* out, int handle);
@@ -150,6 +154,10 @@ private:
 
     int Open(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
              unsigned short protocolVersion);
+    // The next handle's connection with its bookkeeping reset, or nullptr when
+    // all handles are taken.
+    TServerDM* NextConnection(const char* hostName, const char* ipText, int port, int rateLimitKBps,
+                              int streamParam, unsigned short protocolVersion);
 
     // Connections that take requests (state 3), or nullptr.
     TServerDM* ByHandle(int handle);

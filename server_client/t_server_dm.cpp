@@ -12,12 +12,16 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kSocketBufferSize = 131072;
 constexpr int kLingerSeconds = 1;
 constexpr std::size_t kLargestTransfer = 65536;
+// A server that keeps sending faster than this is dropped is left to the
+// checks of the answers.
+constexpr std::size_t kStaleBytesMax = 4 * static_cast<std::size_t>(kSocketBufferSize);
 
 boost::system::error_code LastSystemError()
 {
@@ -72,6 +76,22 @@ void TServerDM::Abort()
     if (WaitForConnectThread())
         CloseSocket();
     state_ = socket_state::kDisconnected;
+}
+
+void TServerDM::Adopt(int connectedSocket)
+{
+    Stop();
+    boost::system::error_code error = boost::asio::error::already_started;
+    if (!threadRunning_)
+        socket_.assign(boost::asio::ip::tcp::v4(), connectedSocket, error);
+    if (error)
+        ::close(connectedSocket);
+    else
+        socket_.native_non_blocking(true, error);
+    if (error)
+        CloseSocket();
+    SetSocketOptions();
+    ReportError(error);
 }
 
 bool TServerDM::WaitForConnectThread()
@@ -245,6 +265,24 @@ bool TServerDM::Skip(std::uint64_t n)
         n -= chunk;
     }
     return true;
+}
+
+std::size_t TServerDM::DiscardStale()
+{
+    if (!socket_.is_open())
+        return 0;
+    skipBuffer_.resize(kLargestTransfer);
+    std::size_t dropped = 0;
+    while (dropped < kStaleBytesMax) {
+        // A closed peer or an error is left to the exchange that follows.
+        const ssize_t count = ::recv(socket_.native_handle(), skipBuffer_.data(), skipBuffer_.size(), MSG_DONTWAIT);
+        if (count <= 0)
+            break;
+        dropped += static_cast<std::size_t>(count);
+    }
+    if (dropped > 0)
+        platform::DebuggerOutput("\nError: " + std::to_string(dropped) + " bytes after the last answer dropped");
+    return dropped;
 }
 
 void TServerDM::ReportError(const boost::system::error_code& error)

@@ -59,12 +59,21 @@ public:
     void Stop();
     // After an answer that cannot be trusted: closes the socket, State 2.
     void Abort();
+    // Test seam: takes over an already-connected stream socket (one end of a
+    // fuzz or fault test's socket pair) as if a connect had just succeeded:
+    // State 3, or 2 when it cannot be used. The socket is closed as ours.
+    void Adopt(int connectedSocket);
 
     // False for n == 0 (the socket is not touched then) and on any error.
     bool ReadExact(void* buffer, unsigned n);
     bool Write(const void* buffer, unsigned n);
     // Reads n bytes and drops them, so the next answer starts at its header.
     bool Skip(std::uint64_t n);
+    // Drops what already arrived before a request, without waiting; returns
+    // the count. Nothing legitimately precedes an answer: such bytes are the
+    // unannounced rest of an answer that lied about its lengths, and read as
+    // the next header they would shift every later exchange.
+    std::size_t DiscardStale();
     void ReportError(const boost::system::error_code& error);
 
     TSocketState State() const { return state_; }

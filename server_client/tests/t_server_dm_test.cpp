@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -254,6 +257,43 @@ TEST_F(TServerDMTest, AbortClosesAsDisconnected)
     TServerDM connection;
     Connect(connection);
     connection.Abort();
+    EXPECT_EQ(connection.State(), socket_state::kDisconnected);
+    EXPECT_FALSE(SendRequest(connection, protocol::kWatchdog));
+}
+
+// The seam of the fuzz and fault tests: one end of a socket pair behaves as a
+// connected server connection, and stale bytes before a request are dropped.
+TEST_F(TServerDMTest, AdoptedSocketExchangesUntilItsPeerCloses)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    TServerDM connection;
+    connection.SetTimeouts(ShortTimeouts());
+    connection.Adopt(ends[0]);
+    EXPECT_EQ(connection.State(), socket_state::kConnected);
+
+    const char stale[] = "stale";
+    const char answer[] = "answer";
+    ASSERT_EQ(::write(ends[1], stale, sizeof(stale)), static_cast<ssize_t>(sizeof(stale)));
+    EXPECT_EQ(connection.DiscardStale(), sizeof(stale));
+    EXPECT_EQ(connection.DiscardStale(), 0u);
+    ASSERT_TRUE(connection.Write(stale, sizeof(stale)));
+    char received[sizeof(stale)] = {};
+    ASSERT_EQ(::read(ends[1], received, sizeof(received)), static_cast<ssize_t>(sizeof(received)));
+    ASSERT_EQ(::write(ends[1], answer, sizeof(answer)), static_cast<ssize_t>(sizeof(answer)));
+    char read[sizeof(answer)] = {};
+    ASSERT_TRUE(connection.ReadExact(read, sizeof(read)));
+    EXPECT_STREQ(read, answer);
+
+    ::close(ends[1]);
+    EXPECT_FALSE(connection.ReadExact(read, sizeof(read)));
+    EXPECT_EQ(connection.State(), socket_state::kDisconnected);
+}
+
+TEST_F(TServerDMTest, AdoptingWhatIsNoSocketLeavesDisconnected)
+{
+    TServerDM connection;
+    connection.Adopt(-1);
     EXPECT_EQ(connection.State(), socket_state::kDisconnected);
     EXPECT_FALSE(SendRequest(connection, protocol::kWatchdog));
 }
