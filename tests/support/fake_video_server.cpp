@@ -138,6 +138,12 @@ void FakeVideoServer::SetJpegSize(int width, int height)
     jpegHeight_ = height;
 }
 
+void FakeVideoServer::SetLiveStream(int camera, FakeLiveStream stream)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    liveStreams_[camera] = LiveSource {std::move(stream), std::chrono::steady_clock::now()};
+}
+
 void FakeVideoServer::SetArchive(int kind, std::vector<FakeArchiveFrame> frames)
 {
     if (!protocol::IsArchiveKind(kind))

@@ -6,6 +6,7 @@
 #include "tests/support/fake_answer.h"
 #include "tests/support/fake_archive_frame.h"
 #include "tests/support/fake_faults.h"
+#include "tests/support/fake_live_stream.h"
 #include "tests/support/fake_request.h"
 
 #include <boost/asio/io_context.hpp>
@@ -67,6 +68,8 @@ public:
     void SetMotion(int camera, bool on);
     void QueueEvent(const std::string& text);
     void SetJpegSize(int width, int height);
+    // The camera's live pictures from now on (see FakeLiveStream).
+    void SetLiveStream(int camera, FakeLiveStream stream);
     void SetArchive(int kind, std::vector<FakeArchiveFrame> frames);
     void SetTeleResult(std::int32_t result);
     // Trailing bytes after the login description (announced in Param32).
@@ -120,6 +123,8 @@ private:
     FakeAnswer AnswerCamName(const FakeRequest& request) const;
     FakeAnswer AnswerProtocolEvent(const FakeRequest& request);
     FakeAnswer AnswerLiveFrames(const FakeRequest& request);
+    // The stream's picture for a request naming lastNumber; null when none is new.
+    const std::vector<std::uint8_t>* NextStreamPicture(int camera, std::int32_t lastNumber, std::int32_t& number) const;
     FakeAnswer AnswerArchive(const FakeRequest& request, FakeSessionArchive& archive) const;
     FakeAnswer AnswerTele(const FakeRequest& request) const;
     const Camera* FindCamera(int camera) const;
@@ -141,6 +146,12 @@ private:
     int jpegWidth_ = kDefaultJpegWidth;
     int jpegHeight_ = kDefaultJpegHeight;
     std::int32_t frameNumber_ = 0;
+    struct LiveSource
+    {
+        FakeLiveStream Stream;
+        std::chrono::steady_clock::time_point Started;
+    };
+    std::map<int, LiveSource> liveStreams_;
     std::vector<FakeArchiveFrame> archives_[protocol::kArchiveKinds];
     std::int32_t teleResult_ = 1;
     std::int32_t loginTrailer_ = 0;

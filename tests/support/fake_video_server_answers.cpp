@@ -7,6 +7,8 @@
 #include "tests/support/test_jpeg.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -163,11 +165,17 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
         record.BlockLength64 = 0;
         const Camera* camera = FindCamera(record.Base.Camera);
         std::vector<std::uint8_t> picture;
-        if (camera && camera->Present)
+        std::int32_t number = 0;
+        if (camera && camera->Present && liveStreams_.count(record.Base.Camera) != 0) {
+            if (const auto* next = NextStreamPicture(record.Base.Camera, record.Base.FrameNumber, number))
+                picture = *next;
+        } else if (camera && camera->Present) {
             picture = MakeTestJpeg(jpegWidth_, jpegHeight_, ++frameNumber_ + record.Base.Camera);
+            number = frameNumber_;
+        }
         record.Base.FrameLength = picture.empty() ? kNoPicture : static_cast<std::int32_t>(picture.size());
         record.Base.FrameTime = time_conversions::NowOleDate();
-        record.Base.FrameNumber = frameNumber_;
+        record.Base.FrameNumber = picture.empty() ? record.Base.FrameNumber : number;
         answer.Append(&record, answerSize);
         pictures.push_back(std::move(picture));
     }
@@ -176,6 +184,29 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
     answer.Header.Camera = count;
     answer.Header.Param24 = static_cast<std::int32_t>(answerSize) * count;
     return answer;
+}
+
+const std::vector<std::uint8_t>* FakeVideoServer::NextStreamPicture(int camera, std::int32_t lastNumber,
+                                                                  std::int32_t& number) const
+{
+    const LiveSource& source = liveStreams_.at(camera);
+    const auto& pictures = source.Stream.Pictures;
+    if (pictures.empty())
+        return nullptr;
+    const auto count = static_cast<std::int64_t>(pictures.size());
+    std::int64_t due = count;
+    if (source.Stream.Fps > 0.0) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - source.Started;
+        due = static_cast<std::int64_t>(elapsed.count() * source.Stream.Fps) + 1;
+    }
+    if (!source.Stream.Loop)
+        due = std::min(due, count);
+    const std::int64_t first = source.Stream.Fps > 0.0 ? due : 1;
+    const std::int64_t next = lastNumber <= 0 ? first : std::min<std::int64_t>(lastNumber + 1, due);
+    if (next <= lastNumber || next < 1 || next > INT32_MAX)
+        return nullptr;
+    number = static_cast<std::int32_t>(next);
+    return &pictures[static_cast<std::size_t>((next - 1) % count)];
 }
 
 FakeAnswer FakeVideoServer::AnswerArchive(const FakeRequest& request, FakeSessionArchive& archive) const
