@@ -78,30 +78,44 @@ bool CameraFrameDecoder::DecodeJpegFrame(std::int32_t format, Road road, const J
     }
 
     bool decoded = false;
+    const std::vector<std::uint8_t>* picture = nullptr;
+    StreamState temporary;
     if (state) {
         state->LastId = info.Id;
         state->LastTime = info.Time;
-        decoded = DecodeJpegToState(road, *state, info, out, false);
+        decoded = Decode(road, *state, info, out, false, picture);
     } else {
-        StreamState temporary;
         temporary.Camera = info.Camera;
-        decoded = DecodeJpegToState(road, temporary, info, out, true);
+        decoded = Decode(road, temporary, info, out, true, picture);
     }
     if (!decoded) {
         ClearPicture(out);
         return false;
     }
+    // A conversion reads the kept picture itself when nothing patched a copy.
+    const bool packed = out.Packed422 == 1;
+    const std::size_t pixels = PixelsOf(out);
     if (format == asked_format::kBgr24) {
-        processing::ConvertFrameToBgr24(out, coders.Conversion);
-        out.Format = FrameFormat::Bgr24;
-    } else if (format == asked_format::kGrey8) {
-        if (out.Packed422 == 1 && !out.Data.empty()) {
-            coders.Conversion.resize(PixelsOf(out));
-            processing::ConvertYuyvToGrey(out.Data.data(), coders.Conversion.data(), out.Width, out.Height);
+        if (!picture->empty()) {
+            coders.Conversion.resize(pixels * kBgrBytes);
+            if (packed)
+                processing::ConvertYuyvToBgr24(picture->data(), coders.Conversion.data(), out.Width, out.Height);
+            else
+                processing::ConvertGreyToBgr24(picture->data(), coders.Conversion.data(), out.Width, out.Height);
             out.Data.swap(coders.Conversion);
         }
-        out.Format = FrameFormat::Grey8;
+        out.Format = FrameFormat::Bgr24;
+        return true;
     }
+    if (format == asked_format::kGrey8 && packed && !picture->empty()) {
+        coders.Conversion.resize(pixels);
+        processing::ConvertYuyvToGrey(picture->data(), coders.Conversion.data(), out.Width, out.Height);
+        out.Data.swap(coders.Conversion);
+    } else if (picture != &out.Data) {
+        out.Data = *picture;
+    }
+    if (format == asked_format::kGrey8)
+        out.Format = FrameFormat::Grey8;
     return true;
 }
 
@@ -127,6 +141,17 @@ bool CameraFrameDecoder::ServeAsJpeg(Coders& coders, const JpegFrameInfo& info, 
 bool CameraFrameDecoder::DecodeJpegToState(Road road, StreamState& state, const JpegFrameInfo& info,
                                            TQuvFrame& out, bool writeDirect)
 {
+    const std::vector<std::uint8_t>* picture = nullptr;
+    if (!Decode(road, state, info, out, writeDirect, picture))
+        return false;
+    if (picture != &out.Data)
+        out.Data = *picture;
+    return true;
+}
+
+bool CameraFrameDecoder::Decode(Road road, StreamState& state, const JpegFrameInfo& info, TQuvFrame& out,
+                                bool writeDirect, const std::vector<std::uint8_t>*& picture)
+{
     processing::JpegDecoder& decoder = CodersOf(road).Decoder;
     std::vector<std::uint8_t>& target = writeDirect ? out.Data : state.Picture;
     if (info.Length > 0) {
@@ -149,19 +174,23 @@ bool CameraFrameDecoder::DecodeJpegToState(Road road, StreamState& state, const 
     }
     const bool patched = info.SideLength > 0 && !target.empty() && ReadUpdateBlock(decoder, state, info);
 
+    picture = &target;
     if (target.empty()) {
         out.Data.clear();
         out.Width = 0;
         out.Height = 0;
+        picture = &out.Data;
     } else {
-        // The state keeps the full picture: every update block patches a copy.
-        if (!writeDirect)
-            out.Data = state.Picture;
         out.Width = state.Width;
         out.Height = state.Height;
         out.Packed422 = state.Packed422;
-        if (patched)
+        // The state keeps the full picture: every update block patches a copy.
+        if (patched) {
+            if (!writeDirect)
+                out.Data = state.Picture;
             ApplyUpdateBlock(out.Data, state.Width, state.Height, state.Packed422 == 1, update_);
+            picture = &out.Data;
+        }
     }
     out.Format = DecodedFormat(out.Packed422);
     return true;

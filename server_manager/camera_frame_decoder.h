@@ -58,6 +58,11 @@ private:
 
     Coders& CodersOf(Road road) { return road == Road::Live ? live_ : archive_; }
     bool ServeAsJpeg(Coders& coders, const JpegFrameInfo& info, TQuvFrame& out);
+    // DecodeJpegToState without the copy out of the state: picture says where
+    // the result lies, in out's data or, when nothing patched it, in the
+    // state's picture.
+    bool Decode(Road road, StreamState& state, const JpegFrameInfo& info, TQuvFrame& out, bool writeDirect,
+                const std::vector<std::uint8_t>*& picture);
     // Reads the side data's update block and decodes its patch; true when it
     // fits the state's picture and can be applied.
     bool ReadUpdateBlock(processing::JpegDecoder& decoder, const StreamState& state, const JpegFrameInfo& info);
