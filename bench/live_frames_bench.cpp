@@ -1,0 +1,204 @@
+// Live JPEG cameras through the server manager: 32 cameras of 640 x 480 at
+// 25 frames a second from our fake video server on loopback, fetched by
+// GetLiveFrames as the live delivery thread does; then the JPEG path of one
+// frame against a bare TurboJPEG decode of the same frames.
+#include "bench/ratio_reporter.h"
+#include "server_manager/asked_frame_format.h"
+#include "server_manager/camera_frame_decoder.h"
+#include "server_manager/normalise_password.h"
+#include "server_manager/quv_linker.h"
+
+#include "tests/support/fake_video_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <thread>
+#include <turbojpeg.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kCameras = 32;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr double kFps = 25.0;
+constexpr int kDistinctFrames = 25;
+constexpr int kQuality = 75;
+constexpr int kLinkBuiltInEntries = 2;
+constexpr auto kFetchRun = std::chrono::seconds(5);
+constexpr auto kConnectWait = std::chrono::seconds(20);
+
+// A picture with smooth areas, edges and fine texture, as a street camera sees.
+Bytes MakeFrame(int seed)
+{
+    Bytes bgr(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    std::uint32_t noise = 2463534242u + static_cast<std::uint32_t>(seed);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            std::uint8_t* pixel = &bgr[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+            const int block = ((x + seed * 4) / 40 + y / 30) % 5;
+            pixel[0] = static_cast<std::uint8_t>(60 + block * 30 + (noise & 15));
+            pixel[1] = static_cast<std::uint8_t>((x + y + seed) / 5 + ((noise >> 8) & 15));
+            pixel[2] = static_cast<std::uint8_t>(200 - block * 25 + ((noise >> 16) & 15));
+        }
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, bgr.data(), kWidth, 0, kHeight, TJPF_BGR, &jpeg, &size, TJSAMP_420, kQuality, 0);
+    Bytes result(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return result;
+}
+
+const std::vector<Bytes>& Frames()
+{
+    static const std::vector<Bytes> frames = [] {
+        std::vector<Bytes> made;
+        for (int i = 0; i < kDistinctFrames; ++i)
+            made.push_back(MakeFrame(i));
+        return made;
+    }();
+    return frames;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void BM_LiveFetch32Cameras(benchmark::State& state)
+{
+    FakeVideoServer server;
+    server.SetPassword(NormalisePassword("bench"));
+    server.SetCameras(0, kCameras);
+    for (int camera = 0; camera < kCameras; ++camera) {
+        FakeLiveStream stream;
+        stream.Pictures = Frames();
+        stream.Fps = kFps;
+        stream.Loop = true;
+        server.SetLiveStream(camera, stream);
+    }
+    if (!server.Start()) {
+        state.SkipWithError("the fake server did not start");
+        return;
+    }
+    QUVLinker::Setup setup;
+    setup.Module = QUVLinker::CreateModule(kLinkBuiltInEntries);
+    QUVLinker linker(std::move(setup), false);
+    std::int32_t servers = 0;
+    linker.AddServer("127.0.0.1", 0, server.Port(), 1, "bench", &servers, false);
+    linker.ConnectServers();
+    std::vector<ServerInfo> list;
+    const auto connectDeadline = std::chrono::steady_clock::now() + kConnectWait;
+    while (!(linker.GetServerList(list) == 0 && list.size() == 1 && list[0].CameraCount == kCameras)) {
+        if (std::chrono::steady_clock::now() > connectDeadline) {
+            state.SkipWithError("the server was not described");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    std::vector<std::int32_t> cameras;
+    for (int camera = 1; camera <= kCameras; ++camera)
+        cameras.push_back(camera);
+    std::vector<TQuvFrame> frames;
+    std::vector<std::int64_t> perCamera(kCameras + 1, 0);
+    std::int64_t delivered = 0;
+    double seconds = 0.0, threadCpu = 0.0, processCpu = 0.0;
+    for (auto _ : state) {
+        const double threadStart = ThreadCpuSeconds();
+        const double processStart = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < kFetchRun) {
+            std::int32_t count = 0;
+            if (linker.GetLiveFrames(&count, cameras, frames, asked_format::kBgr24) != 0)
+                continue;
+            for (std::int32_t i = 0; i < count; ++i) {
+                const TQuvFrame& frame = frames[static_cast<std::size_t>(i)];
+                if (frame.Width == kWidth && frame.Camera >= 1 && frame.Camera <= kCameras) {
+                    ++perCamera[static_cast<std::size_t>(frame.Camera)];
+                    ++delivered;
+                }
+            }
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        threadCpu += ThreadCpuSeconds() - threadStart;
+        processCpu += ProcessCpuSeconds() - processStart;
+    }
+    const double perCameraPerSecond = static_cast<double>(delivered) / kCameras / seconds;
+    const double frameCount = static_cast<double>(std::max<std::int64_t>(delivered, 1));
+    std::int64_t slowest = delivered;
+    for (int camera = 1; camera <= kCameras; ++camera)
+        slowest = std::min(slowest, perCamera[static_cast<std::size_t>(camera)]);
+    state.counters["frames/camera/s"] = perCameraPerSecond;
+    state.counters["slowest camera frames/s"] = static_cast<double>(slowest) / seconds;
+    state.counters["fetch thread CPU ms/frame"] = threadCpu * 1000.0 / frameCount;
+    state.counters["process CPU ms/frame"] = processCpu * 1000.0 / frameCount;
+    std::printf("\n32 cameras of 640x480 JPEG at 25 fps: %.2f frames per camera per second (slowest camera %.2f),\n"
+                "CPU per frame %.3f ms on the fetching thread, %.3f ms in the whole process (fake server included)\n\n",
+                perCameraPerSecond, static_cast<double>(slowest) / seconds, threadCpu * 1000.0 / frameCount,
+                processCpu * 1000.0 / frameCount);
+}
+
+// One received frame to B,G,R as GetLiveFrames does it: through the camera's
+// stream state, which keeps the decoded picture for update blocks.
+void BM_JpegPathToBgr24(benchmark::State& state)
+{
+    const auto& frames = Frames();
+    CameraFrameDecoder decoder;
+    StreamState streamState;
+    TQuvFrame out;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const Bytes& jpeg = frames[next++ % frames.size()];
+        JpegFrameInfo info;
+        info.Picture = jpeg.data();
+        info.Length = static_cast<std::int32_t>(jpeg.size());
+        decoder.DecodeJpegFrame(asked_format::kBgr24, CameraFrameDecoder::Road::Live, info, out, &streamState);
+        benchmark::DoNotOptimize(out.Data.data());
+    }
+}
+
+void BM_BareTurboJpegToBgr24(benchmark::State& state)
+{
+    const auto& frames = Frames();
+    tjhandle handle = tjInitDecompress();
+    Bytes out(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const Bytes& jpeg = frames[next++ % frames.size()];
+        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), kWidth, 0, kHeight, TJPF_BGR, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    tjDestroy(handle);
+}
+
+} // namespace
+
+BENCHMARK(BM_LiveFetch32Cameras)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_JpegPathToBgr24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTurboJpegToBgr24)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {{"640x480 JPEG to B,G,R: the live JPEG path / bare TurboJPEG", "BM_JpegPathToBgr24",
+                                  "BM_BareTurboJpegToBgr24", 1.2}});
+}
