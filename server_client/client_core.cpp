@@ -62,6 +62,20 @@ int ClientCore::OpenConnected(int connectedSocket, int streamParam, unsigned sho
     return count_;
 }
 
+int ClientCore::ReplaceSocket(int handle, int connectedSocket)
+{
+    Lock lock(lock_);
+    TServerDM* connection = nullptr;
+    if (handle >= 1 && handle <= count_)
+        connection = table_[static_cast<std::size_t>(handle)].get();
+    if (!connection) {
+        ::close(connectedSocket);
+        return client_result::kFailure;
+    }
+    connection->Adopt(connectedSocket);
+    return handle;
+}
+
 // The count is tested and raised under the lock, so two openings at once
 // cannot both take the last handle.
 TServerDM* ClientCore::NextConnection(const char* hostName, const char* ipText, int port, int rateLimitKBps,

@@ -68,6 +68,10 @@ public:
     // of a fuzz or fault test's socket pair) instead of a connect thread; it
     // takes the next handle as an opening does and owns the socket from here.
     int OpenConnected(int connectedSocket, int streamParam, unsigned short protocolVersion);
+    // Test seam: the connection of handle goes on over another such socket,
+    // keeping what it knows of its server, as a repair keeps it. Returns the
+    // handle, or -1 (the socket closed) for a handle not in use.
+    int ReplaceSocket(int handle, int connectedSocket);
     int CloseAll();
     int RepairConnection(int handle);
     int State(TSocketState* out, int handle);

@@ -275,13 +275,15 @@ std::size_t TServerDM::DiscardStale()
     std::size_t dropped = 0;
     while (dropped < kStaleBytesMax) {
         // A closed peer or an error is left to the exchange that follows.
-        const ssize_t count = ::recv(socket_.native_handle(), skipBuffer_.data(), skipBuffer_.size(), MSG_DONTWAIT);
+        const ssize_t count
+            = ::recv(socket_.native_handle(), skipBuffer_.data(), skipBuffer_.size(), MSG_DONTWAIT);
         if (count <= 0)
             break;
         dropped += static_cast<std::size_t>(count);
     }
     if (dropped > 0)
-        platform::DebuggerOutput("\nError: " + std::to_string(dropped) + " bytes after the last answer dropped");
+        platform::DebuggerOutput("\nError: " + std::to_string(dropped)
+                                 + " bytes after the last answer dropped");
     return dropped;
 }
 
