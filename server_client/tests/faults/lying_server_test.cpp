@@ -129,8 +129,8 @@ int ArchiveRead(ClientCore& client, int)
     double time = 0.0;
     int sideLength = 0;
     int length = 0;
-    const int result = client.Arch_ReadNextAJPG(kArchiveKind, 0, &camera, filter.get(), &flags, &time, side.data(),
-                                                &sideLength, frame.data(), &length);
+    const int result = client.Arch_ReadNextAJPG(kArchiveKind, 0, &camera, filter.get(), &flags, &time,
+                                                side.data(), &sideLength, frame.data(), &length);
     return result == client_result::kSuccess ? length : result;
 }
 
@@ -168,7 +168,8 @@ const Lie kLies[] = {
     {"StatusBlockLongerThanSent", protocol::kGetCamsStatus,
      [](const FakeRequest& r, bool lie) {
          FakeAnswer answer = FakeAnswer::EchoOf(r.Header);
-         answer.Header.Param24 = static_cast<std::int32_t>(kCameras * sizeof(TCamStatusData)) + (lie ? 64 : 0);
+         const auto sent = static_cast<std::int32_t>(kCameras * sizeof(TCamStatusData));
+         answer.Header.Param24 = sent + (lie ? kMissingBytes : 0);
          answer.AppendFill(kCameras * sizeof(TCamStatusData), 0);
          return answer;
      },
@@ -254,8 +255,12 @@ TEST_P(LyingServerTest, StaysInItsBuffersAndInStep)
     EXPECT_TRUE(bench.InSync());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lies, LyingServerTest, testing::ValuesIn(kLies),
-                         [](const testing::TestParamInfo<Lie>& info) { return std::string(info.param.Name); });
+std::string CaseName(const testing::TestParamInfo<Lie>& info)
+{
+    return info.param.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, LyingServerTest, testing::ValuesIn(kLies), CaseName);
 
 } // namespace
 } // namespace fault_test

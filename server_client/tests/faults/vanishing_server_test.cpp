@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kStreamedCameras = 32;
 constexpr int kRoundsBeforeTheFault = 3;
+constexpr std::size_t kPicturesCut = 1000;
 
 // A connection that is not connected takes no requests.
 void ExpectIdle(FaultBench& bench)
@@ -18,7 +19,8 @@ void ExpectIdle(FaultBench& bench)
     TServerData description {};
     EXPECT_EQ(bench.Client().Data(&description, kPassword, bench.Handle()), client_result::kDataNotConnected);
     EXPECT_EQ(bench.Client().WD(nullptr), 0);
-    EXPECT_EQ(FetchLiveFrames(bench.Client(), bench.Handle(), bench.Cameras()).Result, client_result::kFailure);
+    const LiveRound live = FetchLiveFrames(bench.Client(), bench.Handle(), bench.Cameras());
+    EXPECT_EQ(live.Result, client_result::kFailure);
 }
 
 TEST(VanishingServerTest, RefusedUntilTheServerComesUp)
@@ -93,7 +95,9 @@ TEST(VanishingServerTest, LostWhile32CamerasStream)
             bench.StopServer();
         } else {
             FakeFaults cut;
-            cut.CloseAfterBytes = kStreamedCameras * sizeof(TRealCamReqFromServerEX) + TPacketHeader::kSize + 1000;
+            // The header, the records and a few of the pictures.
+            cut.CloseAfterBytes
+                = TPacketHeader::kSize + kStreamedCameras * sizeof(TRealCamReqFromServerEX) + kPicturesCut;
             cut.Times = 1;
             bench.Server().SetFaults(protocol::kGetRealSerialAJPG, cut);
         }
