@@ -7,6 +7,7 @@
 #include "fuzz/answer_script.h"
 #include "fuzz/answering_peer.h"
 
+#include <QtGlobal>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static ClientCore client(ClientCore::kBuiltInFlagBufferSize);
     static AnsweringPeer peer;
-    static const bool configured = (client.SetConnectionTimeouts(FuzzTimeouts()), true);
+    static const bool configured = [] {
+        client.SetConnectionTimeouts(FuzzTimeouts());
+        // Every failed read traces its error; millions of them would only slow the run.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        return true;
+    }();
     (void)configured;
 
     answer_script::Script script;
