@@ -28,8 +28,7 @@ public:
 private:
     void Run();
 
-    std::thread thread_;
-    std::mutex mutex_; // guards everything below; a leaf lock
+    std::mutex mutex_; // guards everything below but the thread; a leaf lock
     std::condition_variable changed_;
     bool quit_ = false;
     bool serving_ = false;
@@ -37,4 +36,6 @@ private:
     const std::uint8_t* answer_ = nullptr;
     std::size_t size_ = 0;
     std::size_t sent_ = 0;
+    // Last: the thread starts in the constructor and uses everything above.
+    std::thread thread_;
 };
