@@ -106,6 +106,20 @@ std::unique_ptr<QUVLinker> ConnectedManager(const FakeVideoServer& server, int c
     return manager;
 }
 
+// Starts the server and connects a manager to it; null, with the run marked
+// as failed, when either does not happen.
+std::unique_ptr<QUVLinker> StartAndConnect(FakeVideoServer& server, benchmark::State& state)
+{
+    if (!server.Start()) {
+        state.SkipWithError("the fake server did not start");
+        return nullptr;
+    }
+    auto manager = ConnectedManager(server, 1);
+    if (!manager)
+        state.SkipWithError("the server was not described");
+    return manager;
+}
+
 bool WaitForFrames(Delivery& delivery, const std::vector<double>& of, std::size_t count)
 {
     std::unique_lock<std::mutex> lock(delivery.mutex);
@@ -123,15 +137,9 @@ void BM_LiveFrameToCallbackLatency(benchmark::State& state)
     stream.Fps = kFps;
     stream.Loop = true;
     server.SetLiveStream(0, stream);
-    if (!server.Start()) {
-        state.SkipWithError("the fake server did not start");
+    auto manager = StartAndConnect(server, state);
+    if (!manager)
         return;
-    }
-    auto manager = ConnectedManager(server, 1);
-    if (!manager) {
-        state.SkipWithError("the server was not described");
-        return;
-    }
     Delivery delivery;
     for (auto _ : state) {
         manager->SubscribeLive(1, nullptr, 0, 25, &OnLiveFrame, &delivery);
@@ -157,15 +165,9 @@ void BM_ArchivePacingJitter(benchmark::State& state)
     for (int i = 0; i < kFrames + 20; ++i)
         archive.push_back({start + i * (1000.0 / kFps) / kMsPerDay, 0, picture, {}});
     server.SetArchive(0, archive);
-    if (!server.Start()) {
-        state.SkipWithError("the fake server did not start");
+    auto manager = StartAndConnect(server, state);
+    if (!manager)
         return;
-    }
-    auto manager = ConnectedManager(server, 1);
-    if (!manager) {
-        state.SkipWithError("the server was not described");
-        return;
-    }
     Delivery delivery;
     for (auto _ : state) {
         manager->ArchOpen(0, true);
