@@ -13,6 +13,10 @@ elseif(QUVMAP_SANITIZE STREQUAL "thread")
 elseif(NOT QUVMAP_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUVMAP_SANITIZE must be empty, address or thread")
 endif()
+if(NOT QUVMAP_SANITIZE STREQUAL "")
+  # Tests stretch their time limits in these slower builds (tests/support/test_time_scale.h).
+  add_compile_definitions(QUVMAP_SANITIZED)
+endif()
 
 # A library of one subsystem: sources, public include root at the project root,
 # warnings as errors.

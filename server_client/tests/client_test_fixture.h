@@ -3,6 +3,7 @@
 #include "server_client/client_core.h"
 #include "server_client/client_result_codes.h"
 #include "tests/support/fake_video_server.h"
+#include "tests/support/test_time_scale.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,9 @@ inline ConnectionTimeouts ShortTimeouts()
     timeouts.Connect = 300ms;
     // Long enough for answers of several megabytes under a sanitizer; tests
     // of failing servers make them close rather than fall silent.
-    timeouts.Receive = 3000ms;
-    timeouts.Send = 3000ms;
-    timeouts.ConnectThreadWait = 2000ms;
+    timeouts.Receive = 3000ms * kTestTimeScale;
+    timeouts.Send = 3000ms * kTestTimeScale;
+    timeouts.ConnectThreadWait = 2000ms * kTestTimeScale;
     return timeouts;
 }
 

@@ -4,6 +4,7 @@
 #include "server_client/client_result_codes.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/test_jpeg.h"
+#include "tests/support/test_time_scale.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kSettle = 5s;
 // An operation that has to give up may take one receive time-out and this much more.
-constexpr auto kGiveUpSlack = 1500ms;
+constexpr auto kGiveUpSlack = 1500ms * kTestTimeScale;
 constexpr char kPassword[] = "secret  ";
 constexpr int kCameras = 4;
 constexpr int kAlarmCamera = 2; // its motion detector is on
@@ -41,9 +42,9 @@ inline ConnectionTimeouts FaultTimeouts()
 {
     ConnectionTimeouts timeouts;
     timeouts.Connect = 500ms;
-    timeouts.Receive = 1000ms;
-    timeouts.Send = 1000ms;
-    timeouts.ConnectThreadWait = 2000ms;
+    timeouts.Receive = 1000ms * kTestTimeScale;
+    timeouts.Send = 1000ms * kTestTimeScale;
+    timeouts.ConnectThreadWait = 2000ms * kTestTimeScale;
     return timeouts;
 }
 
