@@ -23,14 +23,14 @@ const std::vector<Bytes>& Blocks(Codec codec)
     static std::map<Codec, std::vector<Bytes>> cache;
     auto found = cache.find(codec);
     if (found == cache.end()) {
-        test_streams::StreamSpec spec;
-        spec.codec = codec;
-        spec.width = 1920;
-        spec.height = 1080;
-        spec.frames = kPictures;
-        spec.gop = kPictures;
-        spec.textured = true;
-        found = cache.emplace(codec, test_streams::ToSingleTableBlocks(test_streams::GenerateStream(spec),
+        test_streams::StreamParams params;
+        params.codec = codec;
+        params.width = 1920;
+        params.height = 1080;
+        params.frames = kPictures;
+        params.gop = kPictures;
+        params.textured = true;
+        found = cache.emplace(codec, test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params),
                                                                         kPicturesPerBlock))
                     .first;
     }

@@ -25,14 +25,14 @@ constexpr double kBlockLeadSeconds = 0.5; // a block arrives this long before it
 
 std::vector<Bytes> Stream(int width, int height, int pictures, int picturesPerBlock)
 {
-    test_streams::StreamSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = pictures;
-    spec.fps = kFps;
-    spec.gop = kFps;
-    spec.textured = true;
-    return test_streams::ToSingleTableBlocks(test_streams::GenerateStream(spec), picturesPerBlock);
+    test_streams::StreamParams params;
+    params.width = width;
+    params.height = height;
+    params.frames = pictures;
+    params.fps = kFps;
+    params.gop = kFps;
+    params.textured = true;
+    return test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), picturesPerBlock);
 }
 
 double Ms(Clock::duration d)

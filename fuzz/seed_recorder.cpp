@@ -169,13 +169,13 @@ bool WriteStreamBlockSeeds(const std::filesystem::path& folder)
     for (const Stream& stream : streams) {
         if (!test_streams::EncoderAvailable(stream.Codec))
             continue;
-        test_streams::StreamSpec spec;
-        spec.codec = stream.Codec;
-        spec.width = kSide;
-        spec.height = kSide;
-        spec.frames = kPictures;
-        spec.monochrome = stream.Monochrome;
-        const auto pictures = test_streams::GenerateStream(spec);
+        test_streams::StreamParams params;
+        params.codec = stream.Codec;
+        params.width = kSide;
+        params.height = kSide;
+        params.frames = kPictures;
+        params.monochrome = stream.Monochrome;
+        const auto pictures = test_streams::GenerateStream(params);
         const auto single = test_streams::ToSingleTableBlocks(pictures, kPictures);
         const auto chunked = test_streams::ToChunkedBlocks(pictures, kPictures);
         if (single.empty() || chunked.empty())

@@ -38,9 +38,9 @@ protected:
         auto server = LinkerFixture::Server(kHandle, 0, 8);
         server.Description.Present[2] = 0;
         fixture_.Connect("cams", server);
-        test_streams::StreamSpec spec;
-        spec.frames = 3;
-        pictures_ = test_streams::GenerateStream(spec);
+        test_streams::StreamParams params;
+        params.frames = 3;
+        pictures_ = test_streams::GenerateStream(params);
         block_ = test_streams::ToSingleTableBlocks(pictures_, 3).at(0);
     }
 

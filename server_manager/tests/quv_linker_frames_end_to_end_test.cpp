@@ -21,11 +21,11 @@ constexpr int kMpeg4Camera = 3;
 
 FakeLiveStream VideoStream(test_streams::Codec codec)
 {
-    test_streams::StreamSpec spec;
-    spec.codec = codec;
-    spec.frames = 25;
+    test_streams::StreamParams params;
+    params.codec = codec;
+    params.frames = 25;
     FakeLiveStream stream;
-    stream.Pictures = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(spec), 1);
+    stream.Pictures = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 1);
     return stream;
 }
 

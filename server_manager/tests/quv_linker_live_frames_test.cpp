@@ -318,9 +318,9 @@ protected:
     }
     LiveVideoTest() : LiveFramesTest(FrozenClock())
     {
-        test_streams::StreamSpec spec;
-        spec.frames = 3;
-        pictures_ = test_streams::GenerateStream(spec);
+        test_streams::StreamParams params;
+        params.frames = 3;
+        pictures_ = test_streams::GenerateStream(params);
     }
 
     // Picture i of the stream as a block stamped at the given time.

@@ -50,15 +50,15 @@ std::uint8_t Texture(int x, int y, int index)
     return static_cast<std::uint8_t>(((x * 7 + y * 13 + index * 5) ^ (x * y / 16)) % kAmplitude);
 }
 
-void DrawPattern(AVFrame* frame, int index, const StreamSpec& spec)
+void DrawPattern(AVFrame* frame, int index, const StreamParams& params)
 {
     const int w = frame->width, h = frame->height;
     const std::uint8_t level = PatternLumaLevel(index);
     SetPlane(frame, 0, w, h, [&](int x, int y) {
         const std::uint8_t base = y >= h / 2 ? level : (x < w / 2 ? kBlueY : kRedY);
-        return spec.textured && y < h / 4 ? static_cast<std::uint8_t>(base + Texture(x, y, index)) : base;
+        return params.textured && y < h / 4 ? static_cast<std::uint8_t>(base + Texture(x, y, index)) : base;
     });
-    if (spec.monochrome)
+    if (params.monochrome)
         return;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
     SetPlane(frame, 1, cw, ch, [&](int x, int y) {
@@ -69,20 +69,20 @@ void DrawPattern(AVFrame* frame, int index, const StreamSpec& spec)
     });
 }
 
-std::unique_ptr<AVCodecContext, ContextFree> OpenEncoder(const StreamSpec& spec)
+std::unique_ptr<AVCodecContext, ContextFree> OpenEncoder(const StreamParams& params)
 {
-    const AVCodec* codec = FindEncoder(spec.codec);
-    if (!codec || (spec.monochrome && spec.codec != Codec::H264))
+    const AVCodec* codec = FindEncoder(params.codec);
+    if (!codec || (params.monochrome && params.codec != Codec::H264))
         return nullptr;
     std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(codec));
-    context->width = spec.width;
-    context->height = spec.height;
-    context->time_base = AVRational { 1, spec.fps };
-    context->framerate = AVRational { spec.fps, 1 };
-    context->gop_size = spec.gop;
+    context->width = params.width;
+    context->height = params.height;
+    context->time_base = AVRational { 1, params.fps };
+    context->framerate = AVRational { params.fps, 1 };
+    context->gop_size = params.gop;
     context->max_b_frames = 0;
-    context->pix_fmt = spec.monochrome ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_YUV420P;
-    if (spec.codec == Codec::Mpeg4) {
+    context->pix_fmt = params.monochrome ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_YUV420P;
+    if (params.codec == Codec::Mpeg4) {
         context->flags |= AV_CODEC_FLAG_QSCALE;
         context->global_quality = FF_QP2LAMBDA * kMpeg4Quantiser;
     } else {
@@ -95,11 +95,11 @@ std::unique_ptr<AVCodecContext, ContextFree> OpenEncoder(const StreamSpec& spec)
     return context;
 }
 
-void Drain(AVCodecContext* context, AVPacket* packet, const StreamSpec& spec, std::vector<EncodedPicture>& out)
+void Drain(AVCodecContext* context, AVPacket* packet, const StreamParams& params, std::vector<EncodedPicture>& out)
 {
     while (avcodec_receive_packet(context, packet) == 0) {
         EncodedPicture picture;
-        picture.Time = spec.startTime + static_cast<double>(packet->pts) / spec.fps / kSecondsPerDay;
+        picture.Time = params.startTime + static_cast<double>(packet->pts) / params.fps / kSecondsPerDay;
         picture.Payload.assign(packet->data, packet->data + packet->size);
         out.push_back(std::move(picture));
         av_packet_unref(packet);
@@ -131,30 +131,30 @@ bool EncoderAvailable(Codec codec)
     return FindEncoder(codec) != nullptr;
 }
 
-std::vector<EncodedPicture> GenerateStream(const StreamSpec& spec)
+std::vector<EncodedPicture> GenerateStream(const StreamParams& params)
 {
     std::vector<EncodedPicture> pictures;
-    auto context = OpenEncoder(spec);
+    auto context = OpenEncoder(params);
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     if (!context || !frame || !packet)
         return pictures;
     frame->format = context->pix_fmt;
-    frame->width = spec.width;
-    frame->height = spec.height;
+    frame->width = params.width;
+    frame->height = params.height;
     if (av_frame_get_buffer(frame.get(), 0) < 0)
         return pictures;
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < params.frames; ++i) {
         if (av_frame_make_writable(frame.get()) < 0)
             return {};
-        DrawPattern(frame.get(), i, spec);
+        DrawPattern(frame.get(), i, params);
         frame->pts = i;
         if (avcodec_send_frame(context.get(), frame.get()) < 0)
             return {};
-        Drain(context.get(), packet.get(), spec, pictures);
+        Drain(context.get(), packet.get(), params, pictures);
     }
     avcodec_send_frame(context.get(), nullptr);
-    Drain(context.get(), packet.get(), spec, pictures);
+    Drain(context.get(), packet.get(), params, pictures);
     return pictures;
 }
 

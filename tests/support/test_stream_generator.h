@@ -15,7 +15,7 @@ namespace test_streams {
 
 enum class Codec { Mpeg4 = 1, H264 = 2 }; // the stream blocks' decoder kinds
 
-struct StreamSpec
+struct StreamParams
 {
     Codec codec = Codec::Mpeg4;
     int width = 176;
@@ -39,8 +39,8 @@ constexpr std::uint8_t kRedY = 81, kRedCb = 90, kRedCr = 240;
 std::uint8_t PatternLumaLevel(int pictureIndex);
 
 bool EncoderAvailable(Codec codec);
-// Empty when the encoder is missing or refuses the spec.
-std::vector<EncodedPicture> GenerateStream(const StreamSpec& spec);
+// Empty when the encoder is missing or refuses the params.
+std::vector<EncodedPicture> GenerateStream(const StreamParams& params);
 
 // Blocks of up to picturesPerBlock pictures each, in stream order.
 std::vector<Bytes> ToSingleTableBlocks(const std::vector<EncodedPicture>& pictures, int picturesPerBlock);

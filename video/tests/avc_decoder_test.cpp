@@ -12,7 +12,7 @@ namespace processing {
 namespace {
 
 using test_streams::Codec;
-using test_streams::StreamSpec;
+using test_streams::StreamParams;
 
 // Limited-range luma stretched to full range, as our library hands it out.
 int FullRange(int y)
@@ -55,12 +55,12 @@ TEST_F(AvcDecoderTest, EveryPictureInComesOutWithItsLumaAndColours)
         SCOPED_TRACE(c.name);
         if (!test_streams::EncoderAvailable(c.codec))
             continue;
-        StreamSpec spec;
-        spec.codec = c.codec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.frames = 14;
-        const auto pictures = test_streams::GenerateStream(spec);
+        StreamParams params;
+        params.codec = c.codec;
+        params.width = c.width;
+        params.height = c.height;
+        params.frames = 14;
+        const auto pictures = test_streams::GenerateStream(params);
         ASSERT_EQ(pictures.size(), 14u);
         const auto blocks = c.chunked ? test_streams::ToChunkedBlocks(pictures, c.picturesPerBlock)
                                       : test_streams::ToSingleTableBlocks(pictures, c.picturesPerBlock);
@@ -92,11 +92,11 @@ TEST_F(AvcDecoderTest, EveryPictureInComesOutWithItsLumaAndColours)
 TEST_F(AvcDecoderTest, MonochromeH264ComesOutAsLuma)
 {
     SkipWithoutEncoder(Codec::H264);
-    StreamSpec spec;
-    spec.codec = Codec::H264;
-    spec.monochrome = true;
-    spec.frames = 5;
-    const auto pictures = test_streams::GenerateStream(spec);
+    StreamParams params;
+    params.codec = Codec::H264;
+    params.monochrome = true;
+    params.frames = 5;
+    const auto pictures = test_streams::GenerateStream(params);
     if (pictures.empty())
         GTEST_SKIP() << "libx264 here cannot encode 4:0:0";
     MPEG4Decoder decoder(binding_);
@@ -104,8 +104,8 @@ TEST_F(AvcDecoderTest, MonochromeH264ComesOutAsLuma)
     ASSERT_EQ(decoded.size(), 5u);
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         EXPECT_EQ(decoded[i].Type, 1);
-        ASSERT_EQ(decoded[i].Data.size(), static_cast<std::size_t>(spec.width * spec.height));
-        EXPECT_NEAR(decoded[i].Data[decoded[i].Data.size() - spec.width / 2],
+        ASSERT_EQ(decoded[i].Data.size(), static_cast<std::size_t>(params.width * params.height));
+        EXPECT_NEAR(decoded[i].Data[decoded[i].Data.size() - params.width / 2],
                     FullRange(test_streams::PatternLumaLevel(static_cast<int>(i))), 3);
     }
 }
@@ -113,9 +113,9 @@ TEST_F(AvcDecoderTest, MonochromeH264ComesOutAsLuma)
 TEST_F(AvcDecoderTest, TooSmallBufferFailsAndKeepsThePicture)
 {
     SkipWithoutEncoder(Codec::Mpeg4);
-    StreamSpec spec;
-    spec.frames = 1;
-    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(spec), 1);
+    StreamParams params;
+    params.frames = 1;
+    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 1);
     Sequence sequence;
     ASSERT_TRUE(ParseSequenceSideData(blocks[0].data(), static_cast<std::uint32_t>(blocks[0].size()), &sequence, true));
     MPEG4Decoder decoder(binding_);
@@ -154,9 +154,9 @@ TEST_F(AvcDecoderTest, GarbageAndForgedHandlesAreRefused)
 TEST_F(AvcDecoderTest, TwoDecodersOnTwoThreads)
 {
     SkipWithoutEncoder(Codec::Mpeg4);
-    StreamSpec spec;
-    spec.frames = 12;
-    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(spec), 4);
+    StreamParams params;
+    params.frames = 12;
+    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 4);
     const auto decodeAll = [&] {
         MPEG4Decoder decoder(binding_);
         return decoded_stream::DecodeBlocks(decoder, blocks).size();

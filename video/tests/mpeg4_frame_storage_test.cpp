@@ -224,9 +224,9 @@ TEST_F(FrameStorageLibraryTest, DestroyedWhileDecoding)
 {
     if (!test_streams::EncoderAvailable(test_streams::Codec::Mpeg4))
         GTEST_SKIP() << "no MPEG-4 encoder";
-    test_streams::StreamSpec spec;
-    spec.frames = 40;
-    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(spec), 4);
+    test_streams::StreamParams params;
+    params.frames = 40;
+    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 4);
     for (int round = 0; round < 3; ++round) {
         auto storage = MakeStorage(LoadDecoderApi());
         for (StreamKey key : { 1, 2, 3 })

@@ -127,10 +127,10 @@ TEST_F(SequenceProcessorTest, OutOfOrderBlocksOfARealStream)
 {
     if (!test_streams::EncoderAvailable(test_streams::Codec::Mpeg4))
         GTEST_SKIP() << "no MPEG-4 encoder";
-    test_streams::StreamSpec spec;
-    spec.frames = 15;
-    spec.gop = 5; // every block starts with a key picture
-    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(spec), 5);
+    test_streams::StreamParams params;
+    params.frames = 15;
+    params.gop = 5; // every block starts with a key picture
+    const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 5);
     ASSERT_EQ(blocks.size(), 3u);
     auto processor = std::make_shared<MPEG4SequenceProcessor>(
         kBusyStreamParams, 1, &pool_, std::make_shared<MPEG4Decoder>(LoadDecoderApi()), utcClock_.Function());
@@ -158,14 +158,14 @@ TEST_F(SequenceProcessorTest, OutOfOrderBlocksOfARealStream)
         missedLast = !got;
     }
     ASSERT_GE(pictures.size(), 10u);
-    const int w = spec.width, h = spec.height;
+    const int w = params.width, h = params.height;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE(i);
         const TQuvFrame& picture = pictures[i];
         if (i > 0) {
             EXPECT_GT(picture.Time, pictures[i - 1].Time);
         }
-        const int index = static_cast<int>(std::lround((picture.Time - spec.startTime) * 86400.0 * spec.fps));
+        const int index = static_cast<int>(std::lround((picture.Time - params.startTime) * 86400.0 * params.fps));
         ASSERT_EQ(picture.Data.size(), static_cast<std::size_t>(w * h * 3));
         const std::uint8_t* grey = &picture.Data[(static_cast<std::size_t>(h * 3 / 4) * w + w / 2) * 3];
         const int expected = (test_streams::PatternLumaLevel(index) - 16) * 255 / 219;
