@@ -236,7 +236,7 @@ private:
     std::map<std::int32_t, std::int32_t> teleSpeedsH_;
     std::map<std::int32_t, std::int32_t> teleSpeedsV_;
 
-    // Destroyed first, so no frame callback runs once destruction has begun.
+    // Reset first by the destructor, so no frame callback runs once destruction has begun.
     std::unique_ptr<QuvDllFrameSync> frameSync_;
 
     platform::ManualResetEvent stopEvent_;
