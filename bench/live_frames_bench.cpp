@@ -9,6 +9,7 @@
 #include "server_manager/quv_linker.h"
 
 #include "tests/support/fake_video_server.h"
+#include "tests/support/test_jpeg.h"
 
 #include <chrono>
 #include <cstdio>
@@ -47,14 +48,7 @@ Bytes MakeFrame(int seed)
             pixel[1] = static_cast<std::uint8_t>((x + y + seed) / 5 + ((noise >> 8) & 15));
             pixel[2] = static_cast<std::uint8_t>(200 - block * 25 + ((noise >> 16) & 15));
         }
-    tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, bgr.data(), kWidth, 0, kHeight, TJPF_BGR, &jpeg, &size, TJSAMP_420, kQuality, 0);
-    Bytes result(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(handle);
-    return result;
+    return EncodeTestJpeg(bgr, kWidth, kHeight, TJPF_BGR, TJSAMP_420, kQuality);
 }
 
 const std::vector<Bytes>& Frames()

@@ -1,5 +1,6 @@
 #include "bench/ratio_reporter.h"
 #include "video/jpeg_decoder.h"
+#include "tests/support/test_jpeg.h"
 #include "video/pixel_converters.h"
 #include "video/yuv_interleavers.h"
 
@@ -45,14 +46,7 @@ const Bytes& Jpeg1080()
                 p[1] = static_cast<std::uint8_t>(y / 5 + random() % 8);
                 p[2] = static_cast<std::uint8_t>((x + y) / 12);
             }
-        tjhandle handle = tjInitCompress();
-        unsigned char* data = nullptr;
-        unsigned long size = 0;
-        tjCompress2(handle, bgr.data(), kWidth, 0, kHeight, TJPF_BGR, &data, &size, TJSAMP_420, kJpegQuality, 0);
-        Bytes result(data, data + size);
-        tjFree(data);
-        tjDestroy(handle);
-        return result;
+        return EncodeTestJpeg(bgr, kWidth, kHeight, TJPF_BGR, TJSAMP_420, kJpegQuality);
     }();
     return jpeg;
 }

@@ -114,19 +114,10 @@ Bytes Compress(int width, int height, int subsampling, int flags)
 {
     constexpr int kChannels = 3;
     constexpr int kQuality = 75;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * kChannels);
+    Bytes pixels(static_cast<std::size_t>(width) * height * kChannels);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(i * 5);
-    std::unique_ptr<void, int (*)(void*)> compressor(tjInitCompress(), tjDestroy);
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    Bytes bytes;
-    if (tjCompress2(compressor.get(), pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, subsampling,
-                    kQuality, flags)
-        == 0)
-        bytes.assign(jpeg, jpeg + size);
-    tjFree(jpeg);
-    return bytes;
+    return EncodeTestJpeg(pixels, width, height, TJPF_RGB, subsampling, kQuality, flags);
 }
 
 bool WriteJpegSeeds(const std::filesystem::path& folder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/test_jpeg.h"
 #include <cstdint>
 #include <cstring>
 #include <turbojpeg.h>
@@ -29,14 +30,7 @@ inline Bytes TiledBgr(int width, int height, int seed = 0)
 inline Bytes MakeJpeg(const Bytes& pixels, int width, int height, int subsampling, int pixelFormat = TJPF_BGR,
                       int quality = 100)
 {
-    tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling, quality, 0);
-    Bytes result(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(handle);
-    return result;
+    return EncodeTestJpeg(pixels, width, height, pixelFormat, subsampling, quality);
 }
 
 inline Bytes TiledJpeg(int width, int height, int seed = 0, int subsampling = TJSAMP_422)

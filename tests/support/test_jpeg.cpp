@@ -17,31 +17,35 @@ struct TurboJpegDeleter
 
 } // namespace
 
-std::vector<std::uint8_t> MakeTestJpeg(int width, int height, int seed)
+std::vector<std::uint8_t> EncodeTestJpeg(const std::vector<std::uint8_t>& pixels, int width, int height,
+                                         int pixelFormat, int subsampling, int quality, int flags)
 {
-    if (width <= 0 || height <= 0)
-        return {};
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * kChannels);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            unsigned char* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * kChannels];
-            pixel[0] = static_cast<unsigned char>((x + seed) % kColourSteps);
-            pixel[1] = static_cast<unsigned char>((y + seed) % kColourSteps);
-            pixel[2] = static_cast<unsigned char>((x + y) % kColourSteps);
-        }
-    }
     std::unique_ptr<void, TurboJpegDeleter> compressor(tjInitCompress());
     if (!compressor)
         return {};
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(compressor.get(), pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420,
-                    kQuality, 0)
-        != 0) {
-        tjFree(jpeg);
-        return {};
-    }
-    std::vector<std::uint8_t> bytes(jpeg, jpeg + size);
+    std::vector<std::uint8_t> bytes;
+    if (tjCompress2(compressor.get(), pixels.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling,
+                    quality, flags)
+        == 0)
+        bytes.assign(jpeg, jpeg + size);
     tjFree(jpeg);
     return bytes;
+}
+
+std::vector<std::uint8_t> MakeTestJpeg(int width, int height, int seed)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * kChannels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * kChannels];
+            pixel[0] = static_cast<std::uint8_t>((x + seed) % kColourSteps);
+            pixel[1] = static_cast<std::uint8_t>((y + seed) % kColourSteps);
+            pixel[2] = static_cast<std::uint8_t>((x + y) % kColourSteps);
+        }
+    }
+    return EncodeTestJpeg(pixels, width, height, TJPF_RGB, TJSAMP_420, kQuality);
 }

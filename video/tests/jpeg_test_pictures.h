@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/test_jpeg.h"
 #include <cstdint>
 #include <turbojpeg.h>
 #include <vector>
@@ -27,14 +28,7 @@ inline Bytes TiledBgr(int width, int height)
 
 inline Bytes MakeJpeg(const Bytes& bgr, int width, int height, int subsampling, int quality = 100)
 {
-    tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, bgr.data(), width, 0, height, TJPF_BGR, &jpeg, &size, subsampling, quality, 0);
-    Bytes result(jpeg, jpeg + size);
-    tjFree(jpeg);
-    tjDestroy(handle);
-    return result;
+    return EncodeTestJpeg(bgr, width, height, TJPF_BGR, subsampling, quality);
 }
 
 // TurboJPEG's own decode, with chroma replicated as our planar path does.
