@@ -30,8 +30,9 @@ const std::vector<Bytes>& Blocks(Codec codec)
         params.frames = kPictures;
         params.gop = kPictures;
         params.textured = true;
-        found = cache.emplace(codec, test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params),
-                                                                        kPicturesPerBlock))
+        found = cache
+                    .emplace(codec,
+                             test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), kPicturesPerBlock))
                     .first;
     }
     return found->second;
@@ -100,8 +101,8 @@ void BM_BareLibavcodec(benchmark::State& state, Codec codec)
             bool flushed = false;
             while (!flushed) {
                 flushed = size == 0;
-                const int used = av_parser_parse2(parser, context, &packet->data, &packet->size, flushed ? nullptr : data,
-                                                  size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+                const int used = av_parser_parse2(parser, context, &packet->data, &packet->size,
+                                                  flushed ? nullptr : data, size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
                 data += used;
                 size -= used;
                 if (packet->size > 0 && avcodec_send_packet(context, packet) == 0)
@@ -130,9 +131,9 @@ int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
                                 {
-                                    { "H.264 1080p: our library / bare libavcodec", "BM_OurLibrary/H264_1080p",
-                                      "BM_BareLibavcodec/H264_1080p", 1.15 },
-                                    { "MPEG-4 1080p: our library / bare libavcodec", "BM_OurLibrary/Mpeg4_1080p",
-                                      "BM_BareLibavcodec/Mpeg4_1080p", 1.15 },
+                                    {"H.264 1080p: our library / bare libavcodec", "BM_OurLibrary/H264_1080p",
+                                     "BM_BareLibavcodec/H264_1080p", 1.15},
+                                    {"MPEG-4 1080p: our library / bare libavcodec", "BM_OurLibrary/Mpeg4_1080p",
+                                     "BM_BareLibavcodec/Mpeg4_1080p", 1.15},
                                 });
 }

@@ -36,9 +36,9 @@ struct Delivery
 {
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<double> latenciesMs;   // live: callback time minus frame time
-    std::vector<double> arrivalsMs;    // archive: callback times on the steady clock
-    std::vector<double> frameTimesMs;  // archive: the frames' own times
+    std::vector<double> latenciesMs;  // live: callback time minus frame time
+    std::vector<double> arrivalsMs;   // archive: callback times on the steady clock
+    std::vector<double> frameTimesMs; // archive: the frames' own times
 };
 
 // The present as an OLE date to the microsecond (the system's own form stops at milliseconds).

@@ -104,7 +104,7 @@ void BM_DecodeStreams(benchmark::State& state)
 {
     constexpr int kStreams = 8;
     constexpr int kPictures = 50;
-    constexpr processing::ProcessorParams kWholeStream { 0, 0, kPictures, kPictures };
+    constexpr processing::ProcessorParams kWholeStream {0, 0, kPictures, kPictures};
     static const auto blocks = Stream(640, 480, kPictures, kFps);
     if (blocks.empty()) {
         state.SkipWithError("no MPEG-4 encoder");
@@ -115,7 +115,8 @@ void BM_DecodeStreams(benchmark::State& state)
     std::vector<std::shared_ptr<processing::MPEG4SequenceProcessor>> processors;
     for (int s = 0; s < kStreams; ++s)
         processors.push_back(std::make_shared<processing::MPEG4SequenceProcessor>(
-            kWholeStream, s, &pool, std::make_shared<processing::MPEG4Decoder>(binding), &time_conversions::NowOleDate));
+            kWholeStream, s, &pool, std::make_shared<processing::MPEG4Decoder>(binding),
+            &time_conversions::NowOleDate));
     const auto decodeAll = [&] {
         for (auto& processor : processors) {
             for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -133,21 +134,24 @@ void BM_DecodeStreams(benchmark::State& state)
         decodeAll();
     state.SetItemsProcessed(state.iterations() * kStreams);
 }
-BENCHMARK(BM_DecodeStreams)->Arg(1)->Arg(2)->Arg(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeStreams)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string cores = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
-    return bench::RunWithRatios(
-        argc, argv,
-        {
-            { "8 streams: time on 2 threads / on 1 (0.5 is linear)", "BM_DecodeStreams/2/real_time",
-              "BM_DecodeStreams/1/real_time", 0 },
-            { "8 streams: time on " + cores + " threads / on 1 (" + std::to_string(1.0 / std::stoi(cores)).substr(0, 5)
-                  + " is linear)",
-              "BM_DecodeStreams/" + cores + "/real_time", "BM_DecodeStreams/1/real_time", 0 },
-        });
+    return bench::RunWithRatios(argc, argv,
+                                {
+                                    {"8 streams: time on 2 threads / on 1 (0.5 is linear)",
+                                     "BM_DecodeStreams/2/real_time", "BM_DecodeStreams/1/real_time", 0},
+                                    {"8 streams: time on " + cores + " threads / on 1 ("
+                                         + std::to_string(1.0 / std::stoi(cores)).substr(0, 5) + " is linear)",
+                                     "BM_DecodeStreams/" + cores + "/real_time", "BM_DecodeStreams/1/real_time", 0},
+                                });
 }

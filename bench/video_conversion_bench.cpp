@@ -1,6 +1,6 @@
 #include "bench/ratio_reporter.h"
-#include "video/jpeg_decoder.h"
 #include "tests/support/test_jpeg.h"
+#include "video/jpeg_decoder.h"
 #include "video/pixel_converters.h"
 #include "video/yuv_interleavers.h"
 
@@ -127,8 +127,8 @@ void BM_Interleave(benchmark::State& state)
     const Bytes y = NoisyPlane(static_cast<std::size_t>(kWidth) * kHeight, 3);
     const Bytes u = NoisyPlane(static_cast<std::size_t>(kWidth / 2) * chromaRows, 4);
     const Bytes v = NoisyPlane(static_cast<std::size_t>(kWidth / 2) * chromaRows, 5);
-    const std::uint8_t* planes[3] = { y.data(), v.data(), u.data() };
-    const std::int32_t steps[3] = { kWidth, kWidth / 2, kWidth / 2 };
+    const std::uint8_t* planes[3] = {y.data(), v.data(), u.data()};
+    const std::int32_t steps[3] = {kWidth, kWidth / 2, kWidth / 2};
     Bytes out(static_cast<std::size_t>(kWidth) * kHeight * 2);
     for (auto _ : state) {
         if constexpr (Vector && Yuv420)
@@ -201,14 +201,14 @@ int main(int argc, char** argv)
     return bench::RunWithRatios(
         argc, argv,
         {
-            { "ConvertYuyvToBgr24 / libyuv YUY2 to RGB24", "BM_ConvertYuyvToBgr24", "BM_LibyuvYuy2ToRgb24", 1.5 },
-            { "ConvertYuyvToBgr24 / libyuv YUY2 to ARGB (one pass)", "BM_ConvertYuyvToBgr24", "BM_LibyuvYuy2ToArgb",
-              1.5 },
-            { "ConvertYuyvToBgr24 / memcpy of the output size", "BM_ConvertYuyvToBgr24", "BM_MemcpyBgr24Size", 0 },
-            { "ConvertYuyvToBgr24 vector / table form", "BM_ConvertYuyvToBgr24", "BM_ConvertYuyvToBgr24Scalar", 0 },
-            { "InterleaveYuv420ToYuyv vector / scalar", "BM_Interleave420Vector", "BM_Interleave420Scalar", 0 },
-            { "InterleaveYuv422ToYuyv vector / scalar", "BM_Interleave422Vector", "BM_Interleave422Scalar", 0 },
-            { "DecodeToYuyv / bare tjDecompress2", "BM_DecodeToYuyv", "BM_BareTjDecompress2Bgr", 1.1 },
-            { "DecodeToBgrDirect / bare tjDecompress2", "BM_DecodeToBgrDirect", "BM_BareTjDecompress2Bgr", 1.1 },
+            {"ConvertYuyvToBgr24 / libyuv YUY2 to RGB24", "BM_ConvertYuyvToBgr24", "BM_LibyuvYuy2ToRgb24", 1.5},
+            {"ConvertYuyvToBgr24 / libyuv YUY2 to ARGB (one pass)", "BM_ConvertYuyvToBgr24", "BM_LibyuvYuy2ToArgb",
+             1.5},
+            {"ConvertYuyvToBgr24 / memcpy of the output size", "BM_ConvertYuyvToBgr24", "BM_MemcpyBgr24Size", 0},
+            {"ConvertYuyvToBgr24 vector / table form", "BM_ConvertYuyvToBgr24", "BM_ConvertYuyvToBgr24Scalar", 0},
+            {"InterleaveYuv420ToYuyv vector / scalar", "BM_Interleave420Vector", "BM_Interleave420Scalar", 0},
+            {"InterleaveYuv422ToYuyv vector / scalar", "BM_Interleave422Vector", "BM_Interleave422Scalar", 0},
+            {"DecodeToYuyv / bare tjDecompress2", "BM_DecodeToYuyv", "BM_BareTjDecompress2Bgr", 1.1},
+            {"DecodeToBgrDirect / bare tjDecompress2", "BM_DecodeToBgrDirect", "BM_BareTjDecompress2Bgr", 1.1},
         });
 }

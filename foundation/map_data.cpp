@@ -2,7 +2,6 @@
 
 #include "foundation/map_server_defaults.h"
 
-MapData::MapData()
-    : MapServerHost(map_server_defaults::DefaultHost()), MapServerKey(map_server_defaults::DefaultKey())
+MapData::MapData() : MapServerHost(map_server_defaults::DefaultHost()), MapServerKey(map_server_defaults::DefaultKey())
 {
 }

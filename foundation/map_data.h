@@ -9,8 +9,19 @@
 // The contents of one map file.
 struct MapData
 {
-    enum SourceKind { kSourceNone = 0, kSourceSvgFile = 1, kSourceImageFile = 2, kSourceMapServer = 3 };
-    enum CoordKind { kCoordNone = 0, kCoordPixels = 1, kCoordGeo = 2 };
+    enum SourceKind
+    {
+        kSourceNone = 0,
+        kSourceSvgFile = 1,
+        kSourceImageFile = 2,
+        kSourceMapServer = 3
+    };
+    enum CoordKind
+    {
+        kCoordNone = 0,
+        kCoordPixels = 1,
+        kCoordGeo = 2
+    };
     static constexpr int kDefaultMapServerPort = 5588;
 
     MapData();

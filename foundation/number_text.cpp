@@ -20,7 +20,7 @@ locale_t CLocale()
 class ScopedCLocale
 {
 public:
-    ScopedCLocale() : previous_(uselocale(CLocale())) {}
+    ScopedCLocale() : previous_(uselocale(CLocale())) { }
     ~ScopedCLocale() { uselocale(previous_); }
     ScopedCLocale(const ScopedCLocale&) = delete;
     ScopedCLocale& operator=(const ScopedCLocale&) = delete;

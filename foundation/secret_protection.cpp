@@ -27,8 +27,7 @@ std::optional<Key> gKey;
 
 QString DefaultKeyFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + "/QuvMap/secret.key";
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/QuvMap/secret.key";
 }
 
 bool ReadKeyFile(const QString& path, Key& key)
@@ -46,8 +45,7 @@ bool ReadKeyFile(const QString& path, Key& key)
 bool CreateKeyFile(const QString& path, Key& key)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     randombytes_buf(key.data(), key.size());
@@ -94,9 +92,8 @@ std::optional<std::string> Protect(const std::string& secret)
     QByteArray sealed(static_cast<int>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size()), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
-                          nonce, key->data());
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(secret.data()),
+                          secret.size(), nonce, key->data());
     return kMarker + sealed.toBase64().toStdString();
 }
 
@@ -106,8 +103,8 @@ std::string Unprotect(const std::string& stored)
     if (stored.compare(0, markerLength, kMarker) != 0)
         return stored;
 
-    const QByteArray sealed = QByteArray::fromBase64(
-        QByteArray::fromStdString(stored.substr(markerLength)), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray sealed = QByteArray::fromBase64(QByteArray::fromStdString(stored.substr(markerLength)),
+                                                     QByteArray::AbortOnBase64DecodingErrors);
     const std::size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (static_cast<std::size_t>(sealed.size()) < overhead) {
         qDebug() << "secret_protection: a sealed value is damaged";
@@ -120,8 +117,7 @@ std::string Unprotect(const std::string& stored)
         return {};
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     std::string secret(sealed.size() - overhead, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(&secret[0]),
-                                   nonce + crypto_secretbox_NONCEBYTES,
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(&secret[0]), nonce + crypto_secretbox_NONCEBYTES,
                                    sealed.size() - crypto_secretbox_NONCEBYTES, nonce, key->data())
         != 0) {
         qDebug() << "secret_protection: a sealed value does not open with this user's key";

@@ -11,8 +11,7 @@
 
 namespace utils {
 
-ThreadPool::ThreadPool(unsigned threadCount)
-    : work_(boost::asio::make_work_guard(service_)), strand_(service_)
+ThreadPool::ThreadPool(unsigned threadCount) : work_(boost::asio::make_work_guard(service_)), strand_(service_)
 {
     StartThreads(ThreadCountFor(threadCount, platform::ProcessorCount()));
 }

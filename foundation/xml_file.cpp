@@ -25,8 +25,7 @@ bool Parse(const QString& path, TiXmlDocument& document)
 bool Load(const QString& path, TiXmlDocument& document)
 {
     const bool loaded = Parse(path, document);
-    qDebug().noquote() << QStringLiteral("SettingsManager::ReadSettings load result ")
-                              + (loaded ? "true" : "false");
+    qDebug().noquote() << QStringLiteral("SettingsManager::ReadSettings load result ") + (loaded ? "true" : "false");
     return loaded;
 }
 

@@ -40,8 +40,7 @@ int ConnectToLoopback(unsigned short port)
 
 } // namespace
 
-AnswerRelay::AnswerRelay(unsigned short port)
-    : server_(ConnectToLoopback(port))
+AnswerRelay::AnswerRelay(unsigned short port) : server_(ConnectToLoopback(port))
 {
     int ends[2] = {-1, -1};
     if (!Connected() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

@@ -29,8 +29,7 @@ constexpr std::size_t kBlocksPerRecord = 6;
 // past its end is caught.
 struct Buffers
 {
-    std::vector<std::uint8_t> PlainData
-        = std::vector<std::uint8_t>(kPlainRecordsMax * ClientCore::kLiveDataPerRecord);
+    std::vector<std::uint8_t> PlainData = std::vector<std::uint8_t>(kPlainRecordsMax * ClientCore::kLiveDataPerRecord);
     std::vector<std::uint8_t> ArchiveFrame = std::vector<std::uint8_t>(ClientCore::kArchiveFrameCapacity);
     std::vector<std::uint8_t> ArchiveSide = std::vector<std::uint8_t>(ClientCore::kArchiveSideCapacity);
     std::vector<unsigned char> Flags = std::vector<unsigned char>(ClientCore::kLargeFlagBufferSize);
@@ -119,9 +118,9 @@ void LiveFrames(ClientCore& client, int handle, std::uint8_t argument)
     std::size_t total = 0;
     for (int i = 0; i < count; ++i) {
         const TRealCamReqFromServerEX& record = records[static_cast<std::size_t>(i)];
-        const std::array<std::int32_t, kBlocksPerRecord> lengths = {
-            record.Base.BlockLength36, record.Base.BlockLength40, record.Base.FrameLength,
-            record.Base.BlockLength16, record.Base.BlockLength44, record.BlockLength64};
+        const std::array<std::int32_t, kBlocksPerRecord> lengths
+            = {record.Base.BlockLength36, record.Base.BlockLength40, record.Base.FrameLength,
+               record.Base.BlockLength16, record.Base.BlockLength44, record.BlockLength64};
         total += RecordData(lengths.data(), lengths.size());
     }
     Require(total == 0 || data, "live blocks without data");
@@ -159,9 +158,8 @@ void Schedule(ClientCore& client, int handle, std::uint8_t argument)
         // A rejected answer leaves them as the caller filled them.
         texts[i].assign(static_cast<std::size_t>(size) + 1, '\0');
     }
-    if (client.ReadShedule(handle, binary[0].data(), &lengths[0], binary[1].data(), &lengths[1],
-            binary[2].data(), &lengths[2], texts[0].data(), size, texts[1].data(), size, texts[2].data(),
-            size)
+    if (client.ReadShedule(handle, binary[0].data(), &lengths[0], binary[1].data(), &lengths[1], binary[2].data(),
+                           &lengths[2], texts[0].data(), size, texts[1].data(), size, texts[2].data(), size)
         != client_result::kSuccess)
         return;
     for (int i = 0; i < 3; ++i) {
@@ -219,8 +217,7 @@ std::vector<std::uint8_t> Encode(const Script& script)
 {
     std::vector<std::uint8_t> bytes;
     const auto steps = static_cast<std::uint8_t>(script.Steps.size() - 1);
-    bytes.push_back(
-        static_cast<std::uint8_t>((steps & kStepCountMask) | (script.VersionZero ? kVersionZeroBit : 0)));
+    bytes.push_back(static_cast<std::uint8_t>((steps & kStepCountMask) | (script.VersionZero ? kVersionZeroBit : 0)));
     for (const Step& step : script.Steps) {
         bytes.push_back(static_cast<std::uint8_t>(step.What));
         bytes.push_back(step.Argument);
@@ -241,7 +238,7 @@ std::size_t Decode(const std::uint8_t* data, std::size_t size, Script& script)
     for (std::size_t i = 0; i < steps; ++i) {
         const std::uint8_t* step = data + 1 + i * kStepBytes;
         script.Steps.push_back(
-            { static_cast<Operation>(step[0] % static_cast<std::uint8_t>(Operation::Count)), step[1] });
+            {static_cast<Operation>(step[0] % static_cast<std::uint8_t>(Operation::Count)), step[1]});
     }
     return 1 + steps * kStepBytes;
 }
@@ -324,8 +321,7 @@ void Run(ClientCore& client, int handle, const Step& step)
     }
     TSocketState state = socket_state::kClosed;
     client.State(&state, handle);
-    Require(state == socket_state::kConnected || state == socket_state::kDisconnected
-                || state == socket_state::kNoHost,
+    Require(state == socket_state::kConnected || state == socket_state::kDisconnected || state == socket_state::kNoHost,
             "connection state that no exchange sets");
 }
 

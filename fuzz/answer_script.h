@@ -15,7 +15,8 @@
 // bytes per step, the operation and its argument.
 namespace answer_script {
 
-enum class Operation : std::uint8_t {
+enum class Operation : std::uint8_t
+{
     Login,
     Watchdog,
     CamsStatus,

@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const answer_script::Step& step : script.Steps) {
         const SocketPair pair = NewPair();
         peer.Serve(pair.Server, stream + position, streamSize - position);
-        handle = handle == 0 ? client.OpenConnected(pair.Client, answer_script::kStreamParam,
-                                                    answer_script::VersionOf(script))
-                             : client.ReplaceSocket(handle, pair.Client);
+        handle = handle == 0
+                     ? client.OpenConnected(pair.Client, answer_script::kStreamParam, answer_script::VersionOf(script))
+                     : client.ReplaceSocket(handle, pair.Client);
         answer_script::Run(client, handle, step);
         const std::size_t sent = peer.Finish();
         position += sent - Unread(pair.Client, sent);

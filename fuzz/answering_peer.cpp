@@ -2,8 +2,7 @@
 
 #include <sys/socket.h>
 
-AnsweringPeer::AnsweringPeer()
-    : thread_([this] { Run(); })
+AnsweringPeer::AnsweringPeer() : thread_([this] { Run(); })
 {
 }
 

@@ -39,9 +39,8 @@ std::vector<std::uint8_t> GoodPicture()
     unsigned long size = processing::JpegEncoder::MaxJpegSize(kGoodSide, kGoodSide);
     std::vector<std::uint8_t> jpeg(size);
     std::uint8_t* out = jpeg.data();
-    Require(
-        encoder.Encode(bgr.data(), kGoodSide, kGoodSide, &out, &size, kGoodQuality) == processing::kJpegOk,
-        "reference picture not encoded");
+    Require(encoder.Encode(bgr.data(), kGoodSide, kGoodSide, &out, &size, kGoodQuality) == processing::kJpegOk,
+            "reference picture not encoded");
     jpeg.resize(size);
     return jpeg;
 }
@@ -53,15 +52,13 @@ void Decode(processing::JpegDecoder& decoder, const std::uint8_t* data, std::siz
     bool packed = false;
     if (decoder.ReadHeader(data, size, width, height, packed) != processing::kJpegOk)
         return;
-    Require(
-        width > 0 && height > 0 && width <= processing::kJpegMaxSide && height <= processing::kJpegMaxSide,
-        "header size outside the limits");
+    Require(width > 0 && height > 0 && width <= processing::kJpegMaxSide && height <= processing::kJpegMaxSide,
+            "header size outside the limits");
     if (static_cast<std::int64_t>(width) * height > kDecodedPixelsMax)
         return;
     std::vector<std::uint8_t> yuyv(decoder.YuyvOutputSize());
     decoder.DecodeToYuyv(data, size, yuyv.data(), yuyv.size());
-    std::vector<std::uint8_t> pixels(
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBgrBytes);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBgrBytes);
     decoder.DecodeToBgrDirect(data, size, pixels.data(), pixels.size());
     decoder.DecodeToRgbDirect(data, size, pixels.data(), pixels.size());
 }

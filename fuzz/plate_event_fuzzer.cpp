@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const std::optional<PlateEvent> event = vexa::QuvVexaHelper::ParseEvent(text, kServerHandle);
     if (event
-        && (event->Channel < 1 || event->Channel > vexa::QuvVexaHelper::kChannelCount
-            || !IsCalendarTime(event->Time)))
+        && (event->Channel < 1 || event->Channel > vexa::QuvVexaHelper::kChannelCount || !IsCalendarTime(event->Time)))
         std::abort();
     return 0;
 }

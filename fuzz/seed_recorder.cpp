@@ -38,28 +38,41 @@ struct NamedScript
 };
 
 const NamedScript kScripts[] = {
-    { "status",
-        { false,
-            { { Operation::Login, 0 }, { Operation::Watchdog, 0 }, { Operation::CamsStatus, 0 },
-                { Operation::CameraName, 1 }, { Operation::ProtocolEvent, 0 },
-                { Operation::CamsStatusWithFlags, 0 } } } },
-    { "live",
-        { false,
-            { { Operation::Login, 0 }, { Operation::LiveFrames, 3 }, { Operation::LiveFramesPlainForm, 1 },
-                { Operation::LiveFrames, 0 } } } },
-    { "archive",
-        { false,
-            { { Operation::Login, 0 }, { Operation::ArchiveOpen, kArchiveKind },
-                { Operation::ArchiveRange, kArchiveKind }, { Operation::ArchiveSeek, kArchiveKind },
-                { Operation::ArchiveNext, kArchiveKind }, { Operation::ArchiveNext, kArchiveKind },
-                { Operation::ArchivePrevious, kArchiveKind }, { Operation::ArchiveClose, kArchiveKind } } } },
-    { "version_zero",
-        { true, { { Operation::Login, 0 }, { Operation::LiveFrames, 1 }, { Operation::Watchdog, 0 } } } },
-    { "commands",
-        { false,
-            { { Operation::Login, 0 }, { Operation::PanTilt, 5 }, { Operation::ExternalEvent, 1 },
-                { Operation::Schedule, 16 }, { Operation::RunConfig, 16 }, { Operation::CamProgram, 16 },
-                { Operation::ProtocolRead, 16 }, { Operation::IndexData, 4 } } } },
+    {"status",
+     {false,
+      {{Operation::Login, 0},
+       {Operation::Watchdog, 0},
+       {Operation::CamsStatus, 0},
+       {Operation::CameraName, 1},
+       {Operation::ProtocolEvent, 0},
+       {Operation::CamsStatusWithFlags, 0}}}},
+    {"live",
+     {false,
+      {{Operation::Login, 0},
+       {Operation::LiveFrames, 3},
+       {Operation::LiveFramesPlainForm, 1},
+       {Operation::LiveFrames, 0}}}},
+    {"archive",
+     {false,
+      {{Operation::Login, 0},
+       {Operation::ArchiveOpen, kArchiveKind},
+       {Operation::ArchiveRange, kArchiveKind},
+       {Operation::ArchiveSeek, kArchiveKind},
+       {Operation::ArchiveNext, kArchiveKind},
+       {Operation::ArchiveNext, kArchiveKind},
+       {Operation::ArchivePrevious, kArchiveKind},
+       {Operation::ArchiveClose, kArchiveKind}}}},
+    {"version_zero", {true, {{Operation::Login, 0}, {Operation::LiveFrames, 1}, {Operation::Watchdog, 0}}}},
+    {"commands",
+     {false,
+      {{Operation::Login, 0},
+       {Operation::PanTilt, 5},
+       {Operation::ExternalEvent, 1},
+       {Operation::Schedule, 16},
+       {Operation::RunConfig, 16},
+       {Operation::CamProgram, 16},
+       {Operation::ProtocolRead, 16},
+       {Operation::IndexData, 4}}}},
 };
 
 bool Write(const std::filesystem::path& path, const Bytes& bytes)
@@ -131,15 +144,15 @@ bool WriteJpegSeeds(const std::filesystem::path& folder)
         int Flags;
     };
     const Layout layouts[] = {
-        {"grey_odd", 17, 9, TJSAMP_GRAY, 0},      {"422_odd", 33, 15, TJSAMP_422, 0},
-        {"444", 16, 8, TJSAMP_444, 0},            {"440", 8, 16, TJSAMP_440, 0},
-        {"411", 32, 8, TJSAMP_411, 0},            {"progressive", 24, 24, TJSAMP_420, TJFLAG_PROGRESSIVE},
+        {"grey_odd", 17, 9, TJSAMP_GRAY, 0}, {"422_odd", 33, 15, TJSAMP_422, 0},
+        {"444", 16, 8, TJSAMP_444, 0},       {"440", 8, 16, TJSAMP_440, 0},
+        {"411", 32, 8, TJSAMP_411, 0},       {"progressive", 24, 24, TJSAMP_420, TJFLAG_PROGRESSIVE},
     };
     bool written = Write(folder / "fake_server_frame.jpg", MakeTestJpeg(32, 24, 1));
     for (const Layout& layout : layouts)
         written = Write(folder / (std::string(layout.Name) + ".jpg"),
                         Compress(layout.Width, layout.Height, layout.Subsampling, layout.Flags))
-            && written;
+                  && written;
     return written;
 }
 
@@ -172,7 +185,7 @@ bool WriteStreamBlockSeeds(const std::filesystem::path& folder)
         if (single.empty() || chunked.empty())
             return false;
         written = Write(folder / (std::string(stream.Name) + "_single_table.bin"), single.front())
-            && Write(folder / (std::string(stream.Name) + "_chunked.bin"), chunked.front()) && written;
+                  && Write(folder / (std::string(stream.Name) + "_chunked.bin"), chunked.front()) && written;
     }
     return written;
 }

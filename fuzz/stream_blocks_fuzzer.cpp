@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Stamps are compared as bytes: the network may send NaNs.
     Require(!referenced.Times.empty() && referenced.Times.size() == copied.Times.size()
-                && std::memcmp(referenced.Times.data(), copied.Times.data(),
-                               referenced.Times.size() * sizeof(double))
+                && std::memcmp(referenced.Times.data(), copied.Times.data(), referenced.Times.size() * sizeof(double))
                        == 0,
             "time stamps");
     Require(referenced.DecoderKind == 1 || referenced.DecoderKind == 2, "decoder kind");

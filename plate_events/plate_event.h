@@ -17,6 +17,6 @@ struct PlateEvent
     double Time = 0.0;
     std::string Plate;
     std::map<std::string, std::string> Fields; // keys in lower case
-    std::optional<TQuvFrame> Frame; // the camera's archive frame near FrameTime
-    double FrameTime = 0.0; // Time plus the taker's offset
+    std::optional<TQuvFrame> Frame;            // the camera's archive frame near FrameTime
+    double FrameTime = 0.0;                    // Time plus the taker's offset
 };

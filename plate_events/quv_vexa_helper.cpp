@@ -58,16 +58,14 @@ std::int32_t ConversionModeOf(int frameKind)
 bool IsFrameOfEvent(std::int32_t result, std::int32_t count, const TQuvFrame& frame, const PlateEvent& event)
 {
     constexpr double kWindowDays = QuvVexaHelper::kFrameWindowSeconds / time_conversions::kSecondsPerDay;
-    return result == server_manager_codes::kDone && count > 0 && !frame.Data.empty()
-        && frame.Camera == event.Channel && std::fabs(frame.Time - event.FrameTime) < kWindowDays;
+    return result == server_manager_codes::kDone && count > 0 && !frame.Data.empty() && frame.Camera == event.Channel
+           && std::fabs(frame.Time - event.FrameTime) < kWindowDays;
 }
 
 } // namespace
 
 QuvVexaHelper::QuvVexaHelper(std::shared_ptr<IQuvServerManager> manager, int id)
-    : id_(NextInstanceCount())
-    , manager_(std::move(manager))
-    , latest_(kChannelCount)
+    : id_(NextInstanceCount()), manager_(std::move(manager)), latest_(kChannelCount)
 {
     if (id > 0)
         id_ = id;
@@ -204,8 +202,9 @@ std::optional<PlateEvent> QuvVexaHelper::GetLatestEvent(int channel, int frameKi
     if (event.Time < kNoTime)
         return std::nullopt;
     if (maxAgeMs != 0) {
-        const double localNow = time_conversions::NowOleDate()
-            + static_cast<double>(time_conversions::LocalUtcOffsetSeconds()) / time_conversions::kSecondsPerDay;
+        const double localNow
+            = time_conversions::NowOleDate()
+              + static_cast<double>(time_conversions::LocalUtcOffsetSeconds()) / time_conversions::kSecondsPerDay;
         if (event.Time < localNow - maxAgeMs / time_conversions::kMsPerDay)
             return std::nullopt;
     }
@@ -228,9 +227,8 @@ void QuvVexaHelper::AttachFrame(PlateEvent& event, int frameKind, FrameReads rea
     for (std::int64_t read = 0; read < readCount; ++read) {
         TQuvFrame frame;
         std::int32_t count = 0;
-        const std::int32_t result = manager_->ReadArchiveFrame(kArchiveKind, &count, cameras, kReadForward,
-                                                               kReadParam, &frame, ConversionModeOf(frameKind),
-                                                               event.FrameTime);
+        const std::int32_t result = manager_->ReadArchiveFrame(kArchiveKind, &count, cameras, kReadForward, kReadParam,
+                                                               &frame, ConversionModeOf(frameKind), event.FrameTime);
         if (IsFrameOfEvent(result, count, frame, event)) {
             event.Frame = std::move(frame);
             return;

@@ -76,7 +76,11 @@ public:
     static double ParseEventTime(const std::string& text);
 
 private:
-    enum class FrameReads { OnePerServerAndOne, Single };
+    enum class FrameReads
+    {
+        OnePerServerAndOne,
+        Single
+    };
 
     void StartThread();
     void StopThread();

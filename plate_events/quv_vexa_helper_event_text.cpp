@@ -34,7 +34,16 @@ constexpr std::int64_t kMsPerDay = 24 * kMsPerHour;
 
 // Groups: day, month, year, hours, minutes, seconds, the point with its
 // digits, the digits.
-enum TimeGroup { kDay = 1, kMonth, kYear, kHours, kMinutes, kSeconds, kFraction = 8 };
+enum TimeGroup
+{
+    kDay = 1,
+    kMonth,
+    kYear,
+    kHours,
+    kMinutes,
+    kSeconds,
+    kFraction = 8
+};
 
 const std::regex& TimePattern()
 {
@@ -153,12 +162,11 @@ double QuvVexaHelper::ParseEventTime(const std::string& text)
         return 0.0;
     const boost::gregorian::date lastDay(static_cast<unsigned short>(kLastYear), boost::gregorian::Dec, 31);
     const std::int64_t msLeft = ((lastDay - date).days() + 1) * kMsPerDay;
-    const std::optional<std::int64_t> offset = MsBelow(
-        {{*hours, kMsPerHour}, {*minutes, kMsPerMinute}, {*seconds, kMsPerSecond}, {*ms, 1}}, msLeft);
+    const std::optional<std::int64_t> offset
+        = MsBelow({{*hours, kMsPerHour}, {*minutes, kMsPerMinute}, {*seconds, kMsPerSecond}, {*ms, 1}}, msLeft);
     if (!offset)
         return 0.0;
-    return time_conversions::PtimeToOleDate(boost::posix_time::ptime(date)
-                                            + boost::posix_time::milliseconds(*offset));
+    return time_conversions::PtimeToOleDate(boost::posix_time::ptime(date) + boost::posix_time::milliseconds(*offset));
 }
 
 std::optional<PlateEvent> QuvVexaHelper::ParseEvent(const std::string& text, int serverHandle)

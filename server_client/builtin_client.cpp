@@ -16,24 +16,35 @@ int QuvClient_OpenServer(char* hostName, char* ipText, int port, int rateLimitKB
 }
 
 int QuvClient_OpenServerEx(char* hostName, char* ipText, int port, int rateLimitKBps, int streamParam,
-    unsigned short protocolVersion)
+                           unsigned short protocolVersion)
 {
-    return builtin_client::Instance().OpenServerEx(
-        hostName, ipText, port, rateLimitKBps, streamParam, protocolVersion);
+    return builtin_client::Instance().OpenServerEx(hostName, ipText, port, rateLimitKBps, streamParam, protocolVersion);
 }
 
-int QuvClient_CloseAll() { return builtin_client::Instance().CloseAll(); }
+int QuvClient_CloseAll()
+{
+    return builtin_client::Instance().CloseAll();
+}
 
 int QuvClient_Data(TServerData* out, char* password, int handle)
 {
     return builtin_client::Instance().Data(out, password, handle);
 }
 
-int QuvClient_RepairConnection(int handle) { return builtin_client::Instance().RepairConnection(handle); }
+int QuvClient_RepairConnection(int handle)
+{
+    return builtin_client::Instance().RepairConnection(handle);
+}
 
-int QuvClient_State(TSocketState* out, int handle) { return builtin_client::Instance().State(out, handle); }
+int QuvClient_State(TSocketState* out, int handle)
+{
+    return builtin_client::Instance().State(out, handle);
+}
 
-int QuvClient_WD(int* eventCount) { return builtin_client::Instance().WD(eventCount); }
+int QuvClient_WD(int* eventCount)
+{
+    return builtin_client::Instance().WD(eventCount);
+}
 
 int QuvClient_OperatorAns(char* text, bool flag, int value)
 {
@@ -55,7 +66,10 @@ int QuvClient_SetExternalEvent_X(int handle, int value)
     return builtin_client::Instance().SetExternalEvent_X(handle, value);
 }
 
-int QuvClient_GetDMCamStatus(int camera) { return builtin_client::Instance().GetDMCamStatus(camera); }
+int QuvClient_GetDMCamStatus(int camera)
+{
+    return builtin_client::Instance().GetDMCamStatus(camera);
+}
 
 int QuvClient_SetDMCamStatus(int camera, bool on)
 {
@@ -72,17 +86,22 @@ int QuvClient_SetOperator(int camera, int a, int b)
     return builtin_client::Instance().SetOperator(camera, a, b);
 }
 
-int QuvClient_Action(int handle, int value) { return builtin_client::Instance().Action(handle, value); }
+int QuvClient_Action(int handle, int value)
+{
+    return builtin_client::Instance().Action(handle, value);
+}
 
-int QuvClient_SetFastDigitCam(int camera) { return builtin_client::Instance().SetFastDigitCam(camera); }
+int QuvClient_SetFastDigitCam(int camera)
+{
+    return builtin_client::Instance().SetFastDigitCam(camera);
+}
 
 int QuvClient_GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data)
 {
     return builtin_client::Instance().GetRealSerialAJPG(handle, count, records, data);
 }
 
-int QuvClient_GetRealSerialAJPG_Ex(
-    int handle, int* count, TRealCamReqFromServerEX* records, unsigned char** data)
+int QuvClient_GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records, unsigned char** data)
 {
     return builtin_client::Instance().GetRealSerialAJPG_Ex(handle, count, records, data);
 }
@@ -107,7 +126,10 @@ int QuvClient_ReadIndexDia(int handle, int a, int b, double t1, double t2, unsig
     return builtin_client::Instance().ReadIndexDia(handle, a, b, t1, t2, out, c);
 }
 
-int QuvClient_ProtocolItemCount(int handle) { return builtin_client::Instance().ProtocolItemCount(handle); }
+int QuvClient_ProtocolItemCount(int handle)
+{
+    return builtin_client::Instance().ProtocolItemCount(handle);
+}
 
 int QuvClient_ProtocolGetStartItem(int handle)
 {
@@ -119,9 +141,15 @@ int QuvClient_ProtocolRead(int handle, int* item, void* out, int size)
     return builtin_client::Instance().ProtocolRead(handle, item, out, size);
 }
 
-int QuvClient_BeginCamSet(int handle) { return builtin_client::Instance().BeginCamSet(handle); }
+int QuvClient_BeginCamSet(int handle)
+{
+    return builtin_client::Instance().BeginCamSet(handle);
+}
 
-int QuvClient_EndCamSet(int handle) { return builtin_client::Instance().EndCamSet(handle); }
+int QuvClient_EndCamSet(int handle)
+{
+    return builtin_client::Instance().EndCamSet(handle);
+}
 
 int QuvClient_GetRunConfig(int handle, char* out, int size)
 {
@@ -189,47 +217,57 @@ int QuvClient_ReadCamName(int handle, int camera, void* out, int* length)
 }
 
 int QuvClient_ReadShedule(int handle, void* buffer1, int* length1, void* buffer2, int* length2, void* buffer3,
-    int* length3, char* text1, int size1, char* text2, int size2, char* text3, int size3)
+                          int* length3, char* text1, int size1, char* text2, int size2, char* text3, int size3)
 {
-    return builtin_client::Instance().ReadShedule(handle, buffer1, length1, buffer2, length2, buffer3,
-        length3, text1, size1, text2, size2, text3, size3);
+    return builtin_client::Instance().ReadShedule(handle, buffer1, length1, buffer2, length2, buffer3, length3, text1,
+                                                  size1, text2, size2, text3, size3);
 }
 
 int QuvClient_WriteShedule(int handle, void* buffer1, int length1, void* buffer2, int length2, void* buffer3,
-    int length3, char* text1, int textLength1, char* text2, int textLength2, char* text3, int textLength3)
+                           int length3, char* text1, int textLength1, char* text2, int textLength2, char* text3,
+                           int textLength3)
 {
-    return builtin_client::Instance().WriteShedule(handle, buffer1, length1, buffer2, length2, buffer3,
-        length3, text1, textLength1, text2, textLength2, text3, textLength3);
+    return builtin_client::Instance().WriteShedule(handle, buffer1, length1, buffer2, length2, buffer3, length3, text1,
+                                                   textLength1, text2, textLength2, text3, textLength3);
 }
 
-int QuvClient_Arch_Open(int kind) { return builtin_client::Instance().Arch_Open(kind); }
+int QuvClient_Arch_Open(int kind)
+{
+    return builtin_client::Instance().Arch_Open(kind);
+}
 
-int QuvClient_Arch_Close(int kind) { return builtin_client::Instance().Arch_Close(kind); }
+int QuvClient_Arch_Close(int kind)
+{
+    return builtin_client::Instance().Arch_Close(kind);
+}
 
 int QuvClient_Arch_GetInfo(int kind, double* start, double* end)
 {
     return builtin_client::Instance().Arch_GetInfo(kind, start, end);
 }
 
-double QuvClient_Arch_GetCurrent(int kind) { return builtin_client::Instance().Arch_GetCurrent(kind); }
+double QuvClient_Arch_GetCurrent(int kind)
+{
+    return builtin_client::Instance().Arch_GetCurrent(kind);
+}
 
 int QuvClient_Arch_FindData(int kind, double time, bool forward)
 {
     return builtin_client::Instance().Arch_FindData(kind, time, forward);
 }
 
-int QuvClient_Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-    double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
+int QuvClient_Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags, double* time,
+                                void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
-    return builtin_client::Instance().Arch_ReadNextAJPG(
-        kind, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer, length);
+    return builtin_client::Instance().Arch_ReadNextAJPG(kind, readParam, camera, cameraFilter, flags, time, sideBuffer,
+                                                        sideLength, buffer, length);
 }
 
-int QuvClient_Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-    double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
+int QuvClient_Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags, double* time,
+                                void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
-    return builtin_client::Instance().Arch_ReadPrevAJPG(
-        kind, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer, length);
+    return builtin_client::Instance().Arch_ReadPrevAJPG(kind, readParam, camera, cameraFilter, flags, time, sideBuffer,
+                                                        sideLength, buffer, length);
 }
 
 int QuvClient_QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char* parameters)

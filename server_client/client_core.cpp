@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-ClientCore::ClientCore(std::size_t flagBufferSize)
-    : alarms_(kCamerasMax)
-    , flagBuffer_(flagBufferSize)
+ClientCore::ClientCore(std::size_t flagBufferSize) : alarms_(kCamerasMax), flagBuffer_(flagBufferSize)
 {
     for (auto& position : currentPosition_)
         position = 0.0;
@@ -33,8 +31,8 @@ int ClientCore::OpenServer(const char* hostName, const char* ipText, int port, i
     return Open(hostName, ipText, port, rateLimitKBps, streamParam, 0);
 }
 
-int ClientCore::OpenServerEx(const char* hostName, const char* ipText, int port, int rateLimitKBps,
-                             int streamParam, unsigned short protocolVersion)
+int ClientCore::OpenServerEx(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
+                             unsigned short protocolVersion)
 {
     return Open(hostName, ipText, port, rateLimitKBps, streamParam, protocolVersion);
 }

@@ -122,8 +122,8 @@ public:
     int DeleteConfig(int handle, const char* name, int nameLength);
     int WriteCamParamToCurrentConfig(int handle, int camera, const void* data, int length);
     int ReadCamCurrentParam(int handle, int camera, void* out, int size);
-    int ReadShedule(int handle, void* buffer1, int* length1, void* buffer2, int* length2, void* buffer3,
-                    int* length3, char* text1, int size1, char* text2, int size2, char* text3, int size3);
+    int ReadShedule(int handle, void* buffer1, int* length1, void* buffer2, int* length2, void* buffer3, int* length3,
+                    char* text1, int size1, char* text2, int size2, char* text3, int size3);
     int WriteShedule(int handle, const void* buffer1, int length1, const void* buffer2, int length2,
                      const void* buffer3, int length3, const char* text1, int textLength1, const char* text2,
                      int textLength2, const char* text3, int textLength3);
@@ -135,10 +135,10 @@ public:
     // Lock-free: the position is atomic.
     double Arch_GetCurrent(int kind) const;
     int Arch_FindData(int kind, double time, bool forward);
-    int Arch_ReadNextAJPG(int kind, int readParam, int* camera, const bool* cameraFilter, int* flags,
-                          double* time, void* sideBuffer, int* sideLength, void* buffer, int* length);
-    int Arch_ReadPrevAJPG(int kind, int readParam, int* camera, const bool* cameraFilter, int* flags,
-                          double* time, void* sideBuffer, int* sideLength, void* buffer, int* length);
+    int Arch_ReadNextAJPG(int kind, int readParam, int* camera, const bool* cameraFilter, int* flags, double* time,
+                          void* sideBuffer, int* sideLength, void* buffer, int* length);
+    int Arch_ReadPrevAJPG(int kind, int readParam, int* camera, const bool* cameraFilter, int* flags, double* time,
+                          void* sideBuffer, int* sideLength, void* buffer, int* length);
 
 private:
     using Lock = std::lock_guard<platform::CriticalSection>;
@@ -154,14 +154,18 @@ private:
         std::size_t Capacity;
         std::size_t Kept = 0;
     };
-    enum class Overflow { Cut, Drop };
+    enum class Overflow
+    {
+        Cut,
+        Drop
+    };
 
     int Open(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
              unsigned short protocolVersion);
     // The next handle's connection with its bookkeeping reset, or nullptr when
     // all handles are taken.
-    TServerDM* NextConnection(const char* hostName, const char* ipText, int port, int rateLimitKBps,
-                              int streamParam, unsigned short protocolVersion);
+    TServerDM* NextConnection(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
+                              unsigned short protocolVersion);
 
     // Connections that take requests (state 3), or nullptr.
     TServerDM* ByHandle(int handle);
@@ -189,8 +193,7 @@ private:
                        int* length);
     int ReadStatus(int handle, TCamStatusData* out, unsigned char* flags, std::size_t flagCapacity);
     int ReadLiveAnswer(TServerDM& connection, int sent, std::size_t answerRecordSize, bool sixthBlock,
-                       std::uint8_t* records, std::size_t callerRecordSize, std::uint8_t* data,
-                       bool intoFrameBuffer);
+                       std::uint8_t* records, std::size_t callerRecordSize, std::uint8_t* data, bool intoFrameBuffer);
     int ReadArchiveFrame(int kind, bool forward, int readParam, int* camera, const bool* cameraFilter, int* flags,
                          double* time, void* sideBuffer, int* sideLength, void* buffer, int* length);
     TServerDM* ChooseArchiveServer(int kind, bool forward);

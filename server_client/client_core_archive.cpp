@@ -103,15 +103,15 @@ int ClientCore::Arch_FindData(int kind, double time, bool forward)
 int ClientCore::Arch_ReadNextAJPG(int kind, int readParam, int* camera, const bool* cameraFilter, int* flags,
                                   double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
-    return ReadArchiveFrame(kind, true, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength,
-                            buffer, length);
+    return ReadArchiveFrame(kind, true, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,
+                            length);
 }
 
 int ClientCore::Arch_ReadPrevAJPG(int kind, int readParam, int* camera, const bool* cameraFilter, int* flags,
                                   double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
-    return ReadArchiveFrame(kind, false, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength,
-                            buffer, length);
+    return ReadArchiveFrame(kind, false, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,
+                            length);
 }
 
 // The connected server with data whose position is nearest in the reading
@@ -124,8 +124,8 @@ TServerDM* ClientCore::ChooseArchiveServer(int kind, bool forward)
         if (!connection->ArchiveHasData[kind])
             continue;
         const bool inRange = forward ? position < kAfterEveryArchive : position > kBeforeEveryArchive;
-        const bool nearer = !chosen
-            || (forward ? position < chosen->ArchivePos[kind] : position > chosen->ArchivePos[kind]);
+        const bool nearer
+            = !chosen || (forward ? position < chosen->ArchivePos[kind] : position > chosen->ArchivePos[kind]);
         if (inRange && nearer)
             chosen = connection;
     }
@@ -137,8 +137,7 @@ TServerDM* ClientCore::ChooseArchiveServer(int kind, bool forward)
 // dropped and reported with length 0. The camera filter is read only for
 // cameras 0..2047.
 int ClientCore::ReadArchiveFrame(int kind, bool forward, int readParam, int* camera, const bool* cameraFilter,
-                                 int* flags, double* time, void* sideBuffer, int* sideLength, void* buffer,
-                                 int* length)
+                                 int* flags, double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
     if (!protocol::IsArchiveKind(kind) || !camera || !flags || !time || !sideLength || !length)
         return client_result::kFailure;
@@ -171,7 +170,7 @@ int ClientCore::ReadArchiveFrame(int kind, bool forward, int readParam, int* cam
     Block frame {answer_.Param44, buffer, kArchiveFrameCapacity};
     Block side {answer_.Param40, sideBuffer, kArchiveSideCapacity};
     if (!Admit(*connection, static_cast<std::uint64_t>(std::max(frame.Length, 0))
-                   + static_cast<std::uint64_t>(std::max(side.Length, 0)))
+                                + static_cast<std::uint64_t>(std::max(side.Length, 0)))
         || !ReadBlock(*connection, frame, Overflow::Drop) || !ReadBlock(*connection, side, Overflow::Drop))
         return client_result::kFailure;
 

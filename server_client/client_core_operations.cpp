@@ -46,7 +46,7 @@ int ClientCore::Data(TServerData* out, const char* password, int handle)
         return client_result::kDataBadAnswer;
     const bool trailer = answer_.Param32 >= 1 && answer_.Param32 <= kLoginTrailerMax;
     if (!Admit(*connection, static_cast<std::uint64_t>(std::max(answer_.Param24, 0))
-                   + (trailer ? static_cast<std::uint64_t>(answer_.Param32) : 0)))
+                                + (trailer ? static_cast<std::uint64_t>(answer_.Param32) : 0)))
         return client_result::kDataBadAnswer;
     if (answer_.Param24 > 0) {
         Block description {answer_.Param24, &connection->ServerData, sizeof(TServerData)};
@@ -87,10 +87,10 @@ int ClientCore::WD(int* eventCount)
             const std::int64_t kept = std::max<std::int64_t>(keptTo - keptFrom, 0);
             const std::int64_t after = entries - before - kept;
             const bool read = connection->Skip(static_cast<std::uint64_t>(before) * sizeof(TCamAlarmData))
-                && (kept == 0
-                    || connection->ReadExact(&alarms_[static_cast<std::size_t>(keptFrom)],
-                                             static_cast<unsigned>(kept * sizeof(TCamAlarmData))))
-                && connection->Skip(static_cast<std::uint64_t>(after) * sizeof(TCamAlarmData));
+                              && (kept == 0
+                                  || connection->ReadExact(&alarms_[static_cast<std::size_t>(keptFrom)],
+                                                           static_cast<unsigned>(kept * sizeof(TCamAlarmData))))
+                              && connection->Skip(static_cast<std::uint64_t>(after) * sizeof(TCamAlarmData));
             if (!read) {
                 ++failures;
                 continue;
@@ -142,7 +142,7 @@ int ClientCore::ReadStatus(int handle, TCamStatusData* out, unsigned char* flags
     if (!Accepted())
         return client_result::kSuccess;
     if (!Admit(*connection, static_cast<std::uint64_t>(std::max(answer_.Param24, 0))
-                   + static_cast<std::uint64_t>(std::max(answer_.Param36, 0))))
+                                + static_cast<std::uint64_t>(std::max(answer_.Param36, 0))))
         return client_result::kFailure;
     Block status {answer_.Param24, out, kStatusRecordsMax * sizeof(TCamStatusData)};
     Block flagBlock {answer_.Param36, flags, flagCapacity};
@@ -326,9 +326,8 @@ int ClientCore::VexaDetect(const char* data, int dataLength, const int* values, 
     request.Time = time_conversions::NowOleDate();
     request.Param24 = bytes;
     request.Param28 = numbers;
-    const bool answered = Exchange(*connection,
-                                   {{data, static_cast<std::size_t>(bytes)},
-                                    {values, static_cast<std::size_t>(numbers) * sizeof(std::int32_t)}});
+    const bool answered = Exchange(*connection, {{data, static_cast<std::size_t>(bytes)},
+                                                 {values, static_cast<std::size_t>(numbers) * sizeof(std::int32_t)}});
     return answered ? client_result::kSuccess : client_result::kFailure;
 }
 

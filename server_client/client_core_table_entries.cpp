@@ -61,7 +61,8 @@ int ClientCore::ProtocolRead(int handle, const int* item, void* out, int size)
     if (!Exchange(*connection) || !Accepted() || answer_.Param24 <= 0)
         return client_result::kFailure;
     Block block {answer_.Param24, out, Room(size)};
-    if (!Admit(*connection, static_cast<std::uint64_t>(answer_.Param24)) || !ReadBlock(*connection, block, Overflow::Cut))
+    if (!Admit(*connection, static_cast<std::uint64_t>(answer_.Param24))
+        || !ReadBlock(*connection, block, Overflow::Cut))
         return client_result::kFailure;
     return answer_.Param28;
 }
@@ -74,7 +75,7 @@ int ClientCore::BeginCamSet(int handle)
         return client_result::kFailure;
     NewRequest(*connection, protocol::kBeginCamSet);
     return Exchange(*connection) && Accepted() && answer_.Param24 > 0 ? client_result::kSuccess
-                                                                        : client_result::kFailure;
+                                                                      : client_result::kFailure;
 }
 
 int ClientCore::EndCamSet(int handle)
@@ -85,7 +86,7 @@ int ClientCore::EndCamSet(int handle)
         return client_result::kFailure;
     NewRequest(*connection, protocol::kEndCamSet);
     return Exchange(*connection) && Accepted() && answer_.Param24 > 0 ? client_result::kSuccess
-                                                                        : client_result::kFailure;
+                                                                      : client_result::kFailure;
 }
 
 // The text is terminated after what was kept: the caller's buffer holds size + 1 bytes.
@@ -121,8 +122,7 @@ int ClientCore::ReadMask(int handle, const char* name, int nameLength, void* out
     return ReadNamed(handle, protocol::kReadMask, name, nameLength, out, size);
 }
 
-int ClientCore::ReadNamed(int handle, protocol::Command command, const char* name, int nameLength, void* out,
-                          int size)
+int ClientCore::ReadNamed(int handle, protocol::Command command, const char* name, int nameLength, void* out, int size)
 {
     TServerDM* connection = ByHandle(handle);
     if (!connection)
@@ -133,8 +133,8 @@ int ClientCore::ReadNamed(int handle, protocol::Command command, const char* nam
 }
 
 // An accepted answer's block goes to out, cut to room; length receives the count kept.
-int ClientCore::ReadAnswerInto(TServerDM& connection, std::initializer_list<Part> parts, void* out,
-                               std::size_t room, int* length)
+int ClientCore::ReadAnswerInto(TServerDM& connection, std::initializer_list<Part> parts, void* out, std::size_t room,
+                               int* length)
 {
     if (!Exchange(connection, parts))
         return client_result::kFailure;
@@ -173,8 +173,8 @@ int ClientCore::DeleteConfig(int handle, const char* name, int nameLength)
 }
 
 // The name, then the data when there is any (Param28 gives its length).
-int ClientCore::WriteNamed(int handle, protocol::Command command, const char* name, int nameLength,
-                           const void* data, int dataLength)
+int ClientCore::WriteNamed(int handle, protocol::Command command, const char* name, int nameLength, const void* data,
+                           int dataLength)
 {
     TServerDM* connection = ByHandle(handle);
     if (!connection)
@@ -261,8 +261,8 @@ int ClientCore::ReadShedule(int handle, void* buffer1, int* length1, void* buffe
         return client_result::kFailure;
     if (!Accepted())
         return client_result::kSuccess;
-    const std::int32_t announced[] = {answer_.Param24, answer_.Param28, answer_.Param32,
-                                      answer_.Param36, answer_.Param40, answer_.Param44};
+    const std::int32_t announced[]
+        = {answer_.Param24, answer_.Param28, answer_.Param32, answer_.Param36, answer_.Param40, answer_.Param44};
     std::uint64_t total = 0;
     for (const std::int32_t length : announced)
         total += static_cast<std::uint64_t>(std::max(length, 0));
@@ -290,16 +290,16 @@ int ClientCore::ReadShedule(int handle, void* buffer1, int* length1, void* buffe
 }
 
 int ClientCore::WriteShedule(int handle, const void* buffer1, int length1, const void* buffer2, int length2,
-                             const void* buffer3, int length3, const char* text1, int textLength1,
-                             const char* text2, int textLength2, const char* text3, int textLength3)
+                             const void* buffer3, int length3, const char* text1, int textLength1, const char* text2,
+                             int textLength2, const char* text3, int textLength3)
 {
     Lock lock(lock_);
     TServerDM* connection = ByHandle(handle);
     if (!connection)
         return client_result::kFailure;
-    const std::size_t lengths[] = {PartLength(buffer1, length1),  PartLength(buffer2, length2),
-                                   PartLength(buffer3, length3),  PartLength(text1, textLength1),
-                                   PartLength(text2, textLength2), PartLength(text3, textLength3)};
+    const std::size_t lengths[]
+        = {PartLength(buffer1, length1),   PartLength(buffer2, length2),   PartLength(buffer3, length3),
+           PartLength(text1, textLength1), PartLength(text2, textLength2), PartLength(text3, textLength3)};
     TPacketHeader& request = NewRequest(*connection, protocol::kWriteShedule);
     request.Param24 = static_cast<std::int32_t>(lengths[0]);
     request.Param28 = static_cast<std::int32_t>(lengths[1]);

@@ -31,8 +31,7 @@ std::vector<std::string> ClientLibraryLoader::DefaultNames()
     return names;
 }
 
-ClientLibraryLoader::ClientLibraryLoader(std::vector<std::string> names)
-    : names_(std::move(names))
+ClientLibraryLoader::ClientLibraryLoader(std::vector<std::string> names) : names_(std::move(names))
 {
 }
 

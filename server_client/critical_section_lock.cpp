@@ -9,14 +9,12 @@ constexpr std::chrono::milliseconds kTryInterval {1};
 
 } // namespace
 
-CriticalSectionLock::CriticalSectionLock(platform::CriticalSection& section)
-    : section_(section)
+CriticalSectionLock::CriticalSectionLock(platform::CriticalSection& section) : section_(section)
 {
     Lock();
 }
 
-CriticalSectionLock::CriticalSectionLock(platform::CriticalSection& section, unsigned tries)
-    : section_(section)
+CriticalSectionLock::CriticalSectionLock(platform::CriticalSection& section, unsigned tries) : section_(section)
 {
     for (unsigned i = 0; i < tries && !TryLock(); ++i)
         std::this_thread::sleep_for(kTryInterval);

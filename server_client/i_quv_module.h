@@ -20,10 +20,10 @@ public:
     virtual int Load() = 0;
     virtual int Unload() = 0;
     virtual bool HasExApi() = 0;
-    virtual int OpenServer(const char* hostName, const char* ipText, int port, int rateLimitKBps,
-                           int streamParam) = 0;
+    virtual int OpenServer(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam) = 0;
     virtual int OpenServerEx(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
-                             unsigned short protocolVersion) = 0;
+                             unsigned short protocolVersion)
+        = 0;
     virtual int CloseAll() = 0;
     virtual int Data(TServerData* out, const char* password, int handle) = 0;
     virtual int RepairConnection(int handle) = 0;
@@ -35,8 +35,8 @@ public:
     virtual int GetDMCamStatus(int camera) = 0;
     virtual int SetDMCamStatus(int camera, bool on) = 0;
     virtual int GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data) = 0;
-    virtual int GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records,
-                                     unsigned char** data) = 0;
+    virtual int GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records, unsigned char** data)
+        = 0;
     virtual int GetCamsStatus(int handle, TCamStatusData* out) = 0;
     virtual int GetProtocolEvent(int handle, char* text) = 0;
     virtual int ReadIndexDia(int handle, int a, int b, double t1, double t2, unsigned short* out, int c) = 0;
@@ -46,10 +46,12 @@ public:
     virtual int Arch_GetInfo(int kind, double* start, double* end) = 0;
     virtual double Arch_GetCurrent(int kind) = 0;
     virtual int Arch_FindData(int kind, double time, bool forward) = 0;
-    virtual int Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                  double* time, void* sideBuffer, int* sideLength, void* buffer, int* length) = 0;
-    virtual int Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                  double* time, void* sideBuffer, int* sideLength, void* buffer, int* length) = 0;
+    virtual int Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags, double* time,
+                                  void* sideBuffer, int* sideLength, void* buffer, int* length)
+        = 0;
+    virtual int Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags, double* time,
+                                  void* sideBuffer, int* sideLength, void* buffer, int* length)
+        = 0;
     virtual int QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char* parameters) = 0;
     virtual int ExtPultSwitchCam(int handle, int camera) = 0;
 };

@@ -6,7 +6,8 @@
 
 namespace {
 
-enum Offset : std::size_t {
+enum Offset : std::size_t
+{
     kMagicAt = 0,
     kTotalLengthAt = 4,
     kCommandAt = 8,

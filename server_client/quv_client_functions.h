@@ -57,10 +57,8 @@ struct QuvClientFunctions
     using WriteCamParamToCurrentConfigEntry = int (*)(int, int, void*, int);
     using ReadCamCurrentParamEntry = int (*)(int, int, void*, int);
     using ReadCamNameEntry = int (*)(int, int, void*, int*);
-    using ReadSheduleEntry
-        = int (*)(int, void*, int*, void*, int*, void*, int*, char*, int, char*, int, char*, int);
-    using WriteSheduleEntry
-        = int (*)(int, void*, int, void*, int, void*, int, char*, int, char*, int, char*, int);
+    using ReadSheduleEntry = int (*)(int, void*, int*, void*, int*, void*, int*, char*, int, char*, int, char*, int);
+    using WriteSheduleEntry = int (*)(int, void*, int, void*, int, void*, int, char*, int, char*, int, char*, int);
     using Arch_OpenEntry = int (*)(int);
     using Arch_CloseEntry = int (*)(int);
     using Arch_GetInfoEntry = int (*)(int, double*, double*);

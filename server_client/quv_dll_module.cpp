@@ -36,14 +36,11 @@ Result Call(const char* call, Result (*entry)(Parameters...), Arguments&&... arg
 } // namespace
 
 QuvDllModule::QuvDllModule(bool builtIn)
-    : library_(builtIn ? nullptr : std::make_unique<ClientLibraryLoader>())
-    , builtIn_(builtIn)
+    : library_(builtIn ? nullptr : std::make_unique<ClientLibraryLoader>()), builtIn_(builtIn)
 {
 }
 
-QuvDllModule::QuvDllModule(std::unique_ptr<IClientLibrary> library)
-    : library_(std::move(library))
-    , builtIn_(false)
+QuvDllModule::QuvDllModule(std::unique_ptr<IClientLibrary> library) : library_(std::move(library)), builtIn_(false)
 {
 }
 
@@ -87,8 +84,7 @@ bool QuvDllModule::HasExApi()
     return functions_.OpenServerEx && functions_.GetRealSerialAJPG_Ex;
 }
 
-int QuvDllModule::OpenServer(const char* hostName, const char* ipText, int port, int rateLimitKBps,
-                             int streamParam)
+int QuvDllModule::OpenServer(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam)
 {
     if (functions_.OpenServerEx)
         return Call("!SEHOpenServer", functions_.OpenServerEx, Text(hostName), Text(ipText), port, rateLimitKBps,
@@ -97,8 +93,8 @@ int QuvDllModule::OpenServer(const char* hostName, const char* ipText, int port,
                 streamParam);
 }
 
-int QuvDllModule::OpenServerEx(const char* hostName, const char* ipText, int port, int rateLimitKBps,
-                               int streamParam, unsigned short protocolVersion)
+int QuvDllModule::OpenServerEx(const char* hostName, const char* ipText, int port, int rateLimitKBps, int streamParam,
+                               unsigned short protocolVersion)
 {
     if (functions_.OpenServerEx)
         return Call("!SEHOpenServer", functions_.OpenServerEx, Text(hostName), Text(ipText), port, rateLimitKBps,
@@ -162,8 +158,7 @@ int QuvDllModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServe
     return Call("!SEHGetRealSerialAJPG", functions_.GetRealSerialAJPG, handle, count, records, data);
 }
 
-int QuvDllModule::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records,
-                                       unsigned char** data)
+int QuvDllModule::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records, unsigned char** data)
 {
     return Call("!QUV_GetRealSerialAJPG_Ex", functions_.GetRealSerialAJPG_Ex, handle, count, records, data);
 }
@@ -238,15 +233,15 @@ int QuvDllModule::Arch_FindData(int kind, double time, bool forward)
     return Call("!SEHArch_FindData", functions_.Arch_FindData, kind, time, forward);
 }
 
-int QuvDllModule::Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                    double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
+int QuvDllModule::Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags, double* time,
+                                    void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
     return Call("!SEHArch_ReadNextAJPG", functions_.Arch_ReadNextAJPG, kind, readParam, camera, cameraFilter, flags,
                 time, sideBuffer, sideLength, buffer, length);
 }
 
-int QuvDllModule::Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                    double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
+int QuvDllModule::Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags, double* time,
+                                    void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
     return Call("!SEHArch_ReadPrevAJPG", functions_.Arch_ReadPrevAJPG, kind, readParam, camera, cameraFilter, flags,
                 time, sideBuffer, sideLength, buffer, length);

@@ -45,8 +45,7 @@ public:
     int GetDMCamStatus(int camera) override;
     int SetDMCamStatus(int camera, bool on) override;
     int GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data) override;
-    int GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records,
-                             unsigned char** data) override;
+    int GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records, unsigned char** data) override;
     int GetCamsStatus(int handle, TCamStatusData* out) override;
     int GetProtocolEvent(int handle, char* text) override;
     int ReadIndexDia(int handle, int a, int b, double t1, double t2, unsigned short* out, int c) override;

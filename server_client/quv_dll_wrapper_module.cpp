@@ -2,8 +2,7 @@
 
 namespace quv_stuff {
 
-QuvDllWrapperModule::QuvDllWrapperModule()
-    : core_(ClientCore::kLargeFlagBufferSize)
+QuvDllWrapperModule::QuvDllWrapperModule() : core_(ClientCore::kLargeFlagBufferSize)
 {
 }
 
@@ -91,8 +90,7 @@ int QuvDllWrapperModule::SetDMCamStatus(int camera, bool on)
     return core_.SetDMCamStatus(camera, on);
 }
 
-int QuvDllWrapperModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records,
-                                           unsigned char* data)
+int QuvDllWrapperModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data)
 {
     return core_.GetRealSerialAJPG(handle, count, records, data);
 }
@@ -149,19 +147,17 @@ int QuvDllWrapperModule::Arch_FindData(int kind, double time, bool forward)
 }
 
 int QuvDllWrapperModule::Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                           double* time, void* sideBuffer, int* sideLength, void* buffer,
-                                           int* length)
+                                           double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
-    return core_.Arch_ReadNextAJPG(kind, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength,
-                                   buffer, length);
+    return core_.Arch_ReadNextAJPG(kind, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,
+                                   length);
 }
 
 int QuvDllWrapperModule::Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                           double* time, void* sideBuffer, int* sideLength, void* buffer,
-                                           int* length)
+                                           double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
-    return core_.Arch_ReadPrevAJPG(kind, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength,
-                                   buffer, length);
+    return core_.Arch_ReadPrevAJPG(kind, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,
+                                   length);
 }
 
 int QuvDllWrapperModule::QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char* parameters)

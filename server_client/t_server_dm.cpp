@@ -30,9 +30,7 @@ boost::system::error_code LastSystemError()
 
 } // namespace
 
-TServerDM::TServerDM()
-    : resolver_(service_)
-    , socket_(service_)
+TServerDM::TServerDM() : resolver_(service_), socket_(service_)
 {
 }
 
@@ -120,8 +118,8 @@ void TServerDM::ConnectThread(std::string host, std::string port, ConnectionTime
     boost::system::error_code connectError = boost::asio::error::host_not_found;
     try {
         boost::system::error_code resolveError;
-        const auto endpoints = resolver_.resolve(host, port, boost::asio::ip::tcp::resolver::address_configured,
-                                                 resolveError);
+        const auto endpoints
+            = resolver_.resolve(host, port, boost::asio::ip::tcp::resolver::address_configured, resolveError);
         if (!resolveError) {
             for (const auto& entry : endpoints) {
                 CloseSocket();
@@ -275,15 +273,13 @@ std::size_t TServerDM::DiscardStale()
     std::size_t dropped = 0;
     while (dropped < kStaleBytesMax) {
         // A closed peer or an error is left to the exchange that follows.
-        const ssize_t count
-            = ::recv(socket_.native_handle(), skipBuffer_.data(), skipBuffer_.size(), MSG_DONTWAIT);
+        const ssize_t count = ::recv(socket_.native_handle(), skipBuffer_.data(), skipBuffer_.size(), MSG_DONTWAIT);
         if (count <= 0)
             break;
         dropped += static_cast<std::size_t>(count);
     }
     if (dropped > 0)
-        platform::DebuggerOutput("\nError: " + std::to_string(dropped)
-                                 + " bytes after the last answer dropped");
+        platform::DebuggerOutput("\nError: " + std::to_string(dropped) + " bytes after the last answer dropped");
     return dropped;
 }
 

@@ -54,8 +54,8 @@ void CameraFrameDecoder::ClearPicture(TQuvFrame& frame)
     frame.Height = 0;
 }
 
-bool CameraFrameDecoder::DecodeJpegFrame(std::int32_t format, Road road, const JpegFrameInfo& info,
-                                         TQuvFrame& out, StreamState* state)
+bool CameraFrameDecoder::DecodeJpegFrame(std::int32_t format, Road road, const JpegFrameInfo& info, TQuvFrame& out,
+                                         StreamState* state)
 {
     Coders& coders = CodersOf(road);
     if (info.Length < 0 || info.SideLength < 0 || (!info.Picture && info.Length > 0)) {
@@ -138,8 +138,8 @@ bool CameraFrameDecoder::ServeAsJpeg(Coders& coders, const JpegFrameInfo& info, 
     return true;
 }
 
-bool CameraFrameDecoder::DecodeJpegToState(Road road, StreamState& state, const JpegFrameInfo& info,
-                                           TQuvFrame& out, bool writeDirect)
+bool CameraFrameDecoder::DecodeJpegToState(Road road, StreamState& state, const JpegFrameInfo& info, TQuvFrame& out,
+                                           bool writeDirect)
 {
     const std::vector<std::uint8_t>* picture = nullptr;
     if (!Decode(road, state, info, out, writeDirect, picture))

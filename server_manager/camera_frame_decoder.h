@@ -21,7 +21,11 @@
 class CameraFrameDecoder
 {
 public:
-    enum class Road { Live, Archive };
+    enum class Road
+    {
+        Live,
+        Archive
+    };
 
     static constexpr std::int32_t kLiveQuality = 75;
     static constexpr std::int32_t kArchiveQuality = 78;
@@ -34,14 +38,12 @@ public:
     // picture and takes the frame's id and time; null decodes straight into
     // out. False, with out's picture cleared, for a picture whose header is
     // refused or a format that is not served.
-    bool DecodeJpegFrame(std::int32_t format, Road road, const JpegFrameInfo& info, TQuvFrame& out,
-                         StreamState* state);
+    bool DecodeJpegFrame(std::int32_t format, Road road, const JpegFrameInfo& info, TQuvFrame& out, StreamState* state);
     // Decodes the picture into out's data (writeDirect) or into the state's
     // picture, then patches a copy with the side data's update block. A
     // picture of length 0 reuses the state's last one. False when the header
     // is refused; a body that fails to decode gives an empty picture.
-    bool DecodeJpegToState(Road road, StreamState& state, const JpegFrameInfo& info, TQuvFrame& out,
-                           bool writeDirect);
+    bool DecodeJpegToState(Road road, StreamState& state, const JpegFrameInfo& info, TQuvFrame& out, bool writeDirect);
 
     // A live video frame as the frame storage hands it out (B,G,R).
     void ConvertLiveVideoFrame(std::int32_t format, TQuvFrame& frame);

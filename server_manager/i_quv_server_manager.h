@@ -27,7 +27,8 @@ public:
     virtual bool IsModuleLoaded() = 0;
     virtual std::int32_t AddServer(const std::string& host, std::int32_t bufferSize, std::int32_t port,
                                    std::int32_t extra, const std::string& password, std::int32_t* serverCount,
-                                   bool allowDuplicate) = 0;
+                                   bool allowDuplicate)
+        = 0;
     virtual std::int32_t RemoveAllServers() = 0;
     virtual std::int32_t ConnectServers() = 0;
     virtual std::int32_t DisconnectServers() = 0;
@@ -39,32 +40,37 @@ public:
     virtual std::int32_t GetCamsStatus(std::vector<CameraStatus>& statuses) = 0;
     virtual std::int32_t GetCamName(std::int32_t camera, std::string& name) = 0;
     virtual std::int32_t GetCamList(std::vector<CameraListEntry>& cameras) = 0;
-    virtual std::int32_t GetCamServer(std::int32_t camera, std::string& host, std::string& password,
-                                      std::int32_t* port, std::int32_t* bufferSize) = 0;
+    virtual std::int32_t GetCamServer(std::int32_t camera, std::string& host, std::string& password, std::int32_t* port,
+                                      std::int32_t* bufferSize)
+        = 0;
     virtual std::int32_t ArchOpen(std::uint32_t kind, bool open) = 0;
     virtual std::int32_t ArchFindData(std::uint32_t kind, double time, std::int32_t forward) = 0;
     virtual std::int32_t ArchGetInfo(std::uint32_t kind, double* from, double* to) = 0;
     virtual std::int32_t ArchGetCurrent(std::uint32_t kind, double* position) = 0;
     virtual std::int32_t GetLiveFrames(std::int32_t* count, const std::vector<std::int32_t>& cameras,
-                                       std::vector<TQuvFrame>& frames, std::int32_t format) = 0;
-    virtual std::int32_t ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
-                                          const std::vector<std::int32_t>& cameras, bool forward,
-                                          std::int32_t readParam, TQuvFrame* frame, std::int32_t format,
-                                          double nearTime) = 0;
+                                       std::vector<TQuvFrame>& frames, std::int32_t format)
+        = 0;
+    virtual std::int32_t
+    ReadArchiveFrame(std::int32_t kind, std::int32_t* count, const std::vector<std::int32_t>& cameras, bool forward,
+                     std::int32_t readParam, TQuvFrame* frame, std::int32_t format, double nearTime)
+        = 0;
     virtual std::int32_t GetProtocolEvent(std::uint32_t serverHandle, std::string& text) = 0;
     virtual std::int32_t SwitchExternalEvent(std::int32_t camera, bool on) = 0;
     virtual std::int32_t SetDMCamStatus(std::int32_t camera, bool value) = 0;
     virtual std::int32_t SetExternalEvent(std::int32_t camera, bool flag1, bool flag2, std::int32_t value1,
-                                          std::int32_t value2) = 0;
+                                          std::int32_t value2)
+        = 0;
     virtual std::int32_t SetExternalEvent_X(std::uint32_t serverHandle, std::int32_t value) = 0;
     virtual std::int32_t ExtPultSwitchCam(std::uint32_t serverHandle, std::int32_t camera) = 0;
     virtual std::int32_t ReadIndexDia(std::int32_t serverHandle, std::int32_t number1, std::int32_t number2,
-                                      double time1, double time2, std::uint16_t* buffer, std::int32_t size) = 0;
+                                      double time1, double time2, std::uint16_t* buffer, std::int32_t size)
+        = 0;
     virtual std::int32_t CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH,
-                                           std::int32_t speedV, std::int32_t extra) = 0;
+                                           std::int32_t speedV, std::int32_t extra)
+        = 0;
     // parameters: a 16-byte block.
-    virtual std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function,
-                                           const std::uint8_t* parameters) = 0;
+    virtual std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters)
+        = 0;
     virtual std::int32_t CamTele(std::int32_t camera, std::int32_t function) = 0;
     virtual std::int32_t SetTeleSpeedH(std::int32_t camera, std::int32_t speed) = 0;
     virtual std::int32_t SetTeleSpeedV(std::int32_t camera, std::int32_t speed) = 0;
@@ -72,7 +78,8 @@ public:
     virtual std::int32_t GetTeleSpeedV(std::int32_t camera, std::int32_t* speed) = 0;
     virtual void SetCamFps(std::int32_t camera, std::int32_t fps) = 0;
     virtual std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
-                                       std::int32_t fps, FrameCallback callback, void* user) = 0;
+                                       std::int32_t fps, FrameCallback callback, void* user)
+        = 0;
     virtual std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user) = 0;
     virtual std::int32_t SetLivePaused(bool paused) = 0;
     virtual std::int32_t NotSupportedA(std::int32_t unused) = 0;
@@ -80,7 +87,8 @@ public:
     virtual std::int32_t SetPlayDirection(std::int32_t forward) = 0;
     virtual std::int32_t GetPlayDirection(std::int32_t* forward) = 0;
     virtual std::int32_t SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
-                                          FrameCallback callback, void* user) = 0;
+                                          FrameCallback callback, void* user)
+        = 0;
     virtual std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user) = 0;
     virtual std::int32_t SetPlayPaused(bool paused) = 0;
     virtual std::int32_t SetPlayMode(std::int32_t mode) = 0;

@@ -40,9 +40,9 @@ bool LiveAnswerWalker::Next(Frame& frame)
                                       + LengthAt(record, recordSize_, offsetof(TRealCamReqFromServer, BlockLength40));
         const std::uint64_t picture = LengthAt(record, recordSize_, offsetof(TRealCamReqFromServer, FrameLength));
         const std::uint64_t side = LengthAt(record, recordSize_, offsetof(TRealCamReqFromServer, BlockLength16));
-        const std::uint64_t trailing = LengthAt(record, recordSize_, offsetof(TRealCamReqFromServer, BlockLength44))
-                                       + (recordSize_ == kLongRecord ? LengthAt(record, recordSize_, kSixthBlockOffset)
-                                                                     : 0);
+        const std::uint64_t trailing
+            = LengthAt(record, recordSize_, offsetof(TRealCamReqFromServer, BlockLength44))
+              + (recordSize_ == kLongRecord ? LengthAt(record, recordSize_, kSixthBlockOffset) : 0);
         const std::uint64_t pictureAt = offset_ + leading;
         const std::uint64_t end = pictureAt + picture + side + trailing;
         if (end > dataSize_) {
@@ -50,7 +50,8 @@ bool LiveAnswerWalker::Next(Frame& frame)
             return false;
         }
         offset_ = end;
-        const auto camera = wire_bytes::Load<std::int32_t>(record, recordSize_, offsetof(TRealCamReqFromServer, Camera));
+        const auto camera
+            = wire_bytes::Load<std::int32_t>(record, recordSize_, offsetof(TRealCamReqFromServer, Camera));
         if (camera < 0 || camera >= kCamerasMax)
             continue;
         frame.Camera = camera;

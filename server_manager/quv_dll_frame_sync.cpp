@@ -64,18 +64,18 @@ QuvDllFrameSync::~QuvDllFrameSync()
 std::int32_t QuvDllFrameSync::SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
                                             FrameCallback callback, void* user)
 {
-    Subscribe(liveSubscribers_, liveCameras_, liveThread_, &QuvDllFrameSync::LiveThread, camera, buffer,
-              bufferSize, callback, user);
+    Subscribe(liveSubscribers_, liveCameras_, liveThread_, &QuvDllFrameSync::LiveThread, camera, buffer, bufferSize,
+              callback, user);
     // Outside our lock: the reset tries the manager's main lock.
     manager_.ResetCamStream(camera, kLightReset);
     return server_manager_codes::kDone;
 }
 
-std::int32_t QuvDllFrameSync::SubscribeArchive(std::int32_t camera, std::uint8_t* buffer,
-                                               std::int32_t bufferSize, FrameCallback callback, void* user)
+std::int32_t QuvDllFrameSync::SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
+                                               FrameCallback callback, void* user)
 {
-    Subscribe(archiveSubscribers_, archiveCameras_, archiveThread_, &QuvDllFrameSync::ArchiveThread, camera,
-              buffer, bufferSize, callback, user);
+    Subscribe(archiveSubscribers_, archiveCameras_, archiveThread_, &QuvDllFrameSync::ArchiveThread, camera, buffer,
+              bufferSize, callback, user);
     return server_manager_codes::kDone;
 }
 
@@ -149,8 +149,8 @@ std::int32_t QuvDllFrameSync::GetCamFps(std::int32_t camera) const
 }
 
 void QuvDllFrameSync::Subscribe(SubscriberMap& subscribers, std::set<std::int32_t>& cameras, std::thread& thread,
-                                void (QuvDllFrameSync::*threadMain)(), std::int32_t camera,
-                                std::uint8_t* buffer, std::int32_t bufferSize, FrameCallback callback, void* user)
+                                void (QuvDllFrameSync::*threadMain)(), std::int32_t camera, std::uint8_t* buffer,
+                                std::int32_t bufferSize, FrameCallback callback, void* user)
 {
     Lock lock(lock_);
     StartThread(thread, threadMain);
@@ -159,8 +159,8 @@ void QuvDllFrameSync::Subscribe(SubscriberMap& subscribers, std::set<std::int32_
         cameras.insert(camera);
 }
 
-void QuvDllFrameSync::Unsubscribe(SubscriberMap& subscribers, std::set<std::int32_t>& cameras,
-                                  std::int32_t camera, FrameCallback callback, void* user)
+void QuvDllFrameSync::Unsubscribe(SubscriberMap& subscribers, std::set<std::int32_t>& cameras, std::int32_t camera,
+                                  FrameCallback callback, void* user)
 {
     Lock lock(lock_);
     RemoveSubscriber(subscribers, camera, callback, user);
@@ -281,10 +281,9 @@ void QuvDllFrameSync::ArchiveThread()
         }
         const bool forward = direction_ != kDirectionBackward;
         std::int32_t count = 0;
-        const std::int32_t result = manager_.ReadArchiveFrame(kArchiveKind, &count, cameras, forward,
-                                                              kArchiveReadParam, &scratch,
-                                                              static_cast<std::int32_t>(kDeliveredFormat),
-                                                              kNoNearTime);
+        const std::int32_t result
+            = manager_.ReadArchiveFrame(kArchiveKind, &count, cameras, forward, kArchiveReadParam, &scratch,
+                                        static_cast<std::int32_t>(kDeliveredFormat), kNoNearTime);
         if (result == server_manager_codes::kTryAgain)
             continue;
         if (result != server_manager_codes::kDone) {
@@ -316,8 +315,7 @@ void QuvDllFrameSync::ArchiveThread()
     }
 }
 
-milliseconds QuvDllFrameSync::PaceFrame(QuvTimeLine& timeLine, const TQuvFrame& frame, bool forward,
-                                        bool& resync) const
+milliseconds QuvDllFrameSync::PaceFrame(QuvTimeLine& timeLine, const TQuvFrame& frame, bool forward, bool& resync) const
 {
     const double distanceMs = std::trunc((frame.Time - timeLine.Position(forward)) / kOneMsInDays);
     // Behind the clock in the playing direction: restart it at the next frame.

@@ -109,8 +109,7 @@ private:
                      FrameCallback callback, void* user);
     // Called with lock_ held: starts the thread unless it runs or we stop.
     void StartThread(std::thread& thread, void (QuvDllFrameSync::*threadMain)());
-    static void RemoveSubscriber(SubscriberMap& subscribers, std::int32_t camera, FrameCallback callback,
-                                 void* user);
+    static void RemoveSubscriber(SubscriberMap& subscribers, std::int32_t camera, FrameCallback callback, void* user);
     static void RebuildCameraSet(const SubscriberMap& subscribers, std::set<std::int32_t>& cameras);
     // Called with lock_ held; answers the number of callbacks made.
     static int Deliver(const SubscriberMap& subscribers, const TQuvFrame& frame);

@@ -45,13 +45,15 @@ std::unique_ptr<IQuvServerManager> CreateServerManager(std::int32_t moduleType, 
     return std::make_unique<QUVLinker>(moduleType, noExApi);
 }
 
-QUVLinker::QUVLinker(int moduleType, bool noExApi) : QUVLinker(SetupFor(moduleType), noExApi) {}
+QUVLinker::QUVLinker(int moduleType, bool noExApi) : QUVLinker(SetupFor(moduleType), noExApi)
+{
+}
 
 QUVLinker::QUVLinker(Setup setup, bool noExApi)
     : workerPeriod_(setup.WorkerPeriod), connectPollInterval_(setup.ConnectPollInterval)
 {
-    frameStorage_ = std::make_unique<processing::MPEG4FrameStorage>(platform::ProcessorCount(),
-                                                                    std::move(setup.Storage));
+    frameStorage_
+        = std::make_unique<processing::MPEG4FrameStorage>(platform::ProcessorCount(), std::move(setup.Storage));
     module_ = std::move(setup.Module);
     if (module_) {
         module_->Load();

@@ -68,9 +68,8 @@ public:
     static std::unique_ptr<IQuvModule> CreateModule(int moduleType);
 
     bool IsModuleLoaded() override;
-    std::int32_t AddServer(const std::string& host, std::int32_t bufferSize, std::int32_t port,
-                           std::int32_t extra, const std::string& password, std::int32_t* serverCount,
-                           bool allowDuplicate) override;
+    std::int32_t AddServer(const std::string& host, std::int32_t bufferSize, std::int32_t port, std::int32_t extra,
+                           const std::string& password, std::int32_t* serverCount, bool allowDuplicate) override;
     std::int32_t RemoveAllServers() override;
     std::int32_t ConnectServers() override;
     std::int32_t DisconnectServers() override;
@@ -102,10 +101,9 @@ public:
     std::int32_t ExtPultSwitchCam(std::uint32_t serverHandle, std::int32_t camera) override;
     std::int32_t ReadIndexDia(std::int32_t serverHandle, std::int32_t number1, std::int32_t number2, double time1,
                               double time2, std::uint16_t* buffer, std::int32_t size) override;
-    std::int32_t CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH,
-                                   std::int32_t speedV, std::int32_t extra) override;
-    std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function,
-                                   const std::uint8_t* parameters) override;
+    std::int32_t CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH, std::int32_t speedV,
+                                   std::int32_t extra) override;
+    std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters) override;
     std::int32_t CamTele(std::int32_t camera, std::int32_t function) override;
     std::int32_t SetTeleSpeedH(std::int32_t camera, std::int32_t speed) override;
     std::int32_t SetTeleSpeedV(std::int32_t camera, std::int32_t speed) override;
@@ -153,8 +151,7 @@ private:
     // Archive commands and pan/tilt: runs a client call under the main lock,
     // kDone when its result is at least successFrom.
     std::int32_t RunClientCommand(int successFrom, const std::function<int()>& call);
-    std::int32_t SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters,
-                          int successFrom);
+    std::int32_t SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters, int successFrom);
     std::int32_t& StoredTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
     std::int32_t ReadTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
 
@@ -169,8 +166,7 @@ private:
         std::int32_t Variant = 0; // the high half of camera - 1
     };
     bool TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std::int32_t format, TQuvFrame& frame);
-    void FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames,
-                         std::size_t& filled);
+    void FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled);
     bool TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot);
     // slot: where the block goes as received (formats 6 and 10); null pushes
     // it to the frame storage.
@@ -179,15 +175,15 @@ private:
 
     // Archive read (main lock held).
     bool FillArchiveFilter(const std::vector<std::int32_t>& cameras);
-    std::int32_t TakeArchiveVideoFrame(std::int32_t kind, std::int32_t camera, std::int32_t flags,
-                                       std::uint32_t length, TQuvFrame& frame, std::int32_t format, double nearTime);
+    std::int32_t TakeArchiveVideoFrame(std::int32_t kind, std::int32_t camera, std::int32_t flags, std::uint32_t length,
+                                       TQuvFrame& frame, std::int32_t format, double nearTime);
     bool TakeNearestDecodedFrame(processing::StreamKey key, double nearTime, TQuvFrame& frame);
 
     // Stream states and JPEG frames; they enter the main lock themselves.
     std::unique_ptr<StreamState> TakeStreamState(std::int32_t cam0);
     void PutStreamState(std::unique_ptr<StreamState> state, bool insertIfMissing);
-    bool DecodeJpegFrame(std::int32_t format, CameraFrameDecoder::Road road, const JpegFrameInfo& info,
-                         TQuvFrame& out, bool useStreamState);
+    bool DecodeJpegFrame(std::int32_t format, CameraFrameDecoder::Road road, const JpegFrameInfo& info, TQuvFrame& out,
+                         bool useStreamState);
 
     std::unique_ptr<processing::MPEG4FrameStorage> frameStorage_;
     std::unique_ptr<IQuvModule> module_;
@@ -223,7 +219,7 @@ private:
     std::map<std::int32_t, std::unique_ptr<StreamState>> streamStates_;
     std::vector<LiveRequest> liveRequests_;
     LiveRequestTables liveTables_;
-    RawByteBuffer liveData_; // the plain-form client's data area
+    RawByteBuffer liveData_;      // the plain-form client's data area
     RawByteBuffer archiveBuffer_; // the frame, then the side data
     processing::Sequence parsedBlock_;
     TQuvFrame nearestScratch_;

@@ -35,9 +35,9 @@ bool IsJpeg(const std::uint8_t* picture)
 
 } // namespace
 
-std::int32_t QUVLinker::ReadArchiveFrame(std::int32_t kind, std::int32_t* count, const std::vector<std::int32_t>& cameras,
-                                         bool forward, std::int32_t readParam, TQuvFrame* frame, std::int32_t format,
-                                         double nearTime)
+std::int32_t QUVLinker::ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
+                                         const std::vector<std::int32_t>& cameras, bool forward, std::int32_t readParam,
+                                         TQuvFrame* frame, std::int32_t format, double nearTime)
 {
     if (!moduleLoaded_)
         return kModuleNotLoaded;
@@ -106,8 +106,8 @@ std::int32_t QUVLinker::ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
         *count = 1;
         return kDone;
     }
-    const std::int32_t taken = TakeArchiveVideoFrame(kind, camera, flags, static_cast<std::uint32_t>(length), *frame,
-                                                     format, nearTime);
+    const std::int32_t taken
+        = TakeArchiveVideoFrame(kind, camera, flags, static_cast<std::uint32_t>(length), *frame, format, nearTime);
     if (taken == kDone)
         *count = 1;
     return taken;

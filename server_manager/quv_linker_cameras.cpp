@@ -131,8 +131,8 @@ std::int32_t QUVLinker::GetCamList(std::vector<CameraListEntry>& cameras)
     return kDone;
 }
 
-std::int32_t QUVLinker::GetCamServer(std::int32_t camera, std::string& host, std::string& password,
-                                     std::int32_t* port, std::int32_t* bufferSize)
+std::int32_t QUVLinker::GetCamServer(std::int32_t camera, std::string& host, std::string& password, std::int32_t* port,
+                                     std::int32_t* bufferSize)
 {
     CriticalSectionLock lock(mainLock_, kQueryTries);
     if (!lock.IsLocked())

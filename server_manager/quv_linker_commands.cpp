@@ -128,7 +128,6 @@ std::int32_t QUVLinker::ExtPultSwitchCam(std::uint32_t serverHandle, std::int32_
 std::int32_t QUVLinker::ReadIndexDia(std::int32_t serverHandle, std::int32_t number1, std::int32_t number2,
                                      double time1, double time2, std::uint16_t* buffer, std::int32_t size)
 {
-    return RunClientCommand(0, [&] {
-        return module_->ReadIndexDia(serverHandle, number1 - 1, number2 - 1, time1, time2, buffer, size);
-    });
+    return RunClientCommand(
+        0, [&] { return module_->ReadIndexDia(serverHandle, number1 - 1, number2 - 1, time1, time2, buffer, size); });
 }

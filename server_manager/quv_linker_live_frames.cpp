@@ -46,8 +46,8 @@ std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std
     liveRequests_.clear();
     for (const std::int32_t camera : cameras) {
         const auto number = static_cast<std::uint32_t>(camera - 1);
-        liveRequests_.push_back({static_cast<std::int32_t>(number & kLowHalf),
-                                 static_cast<std::int32_t>(number >> kVariantShift)});
+        liveRequests_.push_back(
+            {static_cast<std::int32_t>(number & kLowHalf), static_cast<std::int32_t>(number >> kVariantShift)});
     }
     lastLiveFetch_ = time_conversions::NowOleDate();
     frames.resize(cameras.size());
@@ -138,7 +138,8 @@ void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
             // A frame with no slot left is not taken, so its camera's state
             // still names the older frame and the server sends it again; a
             // video block needs no slot and is never dropped.
-            const bool needsSlot = jpeg || format == asked_format::kStreamBlock || format == asked_format::kReceivedBlock;
+            const bool needsSlot
+                = jpeg || format == asked_format::kStreamBlock || format == asked_format::kReceivedBlock;
             if (needsSlot && filled == frames.size())
                 continue;
             const bool taken = jpeg ? TakeLiveJpeg(answer, format, frames[filled])
@@ -153,7 +154,7 @@ bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t
 {
     slot.Camera = answer.Camera;
     slot.Time = answer.Time;
-    const JpegFrameInfo info {answer.Camera, answer.Time,  answer.Id,        answer.Picture,
+    const JpegFrameInfo info {answer.Camera, answer.Time, answer.Id,        answer.Picture,
                               answer.Length, answer.Side, answer.SideLength};
     if (DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, info, slot, true))
         return true;

@@ -129,9 +129,10 @@ void QUVLinker::OpenServer(ServerRecord& record)
     const bool dotted = IsIpv4Address(record.Host);
     const char* hostName = dotted ? "" : record.Host.c_str();
     const char* ipText = dotted ? record.Host.c_str() : "";
-    const int handle = extendedEntries_
-        ? module_->OpenServerEx(hostName, ipText, record.Port, record.BufferSize, record.Extra, kProtocolVersion)
-        : module_->OpenServer(hostName, ipText, record.Port, record.BufferSize, record.Extra);
+    const int handle
+        = extendedEntries_
+              ? module_->OpenServerEx(hostName, ipText, record.Port, record.BufferSize, record.Extra, kProtocolVersion)
+              : module_->OpenServer(hostName, ipText, record.Port, record.BufferSize, record.Extra);
     if (handle <= 0)
         return;
     record.LoginPassword = NormalisePassword(record.Password);

@@ -18,8 +18,8 @@ int ServerRecord::TableCameraCount() const
     if (d.FirstCamera < 0 || d.FirstCamera >= kCamerasMax || d.LastCamera < d.FirstCamera)
         return 0;
     // 64 bits: the range comes from the network and may span the whole int.
-    const std::int64_t inRange = std::min<std::int64_t>(std::int64_t {d.LastCamera} - d.FirstCamera + 1,
-                                                        kCamerasMax - d.FirstCamera);
+    const std::int64_t inRange
+        = std::min<std::int64_t>(std::int64_t {d.LastCamera} - d.FirstCamera + 1, kCamerasMax - d.FirstCamera);
     return static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>({d.CameraCount, kTableSize, inRange})));
 }
 

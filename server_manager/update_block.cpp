@@ -16,8 +16,8 @@ constexpr std::size_t kPackedBytes = 2;
 
 // The byte at which 8 x 8 block (column, row) starts in a picture of the
 // given size, or false when the block does not lie wholly inside it.
-bool BlockStart(std::int64_t column, std::int64_t row, std::int32_t width, std::int32_t height,
-                std::size_t pixelBytes, std::size_t size, std::size_t& start)
+bool BlockStart(std::int64_t column, std::int64_t row, std::int32_t width, std::int32_t height, std::size_t pixelBytes,
+                std::size_t size, std::size_t& start)
 {
     const std::int64_t side = UpdateBlock::kBlockSide;
     if (column < 0 || row < 0 || (column + 1) * side > width || (row + 1) * side > height)

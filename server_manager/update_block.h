@@ -17,10 +17,10 @@ struct UpdateBlock
     static constexpr int kBlockSide = 8;
 
     std::int32_t MaskLength = 0; // M
-    std::int32_t Columns = 0; // C, blocks per row of the patch
-    std::int32_t Rows = 0; // R, block rows of the patch
-    std::int32_t Width = 0; // W, of the full picture
-    std::int32_t Height = 0; // H, of the full picture
+    std::int32_t Columns = 0;    // C, blocks per row of the patch
+    std::int32_t Rows = 0;       // R, block rows of the patch
+    std::int32_t Width = 0;      // W, of the full picture
+    std::int32_t Height = 0;     // H, of the full picture
     std::vector<std::uint8_t> Mask;
     // The patch JPEG inside the side data read last; valid while that lives.
     const std::uint8_t* PatchJpeg = nullptr;

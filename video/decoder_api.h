@@ -23,7 +23,7 @@ struct DecoderApi
     decoder_entries::LevelTwoFn SetParams2 = nullptr;
     decoder_entries::LevelTwoFn SetParser2 = nullptr;
     decoder_entries::LevelTwoFn GetFrame2 = nullptr;
-    std::int32_t Loaded = 0; // 1: all six level-1 entries are there
+    std::int32_t Loaded = 0;   // 1: all six level-1 entries are there
     std::int32_t ApiLevel = 0; // 0, 1 or 2
 
     bool HasLevelOne() const;

@@ -13,7 +13,7 @@ constexpr std::int32_t kKindCode3ByteStartCodes = 400; // MPEG-4 Part 2 Visual
 constexpr std::int32_t kKindCode4ByteStartCodes = 100; // H.264 Annex B
 
 // GetFrameInfo picture types.
-constexpr std::int32_t kPictureLuma = 1; // width x height bytes
+constexpr std::int32_t kPictureLuma = 1;      // width x height bytes
 constexpr std::int32_t kPicturePacked422 = 2; // Y0 Cb Y1 Cr, width x height x 2 bytes
 
 // SetParams values.
@@ -25,10 +25,10 @@ constexpr std::int32_t kOk = 0;
 using GetDecoderFn = std::int32_t (*)(std::int32_t kindCode);
 using ReleaseDecoderFn = std::int32_t (*)(std::int32_t handle);
 using SetParamsFn = std::int32_t (*)(std::int32_t handle, std::int32_t value);
-using SetBytesFn = std::int32_t (*)(std::int32_t handle, const std::uint8_t* bytes, std::int32_t size,
-                                    std::int32_t one, std::int32_t flagA, std::int32_t flagB);
-using GetFrameInfoFn = std::int32_t (*)(std::int32_t handle, std::int32_t* width, std::int32_t* height,
-                                        std::int32_t* type);
+using SetBytesFn = std::int32_t (*)(std::int32_t handle, const std::uint8_t* bytes, std::int32_t size, std::int32_t one,
+                                    std::int32_t flagA, std::int32_t flagB);
+using GetFrameInfoFn
+    = std::int32_t (*)(std::int32_t handle, std::int32_t* width, std::int32_t* height, std::int32_t* type);
 using GetFrameFn = std::int32_t (*)(std::int32_t handle, std::uint8_t* buffer, std::int32_t size);
 // Level 2: looked up, never called; their arguments are unsettled.
 using LevelTwoFn = std::int32_t (*)();

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // What the bytes of a frame hold; the codes travel through frame callbacks.
-enum class FrameFormat : std::int32_t {
+enum class FrameFormat : std::int32_t
+{
     Unchanged = 0, // bytes handed out as received
     Jpeg = 1,
     Bgr24 = 3,

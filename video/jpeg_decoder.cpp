@@ -46,9 +46,8 @@ JpegDecoder::~JpegDecoder()
         tjDestroy(handle_);
 }
 
-std::int32_t JpegDecoder::ReadHeaderWithSubsampling(const std::uint8_t* jpeg, std::size_t size,
-                                                    std::int32_t& width, std::int32_t& height,
-                                                    std::int32_t& subsampling)
+std::int32_t JpegDecoder::ReadHeaderWithSubsampling(const std::uint8_t* jpeg, std::size_t size, std::int32_t& width,
+                                                    std::int32_t& height, std::int32_t& subsampling)
 {
     if (!handle_ || !jpeg || size == 0)
         return kJpegHeaderRejected;
@@ -125,8 +124,8 @@ std::int32_t JpegDecoder::DecodeToYuyv(const std::uint8_t* jpeg, std::size_t siz
     case TJSAMP_422:
         return InterleavePlanes(out);
     case TJSAMP_444:
-        AverageYuv444ToYuyv(layout_.Planes[kLumaPlane], layout_.Planes[kCbPlane], layout_.Planes[kCrPlane],
-                            out, width_, height_);
+        AverageYuv444ToYuyv(layout_.Planes[kLumaPlane], layout_.Planes[kCbPlane], layout_.Planes[kCrPlane], out, width_,
+                            height_);
         return kJpegOk;
     default:
         // 4:4:0 and 4:1:1 take their chroma sample by sample.
@@ -170,7 +169,7 @@ void JpegDecoder::LocatePlanes()
         start += static_cast<std::size_t>(turboSteps[plane]) * tjPlaneHeight(plane, height_, subsampling_);
     }
     // Handed to the interleavers as (Y, Cr, Cb), which gives Y0 Cb Y1 Cr.
-    const int fromTurbo[kPlanes] = { kTurboY, kTurboCr, kTurboCb };
+    const int fromTurbo[kPlanes] = {kTurboY, kTurboCr, kTurboCb};
     for (int i = 0; i < kPlanes; ++i) {
         layout_.Planes[i] = turboOrder[fromTurbo[i]];
         layout_.Steps[i] = turboSteps[fromTurbo[i]];
@@ -202,8 +201,9 @@ void JpegDecoder::FillOddLastColumn(std::uint8_t* out) const
     for (int y = 0; y < rows; ++y) {
         std::uint8_t* pixel = out + (static_cast<std::size_t>(y) * width_ + last) * kYuyvBytes;
         pixel[0] = layout_.Planes[kLumaPlane][static_cast<std::size_t>(y) * layout_.Steps[kLumaPlane] + last];
-        pixel[1] = layout_.Planes[kCbPlane][static_cast<std::size_t>(y >> chromaRowShift) * layout_.Steps[kCbPlane]
-                                            + last / 2];
+        pixel[1]
+            = layout_
+                  .Planes[kCbPlane][static_cast<std::size_t>(y >> chromaRowShift) * layout_.Steps[kCbPlane] + last / 2];
     }
 }
 

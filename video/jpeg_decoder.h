@@ -16,8 +16,8 @@ public:
     {
         std::int32_t Width = 0;
         std::int32_t Height = 0;
-        const std::uint8_t* Planes[3] = { nullptr, nullptr, nullptr };
-        std::int32_t Steps[3] = { 0, 0, 0 };
+        const std::uint8_t* Planes[3] = {nullptr, nullptr, nullptr};
+        std::int32_t Steps[3] = {0, 0, 0};
     };
 
     JpegDecoder();
@@ -37,10 +37,8 @@ public:
     std::size_t YuyvOutputSize() const;
     // Packed Y0 Cb Y1 Cr, or Width-byte luma rows for a grey JPEG.
     std::int32_t DecodeToYuyv(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
-    std::int32_t DecodeToBgrDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,
-                                   std::size_t capacity);
-    std::int32_t DecodeToRgbDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,
-                                   std::size_t capacity);
+    std::int32_t DecodeToBgrDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
+    std::int32_t DecodeToRgbDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }

@@ -21,9 +21,8 @@ unsigned long JpegEncoder::MaxJpegSize(std::int32_t width, std::int32_t height)
     return tjBufSize(width, height, TJSAMP_420);
 }
 
-std::int32_t JpegEncoder::Compress(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                                   int pixelFormat, int subsampling, std::uint8_t** jpeg, unsigned long* jpegSize,
-                                   std::int32_t quality)
+std::int32_t JpegEncoder::Compress(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, int pixelFormat,
+                                   int subsampling, std::uint8_t** jpeg, unsigned long* jpegSize, std::int32_t quality)
 {
     if (!handle_ || !pixels || !jpeg || !*jpeg || !jpegSize)
         return kJpegCodecFailed;
@@ -34,13 +33,13 @@ std::int32_t JpegEncoder::Compress(const std::uint8_t* pixels, std::int32_t widt
         return kJpegCodecFailed;
     if (*jpegSize < needed)
         return kJpegBufferTooSmall;
-    const int result = tjCompress2(handle_, pixels, width, 0, height, pixelFormat, jpeg, jpegSize, subsampling,
-                                   quality, TJFLAG_NOREALLOC);
+    const int result = tjCompress2(handle_, pixels, width, 0, height, pixelFormat, jpeg, jpegSize, subsampling, quality,
+                                   TJFLAG_NOREALLOC);
     return result == 0 ? kJpegOk : kJpegCodecFailed;
 }
 
-std::int32_t JpegEncoder::Encode(const std::uint8_t* bgr, std::int32_t width, std::int32_t height,
-                                 std::uint8_t** jpeg, unsigned long* jpegSize, std::int32_t quality)
+std::int32_t JpegEncoder::Encode(const std::uint8_t* bgr, std::int32_t width, std::int32_t height, std::uint8_t** jpeg,
+                                 unsigned long* jpegSize, std::int32_t quality)
 {
     return Compress(bgr, width, height, TJPF_BGR, TJSAMP_420, jpeg, jpegSize, quality);
 }

@@ -100,7 +100,7 @@ bool MPEG4FrameStorage::PushData(StreamKey key, const std::uint8_t* block, std::
     if (!processor) {
         processor = std::make_shared<MPEG4TimedSequenceProcessor>(
             ProcessorParamsForKey(key), key, pool, std::make_shared<MPEG4Decoder>(binding_), utcClock_, localClock_);
-        processors_.push_back(ProcessorEntry { key, processor });
+        processors_.push_back(ProcessorEntry {key, processor});
     }
     return processor->PushDataTimed(block, size, reset, MPEG4SequenceProcessor::kForward);
 }
@@ -170,10 +170,11 @@ void MPEG4FrameStorage::RemoveIdleProcessors()
     std::vector<ProcessorEntry> idle;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto firstIdle = std::stable_partition(processors_.begin(), processors_.end(), [threshold](const auto& e) {
-            double lastTime = 0.0, lastHandOut = 0.0;
-            return !(e.Processor->GetHandOutTimes(lastTime, lastHandOut) && lastHandOut < threshold);
-        });
+        const auto firstIdle
+            = std::stable_partition(processors_.begin(), processors_.end(), [threshold](const auto& e) {
+                  double lastTime = 0.0, lastHandOut = 0.0;
+                  return !(e.Processor->GetHandOutTimes(lastTime, lastHandOut) && lastHandOut < threshold);
+              });
         std::move(firstIdle, processors_.end(), std::back_inserter(idle));
         processors_.erase(firstIdle, processors_.end());
     }
@@ -189,8 +190,8 @@ void MPEG4FrameStorage::RemoveAllProcessors()
 
 MPEG4FrameStorage::DecodeEntry* MPEG4FrameStorage::FindEntry(StreamKey key)
 {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [key](const DecodeEntry& entry) { return entry.Key == key; });
+    const auto found
+        = std::find_if(entries_.begin(), entries_.end(), [key](const DecodeEntry& entry) { return entry.Key == key; });
     return found == entries_.end() ? nullptr : &*found;
 }
 
@@ -275,8 +276,8 @@ void MPEG4FrameStorage::RemoveIdleEntries()
 
 void MPEG4FrameStorage::RemoveEntry(StreamKey key)
 {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [key](const DecodeEntry& entry) { return entry.Key == key; });
+    const auto found
+        = std::find_if(entries_.begin(), entries_.end(), [key](const DecodeEntry& entry) { return entry.Key == key; });
     if (found == entries_.end())
         return;
     ReleaseEntry(*found);

@@ -22,8 +22,8 @@ namespace processing {
 struct FrameStorageSetup
 {
     std::shared_ptr<const DecoderBinding> Binding; // null: bind "QUVAVCDec2"
-    MPEG4SequenceProcessor::Clock UtcClock; // null: the system's UTC OLE date
-    QuvTimeLine::Clock LocalClock; // null: the local wall clock
+    MPEG4SequenceProcessor::Clock UtcClock;        // null: the system's UTC OLE date
+    QuvTimeLine::Clock LocalClock;                 // null: the local wall clock
 };
 
 // The server manager's entry for compressed video. Live road: one timed
@@ -38,7 +38,7 @@ class MPEG4FrameStorage
 public:
     static constexpr int kEntryPoolCapacity = 64;
     static constexpr double kCleanupPeriod = 1.0 / 720.0; // two minutes, in days
-    static constexpr double kIdleAfter = 5.0 / 86400.0; // five seconds, in days
+    static constexpr double kIdleAfter = 5.0 / 86400.0;   // five seconds, in days
 
     explicit MPEG4FrameStorage(unsigned threadCount);
     MPEG4FrameStorage(unsigned threadCount, FrameStorageSetup setup);

@@ -44,8 +44,8 @@ void MPEG4SequenceProcessor::Post(std::function<void()> task)
     });
 }
 
-bool MPEG4SequenceProcessor::PushData(const std::uint8_t* block, std::uint32_t size, bool reset,
-                                      std::int32_t direction, double& time, bool& single)
+bool MPEG4SequenceProcessor::PushData(const std::uint8_t* block, std::uint32_t size, bool reset, std::int32_t direction,
+                                      double& time, bool& single)
 {
     if (!block || size == 0)
         return false;
@@ -117,8 +117,7 @@ void MPEG4SequenceProcessor::DecodeSequence(std::shared_ptr<Sequence> sequence, 
         DecodeFrames(*current, count);
 }
 
-Sequence* MPEG4SequenceProcessor::InsertSequence(std::shared_ptr<Sequence> sequence, bool reset,
-                                                 std::int32_t direction)
+Sequence* MPEG4SequenceProcessor::InsertSequence(std::shared_ptr<Sequence> sequence, bool reset, std::int32_t direction)
 {
     if (reset) {
         queue_.Clear();
@@ -140,7 +139,7 @@ int MPEG4SequenceProcessor::DecodeBudget(const Sequence& current) const
     if (ahead > params_.ForwardLimit)
         return 0;
     const int left = static_cast<int>(current.Times.size()) - current.DecodeCounter;
-    return std::min({ left, params_.ForwardBatch, static_cast<int>(slots_.Count()) - ahead });
+    return std::min({left, params_.ForwardBatch, static_cast<int>(slots_.Count()) - ahead});
 }
 
 void MPEG4SequenceProcessor::DecodeFrames(Sequence& block, int count)
@@ -200,7 +199,8 @@ bool MPEG4SequenceProcessor::DecodeOne(Sequence& block)
     scratch_.Data.resize(pixels * (packed ? kPackedBytes : 1));
     scratch_.Time = block.Times[static_cast<std::size_t>(block.FrameIndex)];
     scratch_.Decoded = forward_;
-    const std::int32_t result = decoder_->GetFrame(scratch_.Data.data(), static_cast<std::int32_t>(scratch_.Data.size()));
+    const std::int32_t result
+        = decoder_->GetFrame(scratch_.Data.data(), static_cast<std::int32_t>(scratch_.Data.size()));
     if (result == 0)
         ++block.FrameIndex;
     if (forward_ == kForward)

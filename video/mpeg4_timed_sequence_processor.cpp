@@ -2,8 +2,7 @@
 
 namespace processing {
 
-MPEG4TimedSequenceProcessor::MPEG4TimedSequenceProcessor(ProcessorParams params, StreamKey key,
-                                                         utils::ThreadPool* pool,
+MPEG4TimedSequenceProcessor::MPEG4TimedSequenceProcessor(ProcessorParams params, StreamKey key, utils::ThreadPool* pool,
                                                          std::shared_ptr<MPEG4Decoder> decoder, Clock utcClock,
                                                          QuvTimeLine::Clock localClock)
     : MPEG4SequenceProcessor(params, key, pool, std::move(decoder), std::move(utcClock))

@@ -24,8 +24,7 @@ public:
     static constexpr std::int32_t kLateRunForReset = -100;
 
     MPEG4TimedSequenceProcessor(ProcessorParams params, StreamKey key, utils::ThreadPool* pool,
-                                std::shared_ptr<MPEG4Decoder> decoder, Clock utcClock,
-                                QuvTimeLine::Clock localClock);
+                                std::shared_ptr<MPEG4Decoder> decoder, Clock utcClock, QuvTimeLine::Clock localClock);
 
     bool GetFrame(bool forward, TQuvFrame& out) override;
     virtual bool PushDataTimed(const std::uint8_t* block, std::uint32_t size, bool reset, std::int32_t direction);

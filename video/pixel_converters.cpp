@@ -144,8 +144,8 @@ void ConvertBgrToYuyv(const std::uint8_t* source, std::uint8_t* destination, int
             const std::uint8_t* p = source + (rowStart + j) * kBgrBytes;
             std::uint8_t* out = destination + (rowStart + j) * kYuyvBytesPerPixel;
             const int b = p[0], g = p[1], r = p[2];
-            const unsigned luma = static_cast<unsigned>(kYFromB * b + kYFromG * g + kYFromR * r + kYOffset)
-                                  >> kFixedShift;
+            const unsigned luma
+                = static_cast<unsigned>(kYFromB * b + kYFromG * g + kYFromR * r + kYOffset) >> kFixedShift;
             // Even pixels carry their own Cb, odd ones their own Cr; no averaging.
             const int chroma = (j % 2 == 0)
                                    ? (kCbFromB * b + kCbFromG * g + kCbFromR * r + kChromaOffset) >> kFixedShift

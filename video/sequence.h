@@ -11,8 +11,8 @@ namespace processing {
 struct Sequence
 {
     std::int32_t DecodeCounter = 0; // pictures asked of the decoder
-    std::int32_t FrameIndex = 0; // pictures taken out; index of the next stamp
-    std::int32_t DecoderKind = 0; // 1: 3-byte start codes, 2: 4-byte start codes
+    std::int32_t FrameIndex = 0;    // pictures taken out; index of the next stamp
+    std::int32_t DecoderKind = 0;   // 1: 3-byte start codes, 2: 4-byte start codes
     std::uint32_t FramesPerSecond = 0;
     double Duration = 0.0; // days
     std::uint8_t Spare = 0;
@@ -20,7 +20,7 @@ struct Sequence
     std::uint8_t ExtraFlag = 0;
     std::uint8_t Submitted = 0;
     std::vector<double> Times;
-    std::vector<std::uint8_t> Bytes; // copy mode
+    std::vector<std::uint8_t> Bytes;       // copy mode
     const std::uint8_t* Payload = nullptr; // reference mode, inside the caller's block
     std::uint32_t PayloadSize = 0;
 

@@ -11,7 +11,7 @@
 namespace processing {
 
 constexpr std::uint32_t kSingleTableTag = 0x00386452; // "Rd8\0"
-constexpr std::uint32_t kChunkedTag = 0x00386453; // "Sd8\0"
+constexpr std::uint32_t kChunkedTag = 0x00386453;     // "Sd8\0"
 constexpr std::uint32_t kSingleTableCountOffset = 20;
 constexpr std::uint32_t kSingleTableLengthOffset = 8;
 constexpr std::uint32_t kSingleTableHeaderSize = 28;

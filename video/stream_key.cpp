@@ -31,9 +31,9 @@ ProcessorParams ProcessorParamsForMode(std::int32_t mode)
 StreamKeyParts SplitStreamKey(StreamKey key)
 {
     const auto bits = static_cast<std::uint32_t>(key);
-    return StreamKeyParts { static_cast<std::uint8_t>(bits >> kTopByteShift),
-                            static_cast<std::uint8_t>((bits >> kSecondByteShift) & kByteMask),
-                            static_cast<std::uint16_t>(bits & kLowMask) };
+    return StreamKeyParts {static_cast<std::uint8_t>(bits >> kTopByteShift),
+                           static_cast<std::uint8_t>((bits >> kSecondByteShift) & kByteMask),
+                           static_cast<std::uint16_t>(bits & kLowMask)};
 }
 
 } // namespace processing

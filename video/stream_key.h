@@ -11,9 +11,9 @@ namespace processing {
 
 using StreamKey = std::int32_t;
 
-constexpr ProcessorParams kLightStreamParams { 0, 0, 3, 6 };
-constexpr ProcessorParams kBusyStreamParams { 2, 8, 2, 2 };
-constexpr ProcessorParams kOtherModeParams { 2, 8, 2, 10 };
+constexpr ProcessorParams kLightStreamParams {0, 0, 3, 6};
+constexpr ProcessorParams kBusyStreamParams {2, 8, 2, 2};
+constexpr ProcessorParams kOtherModeParams {2, 8, 2, 10};
 
 ProcessorParams ProcessorParamsForKey(StreamKey key);
 // Mode 0 light, mode 1 busy, any other mode the third set.

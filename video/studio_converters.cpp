@@ -16,13 +16,13 @@ constexpr int kStudioBlack = 16;
 // 16.16 fixed point.
 constexpr int kShift16 = 16;
 constexpr int kHalf16 = 1 << (kShift16 - 1);
-constexpr int kYuvRedFromC2 = 74711; // 1.140
+constexpr int kYuvRedFromC2 = 74711;   // 1.140
 constexpr int kYuvGreenFromC1 = 25821; // 0.394
 constexpr int kYuvGreenFromC2 = 38076; // 0.581
 constexpr int kYuvBlueFromC1 = 133169; // 2.032
 
-constexpr int kStudioLuma16 = 76284; // 1.164
-constexpr int kStudioRedFromCr16 = 104595; // 1.596
+constexpr int kStudioLuma16 = 76284;        // 1.164
+constexpr int kStudioRedFromCr16 = 104595;  // 1.596
 constexpr int kStudioGreenFromCr16 = 53281; // 0.813
 constexpr int kStudioGreenFromCb16 = 25690; // 0.392
 constexpr int kStudioBlueFromCb16 = 132186; // 2.017
@@ -107,20 +107,16 @@ std::int32_t ConvertYuyvToRgb24Yuv(const std::uint8_t* source, std::int32_t sour
     return ConvertImage<YuvToRgb>(source, sourceStep, destination, destinationStep, width, height, kAnyWidth);
 }
 
-std::int32_t ConvertYvyuToRgb24Studio(const std::uint8_t* source, std::int32_t sourceStep,
-                                      std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
-                                      std::int32_t height)
+std::int32_t ConvertYvyuToRgb24Studio(const std::uint8_t* source, std::int32_t sourceStep, std::uint8_t* destination,
+                                      std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    return ConvertImage<StudioYvyuToRgb>(source, sourceStep, destination, destinationStep, width, height,
-                                         kAnyWidth);
+    return ConvertImage<StudioYvyuToRgb>(source, sourceStep, destination, destinationStep, width, height, kAnyWidth);
 }
 
-std::int32_t ConvertYuyvToBgr24Studio(const std::uint8_t* source, std::int32_t sourceStep,
-                                      std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
-                                      std::int32_t height)
+std::int32_t ConvertYuyvToBgr24Studio(const std::uint8_t* source, std::int32_t sourceStep, std::uint8_t* destination,
+                                      std::int32_t destinationStep, std::int32_t width, std::int32_t height)
 {
-    return ConvertImage<StudioYuyvToBgr>(source, sourceStep, destination, destinationStep, width, height,
-                                         kPairWidth);
+    return ConvertImage<StudioYuyvToBgr>(source, sourceStep, destination, destinationStep, width, height, kPairWidth);
 }
 
 bool ConvertYuyvToRgb24Yuv(std::uint8_t* destination, const std::uint8_t* source, std::int32_t width,
@@ -132,15 +128,13 @@ bool ConvertYuyvToRgb24Yuv(std::uint8_t* destination, const std::uint8_t* source
 bool ConvertYvyuToRgb24Studio(std::uint8_t* destination, const std::uint8_t* source, std::int32_t width,
                               std::int32_t height)
 {
-    return ConvertYvyuToRgb24Studio(source, 2 * width, destination, kOutBytes * width, width, height)
-           == kConvertOk;
+    return ConvertYvyuToRgb24Studio(source, 2 * width, destination, kOutBytes * width, width, height) == kConvertOk;
 }
 
 bool ConvertYuyvToBgr24Studio(std::uint8_t* destination, const std::uint8_t* source, std::int32_t width,
                               std::int32_t height)
 {
-    return ConvertYuyvToBgr24Studio(source, 2 * width, destination, kOutBytes * width, width, height)
-           == kConvertOk;
+    return ConvertYuyvToBgr24Studio(source, 2 * width, destination, kOutBytes * width, width, height) == kConvertOk;
 }
 
 } // namespace processing

@@ -15,13 +15,11 @@ constexpr std::int32_t kConvertSizeTooSmall = -6;
 std::int32_t ConvertYuyvToRgb24Yuv(const std::uint8_t* source, std::int32_t sourceStep, std::uint8_t* destination,
                                    std::int32_t destinationStep, std::int32_t width, std::int32_t height);
 // Studio range, Y Cr Y Cb in, R, G, B out.
-std::int32_t ConvertYvyuToRgb24Studio(const std::uint8_t* source, std::int32_t sourceStep,
-                                      std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
-                                      std::int32_t height);
+std::int32_t ConvertYvyuToRgb24Studio(const std::uint8_t* source, std::int32_t sourceStep, std::uint8_t* destination,
+                                      std::int32_t destinationStep, std::int32_t width, std::int32_t height);
 // Studio range, Y Cb Y Cr in, B, G, R out.
-std::int32_t ConvertYuyvToBgr24Studio(const std::uint8_t* source, std::int32_t sourceStep,
-                                      std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
-                                      std::int32_t height);
+std::int32_t ConvertYuyvToBgr24Studio(const std::uint8_t* source, std::int32_t sourceStep, std::uint8_t* destination,
+                                      std::int32_t destinationStep, std::int32_t width, std::int32_t height);
 
 // Packed rows (source step 2 x width, destination step 3 x width); true when done.
 bool ConvertYuyvToRgb24Yuv(std::uint8_t* destination, const std::uint8_t* source, std::int32_t width,

@@ -10,7 +10,7 @@
 struct TQuvFrame
 {
     std::int32_t Camera = 0;
-    double Time = 0.0; // OLE date stamped by the video server
+    double Time = 0.0;      // OLE date stamped by the video server
     std::int32_t Width = 0; // 0: no picture
     std::int32_t Height = 0;
     // 1: decoded pixels were packed 4:2:2, 0: luma only; in a JPEG frame of

@@ -11,7 +11,11 @@ constexpr std::int64_t kStreamingThresholdBytes = 524288;
 constexpr std::uintptr_t kVectorAlignment = 16;
 constexpr std::int32_t kRefused = -1;
 
-enum class StoreMode { Ordinary, Streaming };
+enum class StoreMode
+{
+    Ordinary,
+    Streaming
+};
 
 template <StoreMode Mode>
 inline void Store(std::uint8_t* out, __m128i value)
@@ -35,8 +39,8 @@ inline void InterleavePairsScalar(const std::uint8_t* luma, const std::uint8_t* 
 }
 
 template <StoreMode Mode>
-void InterleaveRow(const std::uint8_t* luma, const std::uint8_t* second, const std::uint8_t* third,
-                   std::uint8_t* out, int width)
+void InterleaveRow(const std::uint8_t* luma, const std::uint8_t* second, const std::uint8_t* third, std::uint8_t* out,
+                   int width)
 {
     int x = 0;
     for (; x + kVectorPixels <= width; x += kVectorPixels) {
@@ -81,8 +85,8 @@ void Interleave422(const std::uint8_t* const planes[3], const std::int32_t steps
 }
 
 // Large pictures bypass the cache, which they would only flush anyway.
-bool UseStreamingStores(const std::int32_t steps[3], const std::uint8_t* destination,
-                        std::int32_t destinationStep, std::int32_t height)
+bool UseStreamingStores(const std::int32_t steps[3], const std::uint8_t* destination, std::int32_t destinationStep,
+                        std::int32_t height)
 {
     const std::int64_t bytesPerRow = static_cast<std::int64_t>(steps[0]) + steps[1] + steps[2] + destinationStep;
     const bool aligned = reinterpret_cast<std::uintptr_t>(destination) % kVectorAlignment == 0
@@ -105,8 +109,7 @@ std::int32_t InterleaveYuv420ToYuyv(const std::uint8_t* const planes[3], const s
         return kInterleaveNullPointer;
     if (width < 2 || height < 2)
         return kInterleaveSizeTooSmall;
-    Interleave420<StoreMode::Ordinary>(planes, steps, destination, destinationStep, EvenDown(width),
-                                       EvenDown(height));
+    Interleave420<StoreMode::Ordinary>(planes, steps, destination, destinationStep, EvenDown(width), EvenDown(height));
     return kInterleaveOk;
 }
 
@@ -129,25 +132,25 @@ std::int32_t InterleaveYuv422ToYuyv(const std::uint8_t* const planes[3], const s
     return kInterleaveOk;
 }
 
-std::int32_t InterleaveYuv420ToYuyv(const std::uint8_t* luma, const std::uint8_t* second,
-                                    const std::uint8_t* third, std::int32_t lumaStep, std::int32_t secondStep,
-                                    std::int32_t thirdStep, std::uint8_t* destination,
-                                    std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+std::int32_t InterleaveYuv420ToYuyv(const std::uint8_t* luma, const std::uint8_t* second, const std::uint8_t* third,
+                                    std::int32_t lumaStep, std::int32_t secondStep, std::int32_t thirdStep,
+                                    std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
+                                    std::int32_t height)
 {
-    const std::uint8_t* const planes[3] = { luma, second, third };
-    const std::int32_t steps[3] = { lumaStep, secondStep, thirdStep };
+    const std::uint8_t* const planes[3] = {luma, second, third};
+    const std::int32_t steps[3] = {lumaStep, secondStep, thirdStep};
     return InterleaveYuv420ToYuyv(planes, steps, destination, destinationStep, width, height) == kInterleaveOk
                ? kInterleaveOk
                : kRefused;
 }
 
-std::int32_t InterleaveYuv422ToYuyv(const std::uint8_t* luma, const std::uint8_t* second,
-                                    const std::uint8_t* third, std::int32_t lumaStep, std::int32_t secondStep,
-                                    std::int32_t thirdStep, std::uint8_t* destination,
-                                    std::int32_t destinationStep, std::int32_t width, std::int32_t height)
+std::int32_t InterleaveYuv422ToYuyv(const std::uint8_t* luma, const std::uint8_t* second, const std::uint8_t* third,
+                                    std::int32_t lumaStep, std::int32_t secondStep, std::int32_t thirdStep,
+                                    std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
+                                    std::int32_t height)
 {
-    const std::uint8_t* const planes[3] = { luma, second, third };
-    const std::int32_t steps[3] = { lumaStep, secondStep, thirdStep };
+    const std::uint8_t* const planes[3] = {luma, second, third};
+    const std::int32_t steps[3] = {lumaStep, secondStep, thirdStep};
     return InterleaveYuv422ToYuyv(planes, steps, destination, destinationStep, width, height) == kInterleaveOk
                ? kInterleaveOk
                : kRefused;

@@ -25,14 +25,14 @@ std::int32_t InterleaveYuv422ToYuyv(const std::uint8_t* const planes[3], const s
 
 // The same with the planes and steps as separate arguments: 0, or -1 for any
 // refusal.
-std::int32_t InterleaveYuv420ToYuyv(const std::uint8_t* luma, const std::uint8_t* second,
-                                    const std::uint8_t* third, std::int32_t lumaStep, std::int32_t secondStep,
-                                    std::int32_t thirdStep, std::uint8_t* destination,
-                                    std::int32_t destinationStep, std::int32_t width, std::int32_t height);
-std::int32_t InterleaveYuv422ToYuyv(const std::uint8_t* luma, const std::uint8_t* second,
-                                    const std::uint8_t* third, std::int32_t lumaStep, std::int32_t secondStep,
-                                    std::int32_t thirdStep, std::uint8_t* destination,
-                                    std::int32_t destinationStep, std::int32_t width, std::int32_t height);
+std::int32_t InterleaveYuv420ToYuyv(const std::uint8_t* luma, const std::uint8_t* second, const std::uint8_t* third,
+                                    std::int32_t lumaStep, std::int32_t secondStep, std::int32_t thirdStep,
+                                    std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
+                                    std::int32_t height);
+std::int32_t InterleaveYuv422ToYuyv(const std::uint8_t* luma, const std::uint8_t* second, const std::uint8_t* third,
+                                    std::int32_t lumaStep, std::int32_t secondStep, std::int32_t thirdStep,
+                                    std::uint8_t* destination, std::int32_t destinationStep, std::int32_t width,
+                                    std::int32_t height);
 
 // One pixel pair at a time, without checks; the vector forms give the same bytes.
 void InterleaveYuv420ToYuyvScalar(const std::uint8_t* const planes[3], const std::int32_t steps[3],

@@ -2,7 +2,9 @@
 
 namespace platform {
 
-ManualResetEvent::ManualResetEvent(bool initiallySet) : set_(initiallySet) {}
+ManualResetEvent::ManualResetEvent(bool initiallySet) : set_(initiallySet)
+{
+}
 
 void ManualResetEvent::Set()
 {

@@ -16,7 +16,8 @@
 namespace foundation_tests {
 
 // "Склад №1" in Windows-1251: record texts are these bytes, written as they stand.
-inline const std::string kCyrillic = "\xD1\xEA\xEB\xE0\xE4 \xB9" "1";
+inline const std::string kCyrillic = "\xD1\xEA\xEB\xE0\xE4 \xB9"
+                                     "1";
 // What the XML printer must escape, and a text that looks like a character reference.
 inline const std::string kXmlSpecials = "<a & b> \"q\" 'a' &#x41; tab\t";
 
@@ -37,8 +38,8 @@ inline auto Fields(const WindowOnScreen& w)
 
 inline auto Fields(const MapCamera& c)
 {
-    return std::tie(c.QuvNumber, c.X, c.Y, c.Type, c.Angle, c.Color, c.Alpha, c.Scale, c.Name, c.Info,
-                    c.ShowOnNewAlarm, c.ShowOnNewAutoPlate);
+    return std::tie(c.QuvNumber, c.X, c.Y, c.Type, c.Angle, c.Color, c.Alpha, c.Scale, c.Name, c.Info, c.ShowOnNewAlarm,
+                    c.ShowOnNewAutoPlate);
 }
 
 template <typename Record>
@@ -59,8 +60,8 @@ inline auto ScalarFields(const GeneralSettings& s)
 
 inline auto ScalarFields(const MapData& m)
 {
-    return std::tie(m.Name, m.CoordType, m.Lon1, m.Lat1, m.Lon2, m.Lat2, m.Source, m.FilePath,
-                    m.MapServerHost, m.MapServerKey, m.MapServerPort, m.ShowAlarmsDM, m.Version);
+    return std::tie(m.Name, m.CoordType, m.Lon1, m.Lat1, m.Lon2, m.Lat2, m.Source, m.FilePath, m.MapServerHost,
+                    m.MapServerKey, m.MapServerPort, m.ShowAlarmsDM, m.Version);
 }
 
 inline std::string FileText(const QString& path)

@@ -14,7 +14,9 @@ TEST(LocalCodepageTest, RecordBytesAreWindows1251)
     };
     const Case cases[] = {
         {"latin", "Camera 7", "Camera 7"},
-        {"cyrillic", "Склад №1", "\xD1\xEA\xEB\xE0\xE4 \xB9" "1"},
+        {"cyrillic", "Склад №1",
+         "\xD1\xEA\xEB\xE0\xE4 \xB9"
+         "1"},
         {"yo and capitals", "ЁЖЯ ёжя", "\xA8\xC6\xDF \xB8\xE6\xFF"},
         {"empty", "", ""},
     };

@@ -47,8 +47,7 @@ MapData FullMap(int source)
     server.Address = "video-1";
     server.Username = "server pw";
     map.Servers = {server};
-    map.Cameras = {Camera(12, 120.9, -33.7, MapCamera::kDefaultColor, 0.5f),
-                   Camera(2048, 0.0, 7.0, 0xFFFFFFFF, 1.0f)};
+    map.Cameras = {Camera(12, 120.9, -33.7, MapCamera::kDefaultColor, 0.5f), Camera(2048, 0.0, 7.0, 0xFFFFFFFF, 1.0f)};
     map.Cameras[0].Type = 1;
     map.Cameras[0].Angle = -45;
     map.Cameras[0].Info = "gate \"north\"";
@@ -113,10 +112,9 @@ TEST_F(MapFileTest, RoundTripKeepsTheStoredFields)
         EXPECT_EQ(FieldsOf(read.Servers), FieldsOf(expected.Servers));
         EXPECT_EQ(FieldsOf(read.Cameras), FieldsOf(expected.Cameras));
 
-        EXPECT_NE(bytes.find(kCyrillic + "\" Username"), std::string::npos)
-            << "texts are bytes as they stand";
-        for (const std::string& secret : {written.Servers[0].Username, std::string("pw &lt;a &amp; b&gt;"),
-                                          map_server_defaults::DefaultKey()}) {
+        EXPECT_NE(bytes.find(kCyrillic + "\" Username"), std::string::npos) << "texts are bytes as they stand";
+        for (const std::string& secret :
+             {written.Servers[0].Username, std::string("pw &lt;a &amp; b&gt;"), map_server_defaults::DefaultKey()}) {
             EXPECT_EQ(bytes.find(secret), std::string::npos) << "a secret in clear: " << secret;
         }
     }
@@ -228,14 +226,33 @@ TEST_F(MapFileTest, CameraAttributesStartFromTheDefaults)
         {"", [](MapCamera&) {}},
         {"type=\"-1\" color=\"-1\"", [](MapCamera& c) { c.Type = c.Color = 0xFFFFFFFF; }},
         {"type=\"abc\" color=\"abc\"", [](MapCamera& c) { c.Type = c.Color = 0; }},
-        {"type=\"1px\" color=\" 255\"", [](MapCamera& c) { c.Type = 1; c.Color = 255; }},
-        {"alpha=\"0.5\" scale=\"0.3\"", [](MapCamera& c) { c.Alpha = 0.5f; c.Scale = 0.3f; }},
+        {"type=\"1px\" color=\" 255\"",
+         [](MapCamera& c) {
+             c.Type = 1;
+             c.Color = 255;
+         }},
+        {"alpha=\"0.5\" scale=\"0.3\"",
+         [](MapCamera& c) {
+             c.Alpha = 0.5f;
+             c.Scale = 0.3f;
+         }},
         {"alpha=\"x\" scale=\"\"", [](MapCamera&) {}},
-        {"x=\"12.7\" y=\"-3.25\"", [](MapCamera& c) { c.X = 12.7; c.Y = -3.25; }},
+        {"x=\"12.7\" y=\"-3.25\"",
+         [](MapCamera& c) {
+             c.X = 12.7;
+             c.Y = -3.25;
+         }},
         {"QuvNumber=\" 5\" angle=\"-90deg\" Info=\"a &amp; b\"",
-         [](MapCamera& c) { c.QuvNumber = 5; c.Angle = -90; c.Info = "a & b"; }},
+         [](MapCamera& c) {
+             c.QuvNumber = 5;
+             c.Angle = -90;
+             c.Info = "a & b";
+         }},
         {"ShowOnNewAlarm=\"1\" ShowOnNewAutoPlate=\"2\"",
-         [](MapCamera& c) { c.ShowOnNewAlarm = 1; c.ShowOnNewAutoPlate = 2; }},
+         [](MapCamera& c) {
+             c.ShowOnNewAlarm = 1;
+             c.ShowOnNewAutoPlate = 2;
+         }},
         {"Name=\"not stored\"", [](MapCamera&) {}},
     };
     for (const Case& c : cases) {
@@ -289,8 +306,8 @@ TEST_F(MapFileTest, RootVersionAndListReplacement)
         {"<QuvMap/>", 1, "Old", 0, 0},
         {"<QuvMap Version=\"3\"><Scene/></QuvMap>", 3, "Old", 0, 0},
         {"<QuvMap Version=\"x\"><Scene Name=\"New\"/></QuvMap>", 1, "New", 0, 0},
-        {"<Other Version=\"2\"><Servers><A/><!-- c --><B/></Servers><Cameras>text<C/></Cameras></Other>", 2,
-         "Old", 2, 1},
+        {"<Other Version=\"2\"><Servers><A/><!-- c --><B/></Servers><Cameras>text<C/></Cameras></Other>", 2, "Old", 2,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -308,10 +325,9 @@ TEST_F(MapFileTest, RootVersionAndListReplacement)
 
 TEST_F(MapFileTest, ClearTextSecretsLoadAndForeignSealedOnesReadEmpty)
 {
-    const MapData clear = ReadText(
-        "<QuvMap><Map Source=\"heliorama5\">"
-        "<HelioRama5 Server=\"h\" Key=\"OldKey123456789\" Port=\"1\"/></Map>"
-        "<Servers><Server Address=\"a\" Username=\"old pw\"/></Servers></QuvMap>");
+    const MapData clear = ReadText("<QuvMap><Map Source=\"heliorama5\">"
+                                   "<HelioRama5 Server=\"h\" Key=\"OldKey123456789\" Port=\"1\"/></Map>"
+                                   "<Servers><Server Address=\"a\" Username=\"old pw\"/></Servers></QuvMap>");
     EXPECT_EQ(clear.MapServerKey, "OldKey123456789");
     EXPECT_EQ(clear.Servers.at(0).Username, "old pw");
 

@@ -90,13 +90,8 @@ TEST(NumberTextTest, FormatsLikePrintf)
         const char* text;
     };
     const Case cases[] = {
-        {55.7512345, "55.7512"},
-        {static_cast<double>(0.3f), "0.3"},
-        {1.0, "1"},
-        {0.0, "0"},
-        {-37.5, "-37.5"},
-        {1e-7, "1e-07"},
-        {123456789.0, "1.23457e+08"},
+        {55.7512345, "55.7512"}, {static_cast<double>(0.3f), "0.3"}, {1.0, "1"}, {0.0, "0"}, {-37.5, "-37.5"},
+        {1e-7, "1e-07"},         {123456789.0, "1.23457e+08"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

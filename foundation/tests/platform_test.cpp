@@ -31,7 +31,10 @@ TEST(ManualResetEventTest, StaysSetForEveryWaiterUntilReset)
 {
     platform::ManualResetEvent event;
     EXPECT_FALSE(event.Wait(std::chrono::milliseconds(0)));
-    auto waiter = std::async(std::launch::async, [&] { event.Wait(); return true; });
+    auto waiter = std::async(std::launch::async, [&] {
+        event.Wait();
+        return true;
+    });
     event.Set();
     EXPECT_TRUE(waiter.get());
     EXPECT_TRUE(event.Wait(std::chrono::milliseconds(0)));

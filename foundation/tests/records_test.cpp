@@ -32,8 +32,7 @@ TEST(RecordsTest, MapCameraDefaultsAreExactSinglePrecisionValues)
     EXPECT_EQ(camera.Color, 0x10CC10u);
     EXPECT_EQ(camera.Alpha, 1.0f);
     EXPECT_EQ(camera.Scale, 0.3f);
-    EXPECT_EQ(Fields(camera),
-              std::make_tuple(0, 0.0, 0.0, 0u, 0, 0x10CC10u, 1.0f, 0.3f, "", "", 0, 0));
+    EXPECT_EQ(Fields(camera), std::make_tuple(0, 0.0, 0.0, 0u, 0, 0x10CC10u, 1.0f, 0.3f, "", "", 0, 0));
 }
 
 TEST(RecordsTest, GeneralSettingsBeforeAnyFile)

@@ -10,10 +10,7 @@ namespace foundation_tests {
 class ScopedSecretKey
 {
 public:
-    ScopedSecretKey() : previous_(secret_protection::KeyFilePath())
-    {
-        secret_protection::SetKeyFilePath(Path());
-    }
+    ScopedSecretKey() : previous_(secret_protection::KeyFilePath()) { secret_protection::SetKeyFilePath(Path()); }
     ~ScopedSecretKey() { secret_protection::SetKeyFilePath(previous_); }
     ScopedSecretKey(const ScopedSecretKey&) = delete;
     ScopedSecretKey& operator=(const ScopedSecretKey&) = delete;

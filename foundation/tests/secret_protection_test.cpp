@@ -43,7 +43,9 @@ TEST(SecretProtectionTest, KeyFileIsCreatedForTheOwnerOnly)
     EXPECT_EQ(KeyFilePath(), key.Path());
     EXPECT_FALSE(QFileInfo::exists(key.Path()));
     Sealed("secret");
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(key.Path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & kPermissionBits, kOwnerOnly);
 }

@@ -53,8 +53,8 @@ protected:
     GeneralSettings ReadText(const std::string& text)
     {
         GeneralSettings settings = Prior();
-        EXPECT_TRUE(SettingsManager::ReadSettings(
-            settings, folder_.Write("settings.xml", QByteArray::fromStdString(text))));
+        EXPECT_TRUE(
+            SettingsManager::ReadSettings(settings, folder_.Write("settings.xml", QByteArray::fromStdString(text))));
         return settings;
     }
 
@@ -94,9 +94,8 @@ TEST_F(SettingsFileTest, RoundTripKeepsEveryFieldButStatus)
     EXPECT_EQ(FieldsOf(read.WindowsOnScreen), FieldsOf(expected.WindowsOnScreen));
 
     EXPECT_NE(bytes.find(kCyrillic + ".local"), std::string::npos) << "texts are bytes as they stand";
-    for (const std::string& password :
-         {written.Servers[0].Username, written.WindowsOnScreen[0].Server.Username,
-          std::string("pw &lt;a &amp; b&gt;")}) {
+    for (const std::string& password : {written.Servers[0].Username, written.WindowsOnScreen[0].Server.Username,
+                                        std::string("pw &lt;a &amp; b&gt;")}) {
         EXPECT_EQ(bytes.find(password), std::string::npos) << "a password in clear: " << password;
     }
 }
@@ -150,8 +149,7 @@ TEST_F(SettingsFileTest, ListReplacement)
     const Case cases[] = {
         {"no lists and no LatestMap", "<GeneralSettings><Common/></GeneralSettings>", 0, 0, 1, "Old"},
         {"LatestMap without windows",
-         "<GeneralSettings><Common><LatestMap LoadLatestMap=\"0\"/></Common></GeneralSettings>", 0, 0, 0,
-         "Old"},
+         "<GeneralSettings><Common><LatestMap LoadLatestMap=\"0\"/></Common></GeneralSettings>", 0, 0, 0, "Old"},
         {"every list in the file",
          "<GeneralSettings><Common><LatestMap Name=\"New\"><WindowsOnScreen><Window Camera=\"3\"/><Window/>"
          "</WindowsOnScreen></LatestMap></Common><Servers><Server/><Other/><Server/></Servers>"
@@ -174,11 +172,11 @@ TEST_F(SettingsFileTest, ListReplacement)
 
 TEST_F(SettingsFileTest, ElementsStartFromTheirDefaults)
 {
-    const GeneralSettings read = ReadText(
-        "<GeneralSettings><Common><LatestMap Name=\"m\"><WindowsOnScreen>"
-        "<Window Address=\"h\" Port=\"6000\"/></WindowsOnScreen></LatestMap></Common>"
-        "<Servers><Server Address=\"h2\" Username=\"pw\"/></Servers>"
-        "<CameraWindowSettings><CameraWindow X=\"5\"/></CameraWindowSettings></GeneralSettings>");
+    const GeneralSettings read
+        = ReadText("<GeneralSettings><Common><LatestMap Name=\"m\"><WindowsOnScreen>"
+                   "<Window Address=\"h\" Port=\"6000\"/></WindowsOnScreen></LatestMap></Common>"
+                   "<Servers><Server Address=\"h2\" Username=\"pw\"/></Servers>"
+                   "<CameraWindowSettings><CameraWindow X=\"5\"/></CameraWindowSettings></GeneralSettings>");
     ASSERT_EQ(read.WindowsOnScreen.size(), 1u);
     ASSERT_EQ(read.Servers.size(), 1u);
     ASSERT_EQ(read.CameraWindows.size(), 1u);
@@ -200,9 +198,8 @@ TEST_F(SettingsFileTest, IntegersAreReadTolerantly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        const GeneralSettings read
-            = ReadText(std::string("<GeneralSettings><Common><DefaultVideoWindow Width=\"") + c.width
-                       + "\" Height=\"x\"/></Common></GeneralSettings>");
+        const GeneralSettings read = ReadText(std::string("<GeneralSettings><Common><DefaultVideoWindow Width=\"")
+                                              + c.width + "\" Height=\"x\"/></Common></GeneralSettings>");
         EXPECT_EQ(read.DefaultWindowWidth, c.expected);
         EXPECT_EQ(read.DefaultWindowHeight, 300);
     }

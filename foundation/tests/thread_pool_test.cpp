@@ -18,7 +18,7 @@ using utils::ThreadPool;
 class Latch
 {
 public:
-    explicit Latch(int count) : count_(count) {}
+    explicit Latch(int count) : count_(count) { }
     void CountDown()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -58,7 +58,10 @@ TEST(ThreadPoolTest, OneThreadRunsTasksInPostingOrder)
     std::vector<int> order;
     Latch done(100);
     for (int i = 0; i < 100; ++i)
-        pool.Post([&, i] { order.push_back(i); done.CountDown(); });
+        pool.Post([&, i] {
+            order.push_back(i);
+            done.CountDown();
+        });
     done.Wait();
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
@@ -72,8 +75,16 @@ TEST(ThreadPoolTest, SeveralThreadsRunTasksAtTheSameTime)
     auto first = firstStarted.get_future().share();
     auto second = secondStarted.get_future().share();
     Latch done(2);
-    pool.Post([&] { firstStarted.set_value(); second.wait(); done.CountDown(); });
-    pool.Post([&] { secondStarted.set_value(); first.wait(); done.CountDown(); });
+    pool.Post([&] {
+        firstStarted.set_value();
+        second.wait();
+        done.CountDown();
+    });
+    pool.Post([&] {
+        secondStarted.set_value();
+        first.wait();
+        done.CountDown();
+    });
     done.Wait();
 }
 
@@ -82,10 +93,13 @@ TEST(ThreadPoolTest, DelayedTasksRunAfterTheirDelayAndNegativeMeansNow)
     ThreadPool pool(1);
     std::promise<std::int64_t> ran;
     const auto start = std::chrono::steady_clock::now();
-    pool.PostDelayed([&] {
-        ran.set_value(std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - start).count());
-    }, 30);
+    pool.PostDelayed(
+        [&] {
+            ran.set_value(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
+        },
+        30);
     EXPECT_GE(ran.get_future().get(), 30);
 
     std::promise<void> immediate;
@@ -99,7 +113,10 @@ TEST(ThreadPoolTest, StrandTasksRunInOrder)
     std::vector<int> order;
     Latch done(50);
     for (int i = 0; i < 50; ++i)
-        pool.PostOnStrand([&, i] { order.push_back(i); done.CountDown(); });
+        pool.PostOnStrand([&, i] {
+            order.push_back(i);
+            done.CountDown();
+        });
     done.Wait();
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
@@ -132,7 +149,10 @@ TEST(ThreadPoolTest, StopOnAPoolThreadDoesNotJoinItself)
 {
     ThreadPool pool(2);
     std::promise<void> stopped;
-    pool.Post([&] { pool.Stop(); stopped.set_value(); });
+    pool.Post([&] {
+        pool.Stop();
+        stopped.set_value();
+    });
     stopped.get_future().wait();
     std::atomic<bool> ran {false};
     pool.Post([&] { ran = true; });
@@ -150,7 +170,10 @@ TEST(ThreadPoolTest, DestructionReleasesQueuedTasksWithoutRunningThem)
         std::promise<void> release;
         auto gate = release.get_future().share();
         // The running task stops the pool itself, so nothing queued behind it can start.
-        pool.Post([&pool, gate] { gate.wait(); pool.Stop(); });
+        pool.Post([&pool, gate] {
+            gate.wait();
+            pool.Stop();
+        });
         pool.Post([&ran, capture] { ++ran; });
         pool.PostDelayed([&ran, capture] { ++ran; }, 10000);
         capture.reset();

@@ -67,8 +67,7 @@ std::vector<Format> Formats()
 QMap<QString, QByteArray> Snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         files.insert(path, it.fileInfo().isFile() ? TempFolder::Read(path) : QByteArray("<folder>"));
@@ -96,10 +95,7 @@ public:
     }
 
 private:
-    static void Capture(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        Captured().append(message);
-    }
+    static void Capture(QtMsgType, const QMessageLogContext&, const QString& message) { Captured().append(message); }
 
     QtMessageHandler previous_;
 };
@@ -142,9 +138,8 @@ TEST(XmlFileTest, BothReadersTraceTheLoadResult)
         ScopedTraceCapture traces;
         EXPECT_TRUE(format.read(good));
         EXPECT_FALSE(format.read(folder.File("missing.xml")));
-        EXPECT_EQ(ScopedTraceCapture::Captured(),
-                  QStringList({"SettingsManager::ReadSettings load result true",
-                               "SettingsManager::ReadSettings load result false"}));
+        EXPECT_EQ(ScopedTraceCapture::Captured(), QStringList({"SettingsManager::ReadSettings load result true",
+                                                               "SettingsManager::ReadSettings load result false"}));
     }
 }
 
@@ -179,8 +174,8 @@ TEST(XmlFileTest, FailedWritesLeaveEverythingAsItWas)
              return folder.File("file.xml");
          },
          false},
-        {"parent is a file",
-         [](const TempFolder& folder) { return folder.Write("parent", "kept") + "/file.xml"; }, false},
+        {"parent is a file", [](const TempFolder& folder) { return folder.Write("parent", "kept") + "/file.xml"; },
+         false},
     };
     for (const Format& format : Formats()) {
         for (const Case& c : cases) {

@@ -33,8 +33,7 @@ TEST(PlateEventsEndToEndTest, APlateLoggedByTheServerIsTaken)
     vexa::QuvVexaHelper helper(manager, 0);
     helper.SetRunning(true);
     std::optional<PlateEvent> event;
-    ASSERT_TRUE(WaitUntil([&] { return (event = helper.TakeNextEvent(0, 0)).has_value(); },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitUntil([&] { return (event = helper.TakeNextEvent(0, 0)).has_value(); }, std::chrono::seconds(20)));
     helper.SetRunning(false);
 
     EXPECT_EQ(event->Channel, 3);

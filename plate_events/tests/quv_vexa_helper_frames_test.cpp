@@ -37,7 +37,7 @@ protected:
     int ArchiveCalls() const
     {
         return manager_->CallCount("ArchOpen") + manager_->CallCount("ArchFindData")
-            + manager_->CallCount("GetServerCount") + manager_->CallCount("ReadArchiveFrame");
+               + manager_->CallCount("GetServerCount") + manager_->CallCount("ReadArchiveFrame");
     }
 };
 
@@ -133,7 +133,8 @@ TEST_F(VexaHelperFramesTest, AcceptanceOfAFrame)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServerManager::ArchiveRead read = ReadOf(FrameOf(c.camera, eventTime_ + c.secondsApart * kSecondInDays));
+        ScriptedServerManager::ArchiveRead read
+            = ReadOf(FrameOf(c.camera, eventTime_ + c.secondsApart * kSecondInDays));
         read.Result = c.result;
         read.Count = c.count;
         if (!c.withData)
@@ -179,7 +180,7 @@ TEST_F(VexaHelperFramesTest, LatestEventRules)
 
     EXPECT_FALSE(helper_.GetLatestEvent(0, 3, 0, 0));
     EXPECT_FALSE(helper_.GetLatestEvent(QuvVexaHelper::kChannelCount + 1, 3, 0, 0));
-    EXPECT_FALSE(helper_.GetLatestEvent(kChannel + 1, 3, 0, 0)); // no event there
+    EXPECT_FALSE(helper_.GetLatestEvent(kChannel + 1, 3, 0, 0));      // no event there
     EXPECT_FALSE(helper_.GetLatestEvent(kUntimedIndex + 1, 3, 0, 0)); // no readable time
     EXPECT_FALSE(helper_.GetLatestEvent(kOldIndex + 1, 3, 0, kMinuteMs));
     EXPECT_EQ(ArchiveCalls(), callsBefore);

@@ -30,8 +30,8 @@ protected:
     int OpenAndLogin(const FakeVideoServer& server)
     {
         std::string host = kLoopback;
-        const int handle = QuvClient_OpenServerEx(nullptr, host.data(), server.Port(), 0, 1,
-                                                  protocol::kServerManagerVersion);
+        const int handle
+            = QuvClient_OpenServerEx(nullptr, host.data(), server.Port(), 0, 1, protocol::kServerManagerVersion);
         EXPECT_TRUE(WaitForState(builtin_client::Instance(), handle, socket_state::kConnected));
         TServerData description {};
         std::string password = kPassword;
@@ -113,29 +113,28 @@ TEST_F(BuiltinClientTest, TableOnlyEntriesSendTheirCommandsAndParts)
     };
     const Case cases[] = {
         {"operator answer", protocol::kOperatorAns, [&] { return QuvClient_OperatorAns(text, true, 3); }, 1, 80, 1},
-        {"point of interest", protocol::kSetPointOfInterest, [&] { return QuvClient_SetPointOfInterest(1, 2, 3); },
-         0, 80, 0},
+        {"point of interest", protocol::kSetPointOfInterest, [&] { return QuvClient_SetPointOfInterest(1, 2, 3); }, 0,
+         80, 0},
         {"operator", protocol::kSetOperator, [&] { return QuvClient_SetOperator(1, 2, 3); }, 1, 80, 0},
         {"action", protocol::kAction, [&] { return QuvClient_Action(handle, 5); }, 1, 80, 5},
         {"fast digit camera", protocol::kSetFastDigitCam, [&] { return QuvClient_SetFastDigitCam(2); }, 1, 80, 0},
         {"plate detection", protocol::kVexaDetect, [&] { return QuvClient_VexaDetect(data, 7, values, 2, 1); }, 1,
          80 + 7 + 8, 7},
-        {"protocol item count", protocol::kProtocolItemCount, [&] { return QuvClient_ProtocolItemCount(handle); },
-         0, 80, 0},
-        {"protocol read", protocol::kProtocolRead, [&] { return QuvClient_ProtocolRead(handle, &item, out, 8); },
-         -1, 80, 12},
+        {"protocol item count", protocol::kProtocolItemCount, [&] { return QuvClient_ProtocolItemCount(handle); }, 0,
+         80, 0},
+        {"protocol read", protocol::kProtocolRead, [&] { return QuvClient_ProtocolRead(handle, &item, out, 8); }, -1,
+         80, 12},
         {"begin camera set", protocol::kBeginCamSet, [&] { return QuvClient_BeginCamSet(handle); }, -1, 80, 0},
         {"run configuration", protocol::kGetRunConfig, [&] { return QuvClient_GetRunConfig(handle, out, 8); }, 1, 80,
          0},
-        {"read configuration", protocol::kReadConfig,
-         [&] { return QuvClient_ReadConfig(handle, name, 3, out, 8); }, 1, 83, 3},
-        {"write mask", protocol::kWriteMask, [&] { return QuvClient_WriteMask(handle, name, 3, data, 7); }, 1, 90,
-         3},
+        {"read configuration", protocol::kReadConfig, [&] { return QuvClient_ReadConfig(handle, name, 3, out, 8); }, 1,
+         83, 3},
+        {"write mask", protocol::kWriteMask, [&] { return QuvClient_WriteMask(handle, name, 3, data, 7); }, 1, 90, 3},
         {"read program", protocol::kReadCamProgram,
          [&] { return QuvClient_ReadCamProgram(handle, name, 3, out, &length); }, 1, 83, 3},
         {"read cruise", protocol::kReadCamCruise, [&] { return QuvClient_ReadCamCruise(3, out, &length); }, 1, 80, 0},
-        {"cruise position", protocol::kWriteCamCruiseCurrent, [&] { return QuvClient_WriteCamCruiseCurrent(3, 4); },
-         1, 80, 5},
+        {"cruise position", protocol::kWriteCamCruiseCurrent, [&] { return QuvClient_WriteCamCruiseCurrent(3, 4); }, 1,
+         80, 5},
         {"delete configuration", protocol::kDeleteConfig, [&] { return QuvClient_DeleteConfig(handle, name, 3); }, 1,
          83, 3},
         {"camera parameters", protocol::kWriteCamParamToCurrentConfig,

@@ -229,14 +229,14 @@ TEST_F(ClientCoreTest, PositionAtAnArchiveEdgeMovesOneMsFromTheFrameRead)
             answer.Header.Time = found;
             return answer;
         });
-        server.SetHandler(protocol::ArchiveCommand(kKind, c.Forward ? protocol::kArchiveNextFrame
-                                                                    : protocol::kArchivePreviousFrame),
-                          [](const FakeRequest& request) {
-                              FakeAnswer answer = FakeAnswer::EchoOf(request.Header);
-                              answer.Header.Param24 = 1;
-                              answer.Header.Time = 10.0;
-                              return answer;
-                          });
+        server.SetHandler(
+            protocol::ArchiveCommand(kKind, c.Forward ? protocol::kArchiveNextFrame : protocol::kArchivePreviousFrame),
+            [](const FakeRequest& request) {
+                FakeAnswer answer = FakeAnswer::EchoOf(request.Header);
+                answer.Header.Param24 = 1;
+                answer.Header.Time = 10.0;
+                return answer;
+            });
         OpenAndLogin(server);
         // Backward reads take positions above 0: the seek's 99999 qualifies.
         ASSERT_EQ(client_.Arch_FindData(kKind, 5.0, c.Forward), 0);

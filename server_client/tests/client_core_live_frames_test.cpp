@@ -155,8 +155,9 @@ TEST_F(ClientCoreTest, DataBlocksFollowInTheOrderOfTheirLengthFields)
             TRealCamReqFromServer record {};
             std::vector<unsigned char> data(ClientCore::kLiveDataPerRecord);
             EXPECT_EQ(client_.GetRealSerialAJPG(handle, &count, &record, data.data()), client_result::kSuccess);
-            EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(expected.size())),
-                      expected);
+            EXPECT_EQ(
+                std::vector<std::uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+                expected);
             EXPECT_EQ(server.RequestsOf(protocol::kGetRealSerialAJPG).back().Header.Param24, 48);
         }
         EXPECT_EQ(count, 1);
@@ -195,8 +196,7 @@ TEST_F(ClientCoreTest, LyingLiveAnswersStayInBoundsAndTheNextAnswerInStep)
             if (extended) {
                 auto records = LongRequests({0});
                 unsigned char* data = nullptr;
-                EXPECT_EQ(client_.GetRealSerialAJPG_Ex(handle, &count, records.data(), &data),
-                          client_result::kSuccess);
+                EXPECT_EQ(client_.GetRealSerialAJPG_Ex(handle, &count, records.data(), &data), client_result::kSuccess);
                 frameLength = records[0].Base.FrameLength;
             } else {
                 auto record = std::make_unique<TRealCamReqFromServer>();

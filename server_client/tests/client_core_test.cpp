@@ -241,8 +241,8 @@ TEST_F(ClientCoreTest, AlarmEntriesOutsideTheTableAreDroppedAndTheNextAnswerStay
         const char* Name;
         std::int32_t FirstCamera;
         std::int32_t Count;
-        int KeptCamera;   // an entry that must arrive
-        int KeptIndex;    // its place in the answer
+        int KeptCamera; // an entry that must arrive
+        int KeptIndex;  // its place in the answer
     };
     const Case cases[] = {
         {"entries running past camera 2047", 2040, 20, 2047, 7},
@@ -495,8 +495,8 @@ TEST_F(ClientCoreTest, AbsurdAnnouncedLengthsCloseTheConnection)
         const int handle = OpenAndLogin(server);
         char name[ClientCore::kCameraNameCapacity];
         int length = 0;
-        const int result = c.Command == protocol::kWatchdog ? client_.WD(nullptr)
-                                                            : client_.ReadCamName(handle, 0, name, &length);
+        const int result
+            = c.Command == protocol::kWatchdog ? client_.WD(nullptr) : client_.ReadCamName(handle, 0, name, &length);
         EXPECT_EQ(result, client_result::kFailure);
         TSocketState state = socket_state::kConnected;
         client_.State(&state, handle);

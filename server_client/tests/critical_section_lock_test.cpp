@@ -11,10 +11,11 @@ using namespace std::chrono_literals;
 
 bool OtherThreadCanEnter(platform::CriticalSection& section)
 {
-    return std::async(std::launch::async, [&] {
-               CriticalSectionLock lock(section, 1);
-               return lock.IsLocked();
-           })
+    return std::async(std::launch::async,
+                      [&] {
+                          CriticalSectionLock lock(section, 1);
+                          return lock.IsLocked();
+                      })
         .get();
 }
 

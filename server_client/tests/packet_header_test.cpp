@@ -74,8 +74,7 @@ TEST(WireBytesTest, FieldsOutsideTheSpanAreRefused)
     std::uint8_t span[8] = {};
     EXPECT_THROW(wire_bytes::Load<std::int32_t>(span, sizeof(span), 5), std::out_of_range);
     EXPECT_THROW(wire_bytes::Store<double>(span, sizeof(span), 1, 0.0), std::out_of_range);
-    EXPECT_THROW(wire_bytes::Load<std::int32_t>(span, sizeof(span), static_cast<std::size_t>(-2)),
-                 std::out_of_range);
+    EXPECT_THROW(wire_bytes::Load<std::int32_t>(span, sizeof(span), static_cast<std::size_t>(-2)), std::out_of_range);
     EXPECT_NO_THROW(wire_bytes::Store<std::int32_t>(span, sizeof(span), 4, 1));
 }
 

@@ -12,12 +12,9 @@ TEST(ProtocolCommandsTest, ArchiveCommandsFollowTheKindCodes)
         protocol::Command Expected[protocol::kArchiveKinds];
     };
     const Case cases[] = {
-        {protocol::kArchiveOpen, {272, 528, 784, 1552}},
-        {protocol::kArchiveRange, {273, 529, 785, 1553}},
-        {protocol::kArchiveSeek, {274, 530, 786, 1554}},
-        {protocol::kArchiveClose, {287, 543, 799, 1567}},
-        {protocol::kArchiveNextFrame, {291, 547, 803, 1571}},
-        {protocol::kArchivePreviousFrame, {292, 548, 804, 1572}},
+        {protocol::kArchiveOpen, {272, 528, 784, 1552}},      {protocol::kArchiveRange, {273, 529, 785, 1553}},
+        {protocol::kArchiveSeek, {274, 530, 786, 1554}},      {protocol::kArchiveClose, {287, 543, 799, 1567}},
+        {protocol::kArchiveNextFrame, {291, 547, 803, 1571}}, {protocol::kArchivePreviousFrame, {292, 548, 804, 1572}},
     };
     for (const auto& c : cases) {
         for (int kind = 0; kind < protocol::kArchiveKinds; ++kind) {

@@ -89,13 +89,12 @@ class ScriptedLibrary : public IClientLibrary
 {
 public:
     explicit ScriptedLibrary(std::map<std::string, void*> symbols, std::vector<std::string>* asked = nullptr)
-        : symbols_(std::move(symbols))
-        , asked_(asked)
+        : symbols_(std::move(symbols)), asked_(asked)
     {
     }
 
     bool Load() override { return true; }
-    void Unload() override {}
+    void Unload() override { }
     bool IsLoaded() const override { return true; }
     void* Symbol(const char* name) const override
     {
@@ -142,8 +141,8 @@ TEST_F(QuvDllModuleTest, WithoutAClientLibraryLoadFails)
 
 TEST_F(QuvDllModuleTest, LibraryNamesAreSearchedFromNineDown)
 {
-    const std::vector<std::string> expected = {"QuvDll9", "QuvDll8", "QuvDll7", "QuvDll6", "QuvDll5",
-                                               "QuvDll4", "QuvDll3", "QuvDll2", "QuvDll1", "QuvDll"};
+    const std::vector<std::string> expected
+        = {"QuvDll9", "QuvDll8", "QuvDll7", "QuvDll6", "QuvDll5", "QuvDll4", "QuvDll3", "QuvDll2", "QuvDll1", "QuvDll"};
     EXPECT_EQ(ClientLibraryLoader::DefaultNames(), expected);
     EXPECT_EQ(client_link::kApplication, client_link::kBuiltIn);
 }
@@ -199,10 +198,9 @@ TEST_F(QuvDllModuleTest, OpeningFallsBackBetweenThePlainAndTheExtendedEntry)
 
 TEST_F(QuvDllModuleTest, ExtendedApiNeedsBothExtendedEntries)
 {
-    const std::pair<const char*, void*> openEx {"QuvClient_OpenServerEx$qqspct1iiius",
-                                                 Address(&ScriptedOpenServerEx)};
+    const std::pair<const char*, void*> openEx {"QuvClient_OpenServerEx$qqspct1iiius", Address(&ScriptedOpenServerEx)};
     const std::pair<const char*, void*> liveEx {"QuvClient_GetRealSerialAJPG_Ex$qqsipip23TRealCamReqFromServerEXppuc",
-                                                 Address(&ScriptedLiveEx)};
+                                                Address(&ScriptedLiveEx)};
     EXPECT_TRUE(LoadedOver({openEx, liveEx})->HasExApi());
     EXPECT_FALSE(LoadedOver({openEx})->HasExApi());
     EXPECT_FALSE(LoadedOver({liveEx})->HasExApi());
@@ -210,8 +208,7 @@ TEST_F(QuvDllModuleTest, ExtendedApiNeedsBothExtendedEntries)
 
 TEST_F(QuvDllModuleTest, StatusFallsBackToTheFlagFormWithTheSharedBuffer)
 {
-    auto module = LoadedOver(
-        {{"QuvClient_GetCamsStatus$qqsip14TCamStatusDatapuc", Address(&ScriptedStatusWithFlags)}});
+    auto module = LoadedOver({{"QuvClient_GetCamsStatus$qqsip14TCamStatusDatapuc", Address(&ScriptedStatusWithFlags)}});
     TCamStatusData status[ClientCore::kStatusRecordsMax] = {};
     EXPECT_EQ(module->GetCamsStatus(1, status), 1);
     ASSERT_NE(calls.Flags, nullptr);

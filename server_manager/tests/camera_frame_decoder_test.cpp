@@ -135,7 +135,9 @@ TEST(CameraFrameDecoderTest, Bgr24MatchesTurboJpegsOwnDecode)
         int width, height;
     };
     const Case cases[] = {
-        {"4:2:0", TJSAMP_420, 64, 48}, {"4:2:2", TJSAMP_422, 48, 32}, {"4:2:0 odd size", TJSAMP_420, 37, 21},
+        {"4:2:0", TJSAMP_420, 64, 48},
+        {"4:2:2", TJSAMP_422, 48, 32},
+        {"4:2:0 odd size", TJSAMP_420, 37, 21},
         {"4:4:4", TJSAMP_444, 40, 24},
     };
     for (const Case& c : cases) {
@@ -145,8 +147,8 @@ TEST(CameraFrameDecoderTest, Bgr24MatchesTurboJpegsOwnDecode)
             CameraFrameDecoder decoder;
             StreamState state;
             TQuvFrame out = StaleSlot();
-            ASSERT_TRUE(decoder.DecodeJpegFrame(af::kBgr24, road, Info(jpeg), out,
-                                                road == Road::Live ? &state : nullptr));
+            ASSERT_TRUE(
+                decoder.DecodeJpegFrame(af::kBgr24, road, Info(jpeg), out, road == Road::Live ? &state : nullptr));
             EXPECT_EQ(out.Format, FrameFormat::Bgr24);
             EXPECT_EQ(out.Width, c.width);
             EXPECT_EQ(out.Height, c.height);
@@ -191,11 +193,15 @@ TEST(CameraFrameDecoderTest, FailuresClearTheReusedSlot)
         const Bytes& picture;
     };
     const Case cases[] = {
-        {"1 refused header", af::kJpeg, broken},       {"2 refused header", af::kDecoded, broken},
-        {"3 refused header", af::kBgr24, broken},      {"4 refused header", af::kGrey8, broken},
+        {"1 refused header", af::kJpeg, broken},
+        {"2 refused header", af::kDecoded, broken},
+        {"3 refused header", af::kBgr24, broken},
+        {"4 refused header", af::kGrey8, broken},
         {"7 refused header", af::kDecodedWhenUpdated, broken},
-        {"6", af::kStreamBlock, jpeg},                 {"8", 8, jpeg},
-        {"10", af::kReceivedBlock, jpeg},              {"-1", -1, jpeg},
+        {"6", af::kStreamBlock, jpeg},
+        {"8", 8, jpeg},
+        {"10", af::kReceivedBlock, jpeg},
+        {"-1", -1, jpeg},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +254,8 @@ TEST_F(UpdateBlockDecodeTest, MaskFiveWithTwoColumnsPatchesACopyOfTheFullPicture
     CopyBlock(patchPixels_, 16, 1, 0, expected, kWidth, 2, 0);
 
     TQuvFrame out;
-    ASSERT_TRUE(decoder_.DecodeJpegFrame(af::kDecodedWhenUpdated, Road::Live, Info(full_, side, 17, 45000.5), out,
-                                         &state_));
+    ASSERT_TRUE(
+        decoder_.DecodeJpegFrame(af::kDecodedWhenUpdated, Road::Live, Info(full_, side, 17, 45000.5), out, &state_));
     EXPECT_EQ(out.Format, FrameFormat::Yuyv422);
     EXPECT_EQ(out.Data, expected);
     EXPECT_EQ(state_.Picture, fullPixels_); // the kept picture stays whole
@@ -315,16 +321,16 @@ TEST_F(UpdateBlockDecodeTest, SeededRandomUpdateBlocksStayInsideThePictures)
         const int width = pick(1, 64), height = pick(1, 48);
         const int subsampling = subsamplings[pick(0, 3)];
         const Bytes full = subsampling == TJSAMP_GRAY ? frame_test::GreyJpeg(width, height)
-                                                     : frame_test::TiledJpeg(width, height, round, subsampling);
+                                                      : frame_test::TiledJpeg(width, height, round, subsampling);
         const int patchWidth = pick(1, 72), patchHeight = pick(1, 40);
-        const Bytes patch = pick(0, 1) ? frame_test::GreyJpeg(patchWidth, patchHeight)
-                                       : frame_test::TiledJpeg(patchWidth, patchHeight, round, subsamplings[pick(0, 2)]);
+        const Bytes patch = pick(0, 1)
+                                ? frame_test::GreyJpeg(patchWidth, patchHeight)
+                                : frame_test::TiledJpeg(patchWidth, patchHeight, round, subsamplings[pick(0, 2)]);
         Bytes mask(static_cast<std::size_t>(pick(1, 40)));
         for (auto& byte : mask)
             byte = static_cast<std::uint8_t>(pick(0, 255));
-        Bytes side = frame_test::MakeUpdateBlock(mask, pick(-1, 12), pick(-1, 8),
-                                                 pick(0, 4) ? width : pick(-9, 80), pick(0, 4) ? height : pick(-9, 60),
-                                                 patch);
+        Bytes side = frame_test::MakeUpdateBlock(mask, pick(-1, 12), pick(-1, 8), pick(0, 4) ? width : pick(-9, 80),
+                                                 pick(0, 4) ? height : pick(-9, 60), patch);
         for (int flips = pick(0, 3); flips > 0; --flips)
             side[static_cast<std::size_t>(pick(2, static_cast<int>(side.size()) - 1))] ^= 0xFF;
 

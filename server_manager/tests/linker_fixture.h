@@ -23,7 +23,7 @@ public:
         processing::FrameStorageSetup Storage; // e.g. a frozen playback clock
     };
 
-    LinkerFixture() : LinkerFixture(Options()) {}
+    LinkerFixture() : LinkerFixture(Options()) { }
     explicit LinkerFixture(Options options)
     {
         auto module = std::make_unique<ScriptedClientModule>(options.Loads, options.HasExApi);

@@ -29,8 +29,7 @@ constexpr std::int32_t kSmallSide = 4;
 constexpr std::int32_t kBytesPerPixel = 3;
 constexpr int kPatternModulus = 251;
 
-TQuvFrame MakeFrame(std::int32_t camera, double time, std::int32_t width = kSmallSide,
-                    std::int32_t height = kSmallSide)
+TQuvFrame MakeFrame(std::int32_t camera, double time, std::int32_t width = kSmallSide, std::int32_t height = kSmallSide)
 {
     TQuvFrame frame;
     frame.Camera = camera;
@@ -463,8 +462,7 @@ TEST_F(FrameSyncTest, ArchiveFramesOfSeveralCamerasAreNotPaced)
     frameSync_.reset();
     const std::vector<Delivery> deliveries = recorder_.Deliveries();
     EXPECT_LE(deliveries.back().ClockMs - deliveries.front().ClockMs, 2);
-    EXPECT_EQ(manager_.ReadArchiveFrameCalls().back().Cameras,
-              (std::vector<std::int32_t> {kCamera, kOtherCamera}));
+    EXPECT_EQ(manager_.ReadArchiveFrameCalls().back().Cameras, (std::vector<std::int32_t> {kCamera, kOtherCamera}));
 }
 
 TEST_F(FrameSyncTest, SingleStepDeliversExactlyOneFrameThenStops)
@@ -524,10 +522,8 @@ TEST_F(FrameSyncTest, ArchiveReadThatIsBusyIsRetriedAndOtherFailuresStopPlay)
 {
     constexpr std::int64_t kIdlePasses = 50;
     const std::int32_t stopping[] = {
-        server_manager_codes::kFailed,
-        server_manager_codes::kBadArgument,
-        server_manager_codes::kCameraNotPresent,
-        server_manager_codes::kArchiveFrameNotDecodable,
+        server_manager_codes::kFailed,           server_manager_codes::kBadArgument,
+        server_manager_codes::kCameraNotPresent, server_manager_codes::kArchiveFrameNotDecodable,
         server_manager_codes::kModuleNotLoaded,
     };
     {

@@ -48,8 +48,7 @@ protected:
                       double nearTime = 0.0, bool forward = true, std::int32_t readParam = 0)
     {
         count_ = 0;
-        return fixture_.linker->ReadArchiveFrame(kind, &count_, cameras, forward, readParam, &frame_, format,
-                                                 nearTime);
+        return fixture_.linker->ReadArchiveFrame(kind, &count_, cameras, forward, readParam, &frame_, format, nearTime);
     }
 
     void Queue(int kind, Answer answer) { fixture_.client->QueueArchiveAnswer(kind, std::move(answer)); }
@@ -102,7 +101,7 @@ TEST_F(ArchiveFramesTest, AReadAsksWithTheFlagsTheFilterAndTheKindsPosition)
     EXPECT_FALSE(reads[1].Forward);
     EXPECT_EQ(reads[1].ReadParam, 0);
     EXPECT_EQ(reads[1].Time, 45000.6); // the position moved to the frame read
-    EXPECT_EQ(reads[2].Time, 0.0); // kind 0 keeps its own position
+    EXPECT_EQ(reads[2].Time, 0.0);     // kind 0 keeps its own position
     EXPECT_EQ(fixture_.client->CallCount("Arch_ReadPrevAJPG"), 1);
 }
 
@@ -147,8 +146,7 @@ TEST_F(ArchiveFramesTest, ResultCodes)
     LinkerFixture::Options options;
     options.Loads = false;
     LinkerFixture unloaded(options);
-    EXPECT_EQ(unloaded.linker->ReadArchiveFrame(0, &count_, {1}, true, 0, &frame_, af::kBgr24, 0.0),
-              kModuleNotLoaded);
+    EXPECT_EQ(unloaded.linker->ReadArchiveFrame(0, &count_, {1}, true, 0, &frame_, af::kBgr24, 0.0), kModuleNotLoaded);
 }
 
 TEST_F(ArchiveFramesTest, ShortAndReceivedFrames)

@@ -39,9 +39,9 @@ TEST_F(QuvLinkerEndToEndTest, ConnectsDescribesAndFollowsTheCameras)
     ASSERT_EQ(linker_->ConnectServers(), kDone);
 
     std::vector<ServerInfo> servers;
-    ASSERT_TRUE(WaitUntil([&] {
-        return linker_->GetServerList(servers) == kDone && servers.size() == 1 && servers[0].CameraCount == 4;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return linker_->GetServerList(servers) == kDone && servers.size() == 1 && servers[0].CameraCount == 4; },
+        std::chrono::seconds(20)));
     EXPECT_EQ(servers[0].State, 3);
     EXPECT_GT(servers[0].Handle, 0);
     EXPECT_EQ(servers[0].FirstCamera, 201);
@@ -53,10 +53,12 @@ TEST_F(QuvLinkerEndToEndTest, ConnectsDescribesAndFollowsTheCameras)
 
     server_.SetMotion(202, true);
     CameraStatus status;
-    ASSERT_TRUE(WaitUntil([&] {
-        return linker_->GetCamStatus(203, &status) == kDone && status.Status.MotionDetector != 0
-               && status.AlarmByte != 0;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return linker_->GetCamStatus(203, &status) == kDone && status.Status.MotionDetector != 0
+                   && status.AlarmByte != 0;
+        },
+        std::chrono::seconds(20)));
     EXPECT_EQ(status.ServerHandle, servers[0].Handle);
     EXPECT_TRUE(status.Present);
     CameraStatus quiet;

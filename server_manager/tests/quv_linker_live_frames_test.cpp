@@ -95,7 +95,7 @@ protected:
         options.NoExApi = true;
         return options;
     }
-    PlainLiveFramesTest() : LiveFramesTest(Plain()) {}
+    PlainLiveFramesTest() : LiveFramesTest(Plain()) { }
 };
 
 TEST_F(PlainLiveFramesTest, WithoutTheExtendedEntriesRequestsTakeThe48ByteForm)
@@ -351,7 +351,7 @@ TEST_F(LiveVideoTest, OnlyTheFirstBlockAfterAResetRestartsTheStream)
 {
     ASSERT_EQ(pictures_.size(), 3u);
     ASSERT_EQ(FetchWith(Block(0, kTime), 1), kDone); // a new stream
-    EXPECT_EQ(count_, 0); // pushed after the storage was asked
+    EXPECT_EQ(count_, 0);                            // pushed after the storage was asked
     WaitForDecoding();
 
     // Out at once after a restart; the block of this call goes on the stream.

@@ -23,8 +23,8 @@ Bytes Numbered(std::size_t size, int start)
 }
 
 // A record whose patch is already decoded: patchColumns x patchRows blocks.
-UpdateBlock Record(const Bytes& mask, int columns, int rows, int width, int height, int patchColumns,
-                   int patchRows, bool packed)
+UpdateBlock Record(const Bytes& mask, int columns, int rows, int width, int height, int patchColumns, int patchRows,
+                   bool packed)
 {
     UpdateBlock record;
     record.MaskLength = static_cast<std::int32_t>(mask.size());
@@ -103,10 +103,10 @@ TEST(UpdateBlockTest, BlocksOutsideThePatchOrThePictureAreSkipped)
     {
         const char* name;
         Bytes mask;
-        int columns, rows; // as the header says
-        int patchColumns, patchRows; // as the patch decoded
+        int columns, rows;                        // as the header says
+        int patchColumns, patchRows;              // as the patch decoded
         std::vector<std::pair<int, int>> changed; // picture blocks that get a patch block
-        std::vector<std::pair<int, int>> from; // the patch block each takes
+        std::vector<std::pair<int, int>> from;    // the patch block each takes
     };
     // The picture: 32 x 16, four blocks by two.
     const Case cases[] = {
@@ -143,7 +143,12 @@ TEST(UpdateBlockTest, RecordsThatCannotApplyLeaveThePictureAlone)
         bool pictureIsPacked;
     };
     const Case cases[] = {
-        {"no mask", [](UpdateBlock& r) { r.MaskLength = 0; r.Mask.clear(); }, true},
+        {"no mask",
+         [](UpdateBlock& r) {
+             r.MaskLength = 0;
+             r.Mask.clear();
+         },
+         true},
         {"no patch", [](UpdateBlock& r) { r.Patch.clear(); }, true},
         {"patch of no width", [](UpdateBlock& r) { r.PatchWidth = 0; }, true},
         {"luma patch on a packed picture", [](UpdateBlock& r) { r.PatchPacked = false; }, true},

@@ -8,9 +8,7 @@ constexpr int kSmallestQueue = 0;
 
 } // namespace
 
-BlackholeListener::BlackholeListener()
-    : acceptor_(service_)
-    , filler_(service_)
+BlackholeListener::BlackholeListener() : acceptor_(service_), filler_(service_)
 {
     namespace ip = boost::asio::ip;
     const ip::tcp::endpoint endpoint(ip::address_v4::loopback(), 0);

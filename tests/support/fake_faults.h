@@ -9,11 +9,11 @@ struct FakeFaults
     static constexpr std::size_t kWholeAnswer = static_cast<std::size_t>(-1);
     static constexpr int kEveryTime = -1;
 
-    std::chrono::milliseconds Delay {0}; // before the answer
-    bool Silent = false;                 // never answer; the connection stays open
-    std::size_t CloseAfterBytes = kWholeAnswer; // send at most this much of the answer, then close
+    std::chrono::milliseconds Delay {0};         // before the answer
+    bool Silent = false;                         // never answer; the connection stays open
+    std::size_t CloseAfterBytes = kWholeAnswer;  // send at most this much of the answer, then close
     std::size_t SilentAfterBytes = kWholeAnswer; // send at most this much, then fall silent
-    bool ResetAfterAnswer = false;              // close abortively (RST) after the answer
+    bool ResetAfterAnswer = false;               // close abortively (RST) after the answer
     // A rejected answer goes out as its header alone: clients read no blocks of it.
     bool WrongMagic = false;
     bool WrongCommand = false;

@@ -13,6 +13,6 @@
 struct FakeLiveStream
 {
     std::vector<std::vector<std::uint8_t>> Pictures;
-    double Fps = 0.0; // 0: every picture is due at once
+    double Fps = 0.0;  // 0: every picture is due at once
     bool Loop = false; // after the last picture the first again, numbers rising on
 };

@@ -42,7 +42,7 @@ bool FakeScenario::Parse(std::istream& input, int& errorLine)
             return false;
         }
         const bool read = (words >> action >> step.Camera) && ReadAction(action, step.What) && step.Camera >= 1
-            && step.Seconds >= 0;
+                          && step.Seconds >= 0;
         if (read && step.What == Action::Plate)
             words >> step.Plate;
         if (!read || (step.What == Action::Plate && step.Plate.empty())) {
@@ -51,8 +51,7 @@ bool FakeScenario::Parse(std::istream& input, int& errorLine)
         }
         steps_.push_back(step);
     }
-    std::stable_sort(steps_.begin(), steps_.end(),
-                     [](const Step& a, const Step& b) { return a.Seconds < b.Seconds; });
+    std::stable_sort(steps_.begin(), steps_.end(), [](const Step& a, const Step& b) { return a.Seconds < b.Seconds; });
     return true;
 }
 

@@ -14,7 +14,12 @@ class FakeVideoServer;
 class FakeScenario
 {
 public:
-    enum class Action { AlarmOn, AlarmOff, Plate };
+    enum class Action
+    {
+        AlarmOn,
+        AlarmOff,
+        Plate
+    };
 
     struct Step
     {

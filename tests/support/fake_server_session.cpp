@@ -16,10 +16,7 @@ constexpr std::uint32_t kMagicSpoiler = 0xFF;
 } // namespace
 
 FakeServerSession::FakeServerSession(boost::asio::ip::tcp::socket socket, FakeVideoServer& server, int id)
-    : socket_(std::move(socket))
-    , timer_(socket_.get_executor())
-    , server_(server)
-    , id_(id)
+    : socket_(std::move(socket)), timer_(socket_.get_executor()), server_(server), id_(id)
 {
 }
 
@@ -60,8 +57,8 @@ void FakeServerSession::ReadBody()
     request_.Session = id_;
     request_.Header = TPacketHeader::Decode(headerBytes_);
     request_.Raw.assign(headerBytes_.begin(), headerBytes_.end());
-    const std::int64_t bodyLength = static_cast<std::int64_t>(request_.Header.TotalLength)
-        - static_cast<std::int64_t>(TPacketHeader::kSize);
+    const std::int64_t bodyLength
+        = static_cast<std::int64_t>(request_.Header.TotalLength) - static_cast<std::int64_t>(TPacketHeader::kSize);
     if (bodyLength < 0 || static_cast<std::uint64_t>(bodyLength) > kLargestRequestBody)
         return Close();
     request_.Body.resize(static_cast<std::size_t>(bodyLength));

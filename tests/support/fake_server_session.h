@@ -30,7 +30,12 @@ private:
     void ReadBody();
     void Handle();
     // What the session does once an answer is written.
-    enum class Afterwards { ReadNext, Close, Nothing };
+    enum class Afterwards
+    {
+        ReadNext,
+        Close,
+        Nothing
+    };
     void Send(std::size_t logIndex, Afterwards afterwards);
 
     boost::asio::ip::tcp::socket socket_;

@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-FakeVideoServer::FakeVideoServer()
-    : acceptor_(service_)
+FakeVideoServer::FakeVideoServer() : acceptor_(service_)
 {
     SetCameras(kDefaultFirstCamera, kDefaultCameraCount);
 }

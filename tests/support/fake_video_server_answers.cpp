@@ -155,9 +155,8 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
     const std::size_t sentSize = request.Body.size() / static_cast<std::size_t>(count);
     if (sentSize != kShortRecordSize && sentSize != kLongRecordSize)
         return answer;
-    const std::size_t answerSize = liveAnswerVersion_ && *liveAnswerVersion_ >= protocol::kExtendedRecordsVersion
-        ? kLongRecordSize
-        : sentSize;
+    const std::size_t answerSize
+        = liveAnswerVersion_ && *liveAnswerVersion_ >= protocol::kExtendedRecordsVersion ? kLongRecordSize : sentSize;
     std::vector<std::vector<std::uint8_t>> pictures;
     for (int i = 0; i < count; ++i) {
         TRealCamReqFromServerEX record {};
@@ -187,7 +186,7 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
 }
 
 const std::vector<std::uint8_t>* FakeVideoServer::NextStreamPicture(int camera, std::int32_t lastNumber,
-                                                                  std::int32_t& number) const
+                                                                    std::int32_t& number) const
 {
     const LiveSource& source = liveStreams_.at(camera);
     const auto& pictures = source.Stream.Pictures;
@@ -245,7 +244,7 @@ FakeAnswer FakeVideoServer::AnswerArchive(const FakeRequest& request, FakeSessio
         const auto wanted = [&](const FakeArchiveFrame& frame) {
             const std::int64_t index = static_cast<std::int64_t>(frame.Camera) - firstCamera_;
             const bool selected = index >= 0 && index < static_cast<std::int64_t>(request.Body.size())
-                && request.Body[static_cast<std::size_t>(index)] != 0;
+                                  && request.Body[static_cast<std::size_t>(index)] != 0;
             const bool ahead = forward ? (frame.Time > position || (inclusive && frame.Time == position))
                                        : (frame.Time < position || (inclusive && frame.Time == position));
             return selected && ahead;

@@ -34,7 +34,9 @@ std::string Joined(const std::string& operation, const std::vector<std::string>&
 
 } // namespace
 
-ScriptedClientModule::ScriptedClientModule(bool loads, bool hasExApi) : loads_(loads), hasExApi_(hasExApi) {}
+ScriptedClientModule::ScriptedClientModule(bool loads, bool hasExApi) : loads_(loads), hasExApi_(hasExApi)
+{
+}
 
 void ScriptedClientModule::ScriptServer(const std::string& host, Server server)
 {
@@ -300,8 +302,7 @@ bool ScriptedClientModule::TakeLiveAnswer(int handle, bool extended, const TReal
     return true;
 }
 
-int ScriptedClientModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records,
-                                            unsigned char* data)
+int ScriptedClientModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data)
 {
     Enter("GetRealSerialAJPG", Texts(handle, *count));
     const int asked = *count;
@@ -443,8 +444,7 @@ int ScriptedClientModule::ReadArchive(int kind, bool forward, int readParam, int
 }
 
 int ScriptedClientModule::Arch_ReadNextAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                            double* time, void* sideBuffer, int* sideLength, void* buffer,
-                                            int* length)
+                                            double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
     Enter("Arch_ReadNextAJPG", Texts(kind, readParam));
     return ReadArchive(kind, true, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,
@@ -452,8 +452,7 @@ int ScriptedClientModule::Arch_ReadNextAJPG(int kind, int readParam, int* camera
 }
 
 int ScriptedClientModule::Arch_ReadPrevAJPG(int kind, int readParam, int* camera, bool* cameraFilter, int* flags,
-                                            double* time, void* sideBuffer, int* sideLength, void* buffer,
-                                            int* length)
+                                            double* time, void* sideBuffer, int* sideLength, void* buffer, int* length)
 {
     Enter("Arch_ReadPrevAJPG", Texts(kind, readParam));
     return ReadArchive(kind, false, readParam, camera, cameraFilter, flags, time, sideBuffer, sideLength, buffer,

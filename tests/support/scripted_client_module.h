@@ -23,7 +23,7 @@ class ScriptedClientModule : public IQuvModule
 public:
     struct Server
     {
-        int Handle = 0; // what opening answers; 0 or below: opening fails
+        int Handle = 0;                                              // what opening answers; 0 or below: opening fails
         std::vector<TSocketState> States {socket_state::kConnected}; // in order, the last repeats
         TServerData Description {};
         std::vector<std::string> Names; // by position; missing ones are unreadable
@@ -125,8 +125,7 @@ public:
     int GetDMCamStatus(int camera) override;
     int SetDMCamStatus(int camera, bool on) override;
     int GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data) override;
-    int GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records,
-                             unsigned char** data) override;
+    int GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records, unsigned char** data) override;
     int GetCamsStatus(int handle, TCamStatusData* out) override;
     int GetProtocolEvent(int handle, char* text) override;
     int ReadIndexDia(int handle, int a, int b, double t1, double t2, unsigned short* out, int c) override;

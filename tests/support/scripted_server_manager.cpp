@@ -282,8 +282,7 @@ std::int32_t ScriptedServerManager::GetCamList(std::vector<CameraListEntry>&)
     return Unscripted(__func__);
 }
 
-std::int32_t ScriptedServerManager::GetCamServer(std::int32_t, std::string&, std::string&, std::int32_t*,
-                                                 std::int32_t*)
+std::int32_t ScriptedServerManager::GetCamServer(std::int32_t, std::string&, std::string&, std::int32_t*, std::int32_t*)
 {
     return Unscripted(__func__);
 }
@@ -406,8 +405,7 @@ std::int32_t ScriptedServerManager::GetPlayDirection(std::int32_t*)
     return Unscripted(__func__);
 }
 
-std::int32_t ScriptedServerManager::SubscribeArchive(std::int32_t, std::uint8_t*, std::int32_t, FrameCallback,
-                                                     void*)
+std::int32_t ScriptedServerManager::SubscribeArchive(std::int32_t, std::uint8_t*, std::int32_t, FrameCallback, void*)
 {
     return Unscripted(__func__);
 }

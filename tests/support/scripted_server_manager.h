@@ -72,8 +72,7 @@ public:
     // What GetServerCount answers; without it, the number of listed servers.
     void SetServerCount(std::int32_t count);
     // Event texts of a server, handed out in order; then an empty text.
-    void QueueProtocolEvent(std::uint32_t handle, std::string text,
-                            std::int32_t result = server_manager_codes::kDone);
+    void QueueProtocolEvent(std::uint32_t handle, std::string text, std::int32_t result = server_manager_codes::kDone);
     // A text handed out again and again once the server's queue is empty;
     // an empty text stops the repetition.
     void RepeatProtocolEvent(std::uint32_t handle, std::string text);
@@ -133,10 +132,9 @@ public:
     std::int32_t ExtPultSwitchCam(std::uint32_t serverHandle, std::int32_t camera) override;
     std::int32_t ReadIndexDia(std::int32_t serverHandle, std::int32_t number1, std::int32_t number2, double time1,
                               double time2, std::uint16_t* buffer, std::int32_t size) override;
-    std::int32_t CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH,
-                                   std::int32_t speedV, std::int32_t extra) override;
-    std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function,
-                                   const std::uint8_t* parameters) override;
+    std::int32_t CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH, std::int32_t speedV,
+                                   std::int32_t extra) override;
+    std::int32_t CamTeleWithParams(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters) override;
     std::int32_t CamTele(std::int32_t camera, std::int32_t function) override;
     std::int32_t SetTeleSpeedH(std::int32_t camera, std::int32_t speed) override;
     std::int32_t SetTeleSpeedV(std::int32_t camera, std::int32_t speed) override;

@@ -47,7 +47,8 @@ Bytes MakeChunkedBlock(const std::vector<Chunk>& chunks)
             Put(block, start, kChunkedTag);
         Put(block, start + 8, chunks[i].Time);
         Put(block, start + 16, static_cast<std::uint32_t>(chunks[i].Payload.size()));
-        std::copy(chunks[i].Payload.begin(), chunks[i].Payload.end(), block.begin() + static_cast<std::ptrdiff_t>(start + kChunkHeader));
+        std::copy(chunks[i].Payload.begin(), chunks[i].Payload.end(),
+                  block.begin() + static_cast<std::ptrdiff_t>(start + kChunkHeader));
     }
     return block;
 }

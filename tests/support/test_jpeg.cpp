@@ -26,8 +26,8 @@ std::vector<std::uint8_t> EncodeTestJpeg(const std::vector<std::uint8_t>& pixels
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     std::vector<std::uint8_t> bytes;
-    if (tjCompress2(compressor.get(), pixels.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling,
-                    quality, flags)
+    if (tjCompress2(compressor.get(), pixels.data(), width, 0, height, pixelFormat, &jpeg, &size, subsampling, quality,
+                    flags)
         == 0)
         bytes.assign(jpeg, jpeg + size);
     tjFree(jpeg);

@@ -61,12 +61,10 @@ void DrawPattern(AVFrame* frame, int index, const StreamParams& params)
     if (params.monochrome)
         return;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
-    SetPlane(frame, 1, cw, ch, [&](int x, int y) {
-        return y >= ch / 2 ? kNeutralChroma : (x < cw / 2 ? kBlueCb : kRedCb);
-    });
-    SetPlane(frame, 2, cw, ch, [&](int x, int y) {
-        return y >= ch / 2 ? kNeutralChroma : (x < cw / 2 ? kBlueCr : kRedCr);
-    });
+    SetPlane(frame, 1, cw, ch,
+             [&](int x, int y) { return y >= ch / 2 ? kNeutralChroma : (x < cw / 2 ? kBlueCb : kRedCb); });
+    SetPlane(frame, 2, cw, ch,
+             [&](int x, int y) { return y >= ch / 2 ? kNeutralChroma : (x < cw / 2 ? kBlueCr : kRedCr); });
 }
 
 std::unique_ptr<AVCodecContext, ContextFree> OpenEncoder(const StreamParams& params)
@@ -77,8 +75,8 @@ std::unique_ptr<AVCodecContext, ContextFree> OpenEncoder(const StreamParams& par
     std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(codec));
     context->width = params.width;
     context->height = params.height;
-    context->time_base = AVRational { 1, params.fps };
-    context->framerate = AVRational { params.fps, 1 };
+    context->time_base = AVRational {1, params.fps};
+    context->framerate = AVRational {params.fps, 1};
     context->gop_size = params.gop;
     context->max_b_frames = 0;
     context->pix_fmt = params.monochrome ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_YUV420P;
@@ -176,7 +174,7 @@ std::vector<Bytes> ToChunkedBlocks(const std::vector<EncodedPicture>& pictures, 
     return Group(pictures, picturesPerBlock, [](auto first, auto last) {
         std::vector<Chunk> chunks;
         for (auto it = first; it != last; ++it)
-            chunks.push_back(Chunk { it->Time, it->Payload });
+            chunks.push_back(Chunk {it->Time, it->Payload});
         return MakeChunkedBlock(chunks);
     });
 }

@@ -13,7 +13,11 @@
 // at PatternLumaLevel(i). A monochrome stream carries the same luma.
 namespace test_streams {
 
-enum class Codec { Mpeg4 = 1, H264 = 2 }; // the stream blocks' decoder kinds
+enum class Codec
+{
+    Mpeg4 = 1,
+    H264 = 2
+}; // the stream blocks' decoder kinds
 
 struct StreamParams
 {
@@ -24,7 +28,7 @@ struct StreamParams
     int fps = 25;
     bool monochrome = false; // H.264 only
     int gop = 12;
-    bool textured = false; // a moving luma texture on top, for realistic bit rates
+    bool textured = false;      // a moving luma texture on top, for realistic bit rates
     double startTime = 45000.0; // OLE date of picture 0
 };
 

@@ -147,7 +147,8 @@ void AvcDecoder::Enqueue(const std::uint8_t* data, int size)
     std::memcpy(packet->data, data, static_cast<std::size_t>(size));
     packets_.push_back(packet);
     int chromaFormat = 0;
-    if (codecId_ == AV_CODEC_ID_H264 && FindH264ChromaFormat(packet->data, static_cast<std::size_t>(size), chromaFormat))
+    if (codecId_ == AV_CODEC_ID_H264
+        && FindH264ChromaFormat(packet->data, static_cast<std::size_t>(size), chromaFormat))
         monochrome_ = chromaFormat == kMonochromeChromaFormat;
 }
 
@@ -237,8 +238,7 @@ std::int32_t AvcDecoder::GetFrame(std::uint8_t* buffer, std::int32_t size)
         }
         picture.Width = width;
         picture.Height = height;
-        picture.ChromaRowShift
-            = frame_->format == AV_PIX_FMT_YUV420P || frame_->format == AV_PIX_FMT_YUVJ420P ? 1 : 0;
+        picture.ChromaRowShift = frame_->format == AV_PIX_FMT_YUV420P || frame_->format == AV_PIX_FMT_YUVJ420P ? 1 : 0;
         WritePacked422(picture, buffer, ExpandRange());
     }
     av_frame_unref(frame_);

@@ -59,8 +59,7 @@ QUV_EXPORT std::int32_t SetBytes(std::int32_t handle, const std::uint8_t* bytes,
     return WithDecoder(handle, [&](AvcDecoder& decoder) { return decoder.SetBytes(bytes, size); });
 }
 
-QUV_EXPORT std::int32_t GetFrameInfo(std::int32_t handle, std::int32_t* width, std::int32_t* height,
-                                     std::int32_t* type)
+QUV_EXPORT std::int32_t GetFrameInfo(std::int32_t handle, std::int32_t* width, std::int32_t* height, std::int32_t* type)
 {
     return WithDecoder(handle, [&](AvcDecoder& decoder) { return decoder.GetFrameInfo(width, height, type); });
 }

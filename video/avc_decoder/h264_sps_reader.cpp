@@ -10,7 +10,7 @@ constexpr std::uint8_t kNalTypeSps = 7;
 constexpr int kDefaultChromaFormat = 1;
 constexpr int kMaxExpGolombZeros = 31;
 // Profiles whose SPS carries chroma_format_idc.
-constexpr int kHighProfiles[] = { 100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135 };
+constexpr int kHighProfiles[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
 
 class BitReader
 {

@@ -32,8 +32,8 @@ inline std::uint8_t ExpandChromaByte(int c)
 
 inline __m128i ExpandLumaHalf(__m128i words)
 {
-    const __m128i product = _mm_mullo_epi16(_mm_sub_epi16(words, _mm_set1_epi16(kLumaBlack)),
-                                            _mm_set1_epi16(kLumaScale));
+    const __m128i product
+        = _mm_mullo_epi16(_mm_sub_epi16(words, _mm_set1_epi16(kLumaBlack)), _mm_set1_epi16(kLumaScale));
     // Up to 35675: read as unsigned, hence the logical shift.
     return _mm_srli_epi16(_mm_add_epi16(product, _mm_set1_epi16(kScaleRound)), kScaleShift);
 }
@@ -48,8 +48,8 @@ inline __m128i ExpandLuma(__m128i bytes)
 
 inline __m128i ExpandChromaHalf(__m128i words)
 {
-    const __m128i product = _mm_mullo_epi16(_mm_sub_epi16(words, _mm_set1_epi16(kChromaZero)),
-                                            _mm_set1_epi16(kChromaScale));
+    const __m128i product
+        = _mm_mullo_epi16(_mm_sub_epi16(words, _mm_set1_epi16(kChromaZero)), _mm_set1_epi16(kChromaScale));
     const __m128i shifted = _mm_srai_epi16(_mm_add_epi16(product, _mm_set1_epi16(kScaleRound)), kScaleShift);
     return _mm_add_epi16(shifted, _mm_set1_epi16(kChromaZero));
 }
@@ -78,9 +78,7 @@ void PackRow(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(luma, chroma));
     }
     const auto luma = [](int value) { return Expand ? ExpandLumaByte(value) : static_cast<std::uint8_t>(value); };
-    const auto chroma = [](int value) {
-        return Expand ? ExpandChromaByte(value) : static_cast<std::uint8_t>(value);
-    };
+    const auto chroma = [](int value) { return Expand ? ExpandChromaByte(value) : static_cast<std::uint8_t>(value); };
     for (; x < width; x += 2) {
         out[2 * x] = luma(y[x]);
         out[2 * x + 1] = chroma(cb[x / 2]);

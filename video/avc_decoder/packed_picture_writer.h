@@ -7,8 +7,8 @@ namespace avc_decoder {
 // A decoded 8-bit planar picture: 4:2:0 (chroma rows shift 1) or 4:2:2 (0).
 struct PlanarPicture
 {
-    const std::uint8_t* Planes[3] = { nullptr, nullptr, nullptr }; // Y, Cb, Cr
-    int Steps[3] = { 0, 0, 0 };
+    const std::uint8_t* Planes[3] = {nullptr, nullptr, nullptr}; // Y, Cb, Cr
+    int Steps[3] = {0, 0, 0};
     int Width = 0;
     int Height = 0;
     int ChromaRowShift = 1;

@@ -15,17 +15,16 @@ constexpr int kScaleRound = 1 << (kScaleShift - 1);
 
 __attribute__((target("avx2"))) inline __m256i ExpandLumaHalf(__m256i words)
 {
-    const __m256i product = _mm256_mullo_epi16(_mm256_sub_epi16(words, _mm256_set1_epi16(kLumaBlack)),
-                                               _mm256_set1_epi16(kLumaScale));
+    const __m256i product
+        = _mm256_mullo_epi16(_mm256_sub_epi16(words, _mm256_set1_epi16(kLumaBlack)), _mm256_set1_epi16(kLumaScale));
     return _mm256_srli_epi16(_mm256_add_epi16(product, _mm256_set1_epi16(kScaleRound)), kScaleShift);
 }
 
 __attribute__((target("avx2"))) inline __m256i ExpandChromaHalf(__m256i words)
 {
-    const __m256i product = _mm256_mullo_epi16(_mm256_sub_epi16(words, _mm256_set1_epi16(kChromaZero)),
-                                               _mm256_set1_epi16(kChromaScale));
-    const __m256i shifted
-        = _mm256_srai_epi16(_mm256_add_epi16(product, _mm256_set1_epi16(kScaleRound)), kScaleShift);
+    const __m256i product
+        = _mm256_mullo_epi16(_mm256_sub_epi16(words, _mm256_set1_epi16(kChromaZero)), _mm256_set1_epi16(kChromaScale));
+    const __m256i shifted = _mm256_srai_epi16(_mm256_add_epi16(product, _mm256_set1_epi16(kScaleRound)), kScaleShift);
     return _mm256_add_epi16(shifted, _mm256_set1_epi16(kChromaZero));
 }
 
@@ -48,7 +47,7 @@ __attribute__((target("avx2"))) int PackExpandedRowAvx2(const std::uint8_t* y, c
                                                     ExpandLumaHalf(_mm256_unpackhi_epi8(luma, zero)));
         const __m256i chromaOut = _mm256_packus_epi16(ExpandChromaHalf(_mm256_unpacklo_epi8(chroma, zero)),
                                                       ExpandChromaHalf(_mm256_unpackhi_epi8(chroma, zero)));
-        const __m256i low = _mm256_unpacklo_epi8(lumaOut, chromaOut); // pixels 0..7 | 16..23
+        const __m256i low = _mm256_unpacklo_epi8(lumaOut, chromaOut);  // pixels 0..7 | 16..23
         const __m256i high = _mm256_unpackhi_epi8(lumaOut, chromaOut); // pixels 8..15 | 24..31
         auto* target = reinterpret_cast<__m256i*>(out + 2 * x);
         _mm256_storeu_si256(target, _mm256_permute2x128_si256(low, high, 0x20));

@@ -12,7 +12,12 @@ namespace processing::detail {
 constexpr int kYuyvBytesPerPixel = 2;
 constexpr std::uint8_t kOpaque = 255;
 
-enum class PixelOrder { Bgr, Rgb, Rgba };
+enum class PixelOrder
+{
+    Bgr,
+    Rgb,
+    Rgba
+};
 
 constexpr int BytesPerPixel(PixelOrder order)
 {

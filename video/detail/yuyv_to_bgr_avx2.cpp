@@ -28,9 +28,9 @@ constexpr RegisterMask ShuffleMask(int part, int channel)
 }
 
 alignas(32) constexpr RegisterMask kMasks[kParts][kPixelBytes] = {
-    { ShuffleMask(0, 0), ShuffleMask(0, 1), ShuffleMask(0, 2) },
-    { ShuffleMask(1, 0), ShuffleMask(1, 1), ShuffleMask(1, 2) },
-    { ShuffleMask(2, 0), ShuffleMask(2, 1), ShuffleMask(2, 2) },
+    {ShuffleMask(0, 0), ShuffleMask(0, 1), ShuffleMask(0, 2)},
+    {ShuffleMask(1, 0), ShuffleMask(1, 1), ShuffleMask(1, 2)},
+    {ShuffleMask(2, 0), ShuffleMask(2, 1), ShuffleMask(2, 2)},
 };
 
 __attribute__((target("avx2"))) inline __m256i ChromaTerm(__m256i scaledChroma, __m256i sign, short multiplier)
@@ -64,8 +64,7 @@ bool CpuHasAvx2()
     return hasAvx2;
 }
 
-__attribute__((target("avx2"))) int ConvertYuyvRowToBgr24Avx2(const std::uint8_t* row, std::uint8_t* out,
-                                                              int width)
+__attribute__((target("avx2"))) int ConvertYuyvRowToBgr24Avx2(const std::uint8_t* row, std::uint8_t* out, int width)
 {
     const __m256i lowByte = _mm256_set1_epi16(0x00FF);
     const __m256i chromaZero = _mm256_set1_epi16(128);
@@ -91,15 +90,15 @@ __attribute__((target("avx2"))) int ConvertYuyvRowToBgr24Avx2(const std::uint8_t
                                                  ChromaTerm(crScaled, crSign, kCrToGreenMultiplier));
         const __m256i toRed = ChromaTerm(crScaled, crSign, kCrToRedMultiplier);
 
-        const __m256i b = InPixelOrder(
-            _mm256_packus_epi16(_mm256_add_epi16(yLow, _mm256_unpacklo_epi16(toBlue, toBlue)),
-                                _mm256_add_epi16(yHigh, _mm256_unpackhi_epi16(toBlue, toBlue))));
-        const __m256i g = InPixelOrder(
-            _mm256_packus_epi16(_mm256_sub_epi16(yLow, _mm256_unpacklo_epi16(toGreen, toGreen)),
-                                _mm256_sub_epi16(yHigh, _mm256_unpackhi_epi16(toGreen, toGreen))));
-        const __m256i r = InPixelOrder(
-            _mm256_packus_epi16(_mm256_add_epi16(yLow, _mm256_unpacklo_epi16(toRed, toRed)),
-                                _mm256_add_epi16(yHigh, _mm256_unpackhi_epi16(toRed, toRed))));
+        const __m256i b
+            = InPixelOrder(_mm256_packus_epi16(_mm256_add_epi16(yLow, _mm256_unpacklo_epi16(toBlue, toBlue)),
+                                               _mm256_add_epi16(yHigh, _mm256_unpackhi_epi16(toBlue, toBlue))));
+        const __m256i g
+            = InPixelOrder(_mm256_packus_epi16(_mm256_sub_epi16(yLow, _mm256_unpacklo_epi16(toGreen, toGreen)),
+                                               _mm256_sub_epi16(yHigh, _mm256_unpackhi_epi16(toGreen, toGreen))));
+        const __m256i r
+            = InPixelOrder(_mm256_packus_epi16(_mm256_add_epi16(yLow, _mm256_unpacklo_epi16(toRed, toRed)),
+                                               _mm256_add_epi16(yHigh, _mm256_unpackhi_epi16(toRed, toRed))));
 
         // Each lane now holds 48 output bytes spread over the three parts.
         const __m256i part0 = Part(b, g, r, 0);

@@ -4,9 +4,9 @@
 
 #include "tests/support/test_stream_generator.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <future>
+#include <gtest/gtest.h>
 
 namespace processing {
 namespace {
@@ -46,10 +46,10 @@ struct StreamCase
 TEST_F(AvcDecoderTest, EveryPictureInComesOutWithItsLumaAndColours)
 {
     const StreamCase cases[] = {
-        { "MPEG-4 in single-table blocks", Codec::Mpeg4, false, 5, 176, 144 },
-        { "MPEG-4 in chunked blocks, odd size", Codec::Mpeg4, true, 3, 170, 98 },
-        { "H.264 in single-table blocks", Codec::H264, false, 4, 160, 96 },
-        { "H.264 in chunked blocks, not a multiple of 16", Codec::H264, true, 7, 162, 98 },
+        {"MPEG-4 in single-table blocks", Codec::Mpeg4, false, 5, 176, 144},
+        {"MPEG-4 in chunked blocks, odd size", Codec::Mpeg4, true, 3, 170, 98},
+        {"H.264 in single-table blocks", Codec::H264, false, 4, 160, 96},
+        {"H.264 in chunked blocks, not a multiple of 16", Codec::H264, true, 7, 162, 98},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,12 +21,12 @@ TEST(DecodedFrameSlotsTest, TakesTheEarliestAfterTheLastHandedOut)
 {
     FakeClock clock;
     DecodedFrameSlots slots(10, clock.Function());
-    for (double t : { 5.0, 3.0, 9.0, 1.0, 7.0, 2.0, 10.0, 4.0, 8.0, 6.0 }) {
+    for (double t : {5.0, 3.0, 9.0, 1.0, 7.0, 2.0, 10.0, 4.0, 8.0, 6.0}) {
         TQuvFrame picture = Picture(t);
         slots.Store(picture);
     }
     TQuvFrame out;
-    for (double expected : { 1.0, 2.0, 3.0 })
+    for (double expected : {1.0, 2.0, 3.0})
         ASSERT_TRUE(slots.Take(true, out) && out.Time == expected);
     ASSERT_TRUE(slots.Take(true, out));
     EXPECT_EQ(out.Time, 4.0);

@@ -25,8 +25,7 @@ inline std::vector<Picture> DecodeBlocks(processing::MPEG4Decoder& decoder,
     processing::Sequence sequence;
     std::int32_t openedKind = 0;
     for (const auto& block : blocks) {
-        if (!processing::ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &sequence,
-                                               true))
+        if (!processing::ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &sequence, true))
             continue;
         if (sequence.DecoderKind != openedKind) {
             decoder.Open(sequence.DecoderKind);

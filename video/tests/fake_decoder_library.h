@@ -21,7 +21,7 @@ struct State
     std::int32_t nextHandle = 1;
     std::map<std::int32_t, std::deque<std::uint8_t>> live; // handle -> pictures waiting
     std::map<std::int32_t, std::int32_t> kindCodes;
-    int refuseSetBytes = 0; // the next this many SetBytes calls fail
+    int refuseSetBytes = 0;   // the next this many SetBytes calls fail
     int refuseGetDecoder = 0; // the next this many GetDecoder calls give no handle
     int getDecoderCalls = 0;
     int setBytesCalls = 0;

@@ -13,7 +13,7 @@ TEST(ConvertFrameToBgr24Test, PackedAndLumaFramesBecomeBgr)
     packed.Width = 2;
     packed.Height = 1;
     packed.Packed422 = 1;
-    packed.Data = { 128, 128, 128, 128 };
+    packed.Data = {128, 128, 128, 128};
     Bytes scratch;
     ASSERT_TRUE(ConvertFrameToBgr24(packed, scratch));
     EXPECT_EQ(packed.Data, Bytes(6, 128));
@@ -21,9 +21,9 @@ TEST(ConvertFrameToBgr24Test, PackedAndLumaFramesBecomeBgr)
     TQuvFrame luma;
     luma.Width = 2;
     luma.Height = 1;
-    luma.Data = { 10, 20 };
+    luma.Data = {10, 20};
     ASSERT_TRUE(ConvertFrameToBgr24(luma, scratch));
-    EXPECT_EQ(luma.Data, (Bytes { 10, 10, 10, 20, 20, 20 }));
+    EXPECT_EQ(luma.Data, (Bytes {10, 10, 10, 20, 20, 20}));
 }
 
 TEST(ConvertFrameToBgr24Test, MissingOrShortDataFails)
@@ -35,10 +35,10 @@ TEST(ConvertFrameToBgr24Test, MissingOrShortDataFails)
         std::size_t bytes;
     };
     const Case cases[] = {
-        { "no data", 2, 2, 0, 0 },
-        { "no width", 0, 2, 0, 4 },
-        { "luma one byte short", 4, 4, 0, 15 },
-        { "packed one byte short", 4, 4, 1, 31 },
+        {"no data", 2, 2, 0, 0},
+        {"no width", 0, 2, 0, 4},
+        {"luma one byte short", 4, 4, 0, 15},
+        {"packed one byte short", 4, 4, 1, 31},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

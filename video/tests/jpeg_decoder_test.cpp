@@ -4,9 +4,9 @@
 #include "video/pixel_converters.h"
 #include "video/tests/jpeg_test_pictures.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace processing {
@@ -39,14 +39,14 @@ struct RoundTripCase
 TEST(JpegDecoderTest, DecodeToYuyvMatchesTurboJpegColours)
 {
     const RoundTripCase cases[] = {
-        { "4:4:4", TJSAMP_444, 40, 23, 6 },   { "4:2:2 odd size", TJSAMP_422, 37, 21, 3 },
-        { "4:2:0 odd size", TJSAMP_420, 37, 21, 3 }, { "4:2:0 36 wide", TJSAMP_420, 36, 20, 3 },
-        { "4:4:0", TJSAMP_440, 36, 22, 3 },   { "4:1:1", TJSAMP_411, 37, 22, 3 },
+        {"4:4:4", TJSAMP_444, 40, 23, 6},          {"4:2:2 odd size", TJSAMP_422, 37, 21, 3},
+        {"4:2:0 odd size", TJSAMP_420, 37, 21, 3}, {"4:2:0 36 wide", TJSAMP_420, 36, 20, 3},
+        {"4:4:0", TJSAMP_440, 36, 22, 3},          {"4:1:1", TJSAMP_411, 37, 22, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes jpeg = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(c.width, c.height), c.width, c.height,
-                                               c.subsampling);
+        const Bytes jpeg
+            = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(c.width, c.height), c.width, c.height, c.subsampling);
         JpegDecoder decoder;
         int width = 0, height = 0;
         bool packed = false;
@@ -57,15 +57,14 @@ TEST(JpegDecoderTest, DecodeToYuyvMatchesTurboJpegColours)
         ASSERT_EQ(decoder.DecodeToYuyv(jpeg.data(), jpeg.size(), yuyv.data(), yuyv.size()), kJpegOk);
         Bytes bgr(static_cast<std::size_t>(width) * height * 3);
         ConvertYuyvToBgr24(yuyv.data(), bgr.data(), width, height);
-        EXPECT_LE(MaxDifference(bgr, jpeg_test::ReferenceDecode(jpeg, width, height, TJPF_BGR), width),
-                  c.tolerance);
+        EXPECT_LE(MaxDifference(bgr, jpeg_test::ReferenceDecode(jpeg, width, height, TJPF_BGR), width), c.tolerance);
         EXPECT_EQ(std::count(yuyv.begin(), yuyv.end(), kSentinel), 0);
     }
 }
 
 TEST(JpegDecoderTest, GreyRowsAreClosedUp)
 {
-    for (int width : { 640, 37 }) {
+    for (int width : {640, 37}) {
         SCOPED_TRACE(width);
         const int height = 9;
         const Bytes jpeg = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(width, height), width, height, TJSAMP_GRAY);
@@ -91,14 +90,14 @@ TEST(JpegDecoderTest, CapacityBelowWhatIsWrittenIsRefusedUntouched)
         std::size_t needed;
     };
     const Case cases[] = {
-        { "4:2:0 odd height needs a spare row", TJSAMP_420, 16, 9, 2 * 16 * 10 },
-        { "grey", TJSAMP_GRAY, 640, 8, 640 * 8 },
-        { "4:2:2", TJSAMP_422, 16, 9, 2 * 16 * 9 },
+        {"4:2:0 odd height needs a spare row", TJSAMP_420, 16, 9, 2 * 16 * 10},
+        {"grey", TJSAMP_GRAY, 640, 8, 640 * 8},
+        {"4:2:2", TJSAMP_422, 16, 9, 2 * 16 * 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes jpeg = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(c.width, c.height), c.width, c.height,
-                                               c.subsampling);
+        const Bytes jpeg
+            = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(c.width, c.height), c.width, c.height, c.subsampling);
         JpegDecoder decoder;
         int w = 0, h = 0;
         bool packed = false;
@@ -131,16 +130,16 @@ TEST(JpegDecoderTest, Yuv444OfWidthTenFailsWhileDirectDecodeWorks)
 TEST(JpegDecoderTest, AbsurdHeaderSizesAreRejected)
 {
     Bytes jpeg = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(16, 16), 16, 16, TJSAMP_420);
-    const Bytes marker = { 0xFF, 0xC0 };
-    const auto sof = static_cast<std::size_t>(
-        std::search(jpeg.begin(), jpeg.end(), marker.begin(), marker.end()) - jpeg.begin());
+    const Bytes marker = {0xFF, 0xC0};
+    const auto sof
+        = static_cast<std::size_t>(std::search(jpeg.begin(), jpeg.end(), marker.begin(), marker.end()) - jpeg.begin());
     ASSERT_LT(sof + 9, jpeg.size());
     struct Case
     {
         const char* name;
         int width, height;
     };
-    const Case cases[] = { { "side over 16384", 16385, 16 }, { "over 64 megapixels", 9000, 9000 } };
+    const Case cases[] = {{"side over 16384", 16385, 16}, {"over 64 megapixels", 9000, 9000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         jpeg[sof + 5] = static_cast<std::uint8_t>(c.height >> 8);
@@ -178,7 +177,7 @@ TEST(JpegDecoderTest, GarbageAndTruncatedInputNeverCrash)
     }
     // Corrupt entropy data after a good header.
     Bytes corrupt = jpeg;
-    const Bytes startOfScan = { 0xFF, 0xDA };
+    const Bytes startOfScan = {0xFF, 0xDA};
     const auto scan = static_cast<std::size_t>(
         std::search(corrupt.begin(), corrupt.end(), startOfScan.begin(), startOfScan.end()) - corrupt.begin());
     for (std::size_t i = scan + 20; i < corrupt.size() - 2; ++i)

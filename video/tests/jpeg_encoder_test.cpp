@@ -42,9 +42,9 @@ TEST(JpegEncoderTest, EncodeByTypeChoosesFormatAndSubsampling)
         std::int32_t expectedSubsampling;
     };
     const Case cases[] = {
-        { "grey", JpegEncoder::kPixelGrey, 2, TJSAMP_GRAY },
-        { "rgb 4:2:2", JpegEncoder::kPixelRgb, 2, TJSAMP_422 },
-        { "bgr 4:2:0", JpegEncoder::kPixelBgr, 0, TJSAMP_420 },
+        {"grey", JpegEncoder::kPixelGrey, 2, TJSAMP_GRAY},
+        {"rgb 4:2:2", JpegEncoder::kPixelRgb, 2, TJSAMP_422},
+        {"bgr 4:2:0", JpegEncoder::kPixelBgr, 0, TJSAMP_420},
     };
     const int width = 32, height = 16;
     const Bytes pixels = jpeg_test::TiledBgr(width, height); // 3 bytes a pixel covers every type
@@ -54,8 +54,7 @@ TEST(JpegEncoderTest, EncodeByTypeChoosesFormatAndSubsampling)
         std::uint8_t* jpeg = buffer.data();
         unsigned long size = buffer.size();
         JpegEncoder encoder;
-        ASSERT_EQ(encoder.EncodeByType(pixels.data(), width, height, c.pixelType, &jpeg, &size, 80, c.choice),
-                  kJpegOk);
+        ASSERT_EQ(encoder.EncodeByType(pixels.data(), width, height, c.pixelType, &jpeg, &size, 80, c.choice), kJpegOk);
         JpegDecoder decoder;
         std::int32_t subsampling = -1, w = 0, h = 0;
         ASSERT_EQ(decoder.ReadHeaderWithSubsampling(buffer.data(), size, w, h, subsampling), kJpegOk);

@@ -36,12 +36,12 @@ TEST(ScanJpegSof0Test, RefusedInputs)
 {
     const Bytes jpeg = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(16, 16), 16, 16, TJSAMP_420);
     int width = 0, height = 0;
-    const Bytes notJpeg = { 0x89, 'P', 'N', 'G' };
+    const Bytes notJpeg = {0x89, 'P', 'N', 'G'};
     EXPECT_FALSE(ScanJpegSof0(notJpeg.data(), notJpeg.size(), width, height, nullptr));
     EXPECT_FALSE(ScanJpegSof0(nullptr, 10, width, height, nullptr));
 
     // A comment segment pushes SOF0 beyond the scanned 2000 bytes.
-    Bytes late = { 0xFF, 0xD8, 0xFF, 0xFE, 0x08, 0x34 }; // 2100 bytes of comment
+    Bytes late = {0xFF, 0xD8, 0xFF, 0xFE, 0x08, 0x34}; // 2100 bytes of comment
     late.resize(2 + 2100 + 2, 'x');
     late.insert(late.end(), jpeg.begin() + 2, jpeg.end());
     EXPECT_FALSE(ScanJpegSof0(late.data(), late.size(), width, height, nullptr));

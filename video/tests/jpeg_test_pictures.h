@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes TiledBgr(int width, int height)
 {
     static const std::uint8_t kPalette[][3] = {
-        { 255, 0, 0 }, { 0, 0, 255 }, { 0, 255, 0 }, { 255, 255, 255 }, { 0, 0, 0 }, { 0, 255, 255 },
+        {255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {0, 0, 0}, {0, 255, 255},
     };
     Bytes bgr(static_cast<std::size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y)
@@ -36,8 +36,7 @@ inline Bytes ReferenceDecode(const Bytes& jpeg, int width, int height, int pixel
 {
     tjhandle handle = tjInitDecompress();
     Bytes out(static_cast<std::size_t>(width) * height * tjPixelSize[pixelFormat]);
-    tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), width, 0, height, pixelFormat,
-                  TJFLAG_FASTUPSAMPLE);
+    tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), width, 0, height, pixelFormat, TJFLAG_FASTUPSAMPLE);
     tjDestroy(handle);
     return out;
 }

@@ -58,7 +58,7 @@ TEST_F(MPEG4DecoderTest, PicturesPassThrough)
 {
     MPEG4Decoder decoder(fake_);
     ASSERT_TRUE(decoder.Open(MPEG4Decoder::kKind3ByteStartCodes));
-    const std::uint8_t block[] = { 0, 0, 1, 77 };
+    const std::uint8_t block[] = {0, 0, 1, 77};
     ASSERT_EQ(decoder.SetBytes(block, sizeof(block), 0, 1), 0);
     std::int32_t w = 0, h = 0, type = 0;
     ASSERT_EQ(decoder.GetFrameInfo(w, h, type), 0);

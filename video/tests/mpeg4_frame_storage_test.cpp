@@ -16,7 +16,7 @@ constexpr double kBase = 45500.0;
 
 test_streams::Bytes Block(const std::vector<double>& times, std::size_t pictures, std::uint8_t firstLuma = 1)
 {
-    test_streams::Bytes payload = { 0, 0, 0, 1 };
+    test_streams::Bytes payload = {0, 0, 0, 1};
     for (std::size_t i = 0; i < pictures; ++i)
         payload.push_back(static_cast<std::uint8_t>(firstLuma + i));
     return test_streams::MakeSingleTableBlock(times, payload);
@@ -24,7 +24,7 @@ test_streams::Bytes Block(const std::vector<double>& times, std::size_t pictures
 
 test_streams::Bytes Block(double time, std::uint8_t luma = 1)
 {
-    return Block({ time }, 1, luma);
+    return Block({time}, 1, luma);
 }
 
 class FrameStorageTest : public testing::Test
@@ -48,8 +48,8 @@ protected:
         return pushed;
     }
 
-    FakeClock utcClock_ { 46000.25 };
-    FakeClock localClock_ { 46000.375 };
+    FakeClock utcClock_ {46000.25};
+    FakeClock localClock_ {46000.375};
 };
 
 TEST_F(FrameStorageTest, OneProcessorPerKeyWithTheKeysParameters)
@@ -62,9 +62,9 @@ TEST_F(FrameStorageTest, OneProcessorPerKeyWithTheKeysParameters)
         ProcessorParams params;
     };
     const Case cases[] = {
-        { "top byte 0", 0x00FF1234, kLightStreamParams },
-        { "top byte 1", 0x01000005, kBusyStreamParams },
-        { "top bit", static_cast<StreamKey>(0x80000000u), kBusyStreamParams },
+        {"top byte 0", 0x00FF1234, kLightStreamParams},
+        {"top byte 1", 0x01000005, kBusyStreamParams},
+        {"top bit", static_cast<StreamKey>(0x80000000u), kBusyStreamParams},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,9 +113,9 @@ TEST_F(FrameStorageTest, IdleProcessorsGoAfterFiveSeconds)
         bool removed;
     };
     const Case cases[] = {
-        { "handed out 6 s ago", true, 6000, true },
-        { "handed out 4 s ago", true, 4000, false },
-        { "never handed out", false, 60000, false },
+        {"handed out 6 s ago", true, 6000, true},
+        {"handed out 4 s ago", true, 4000, false},
+        {"never handed out", false, 60000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,13 +170,13 @@ TEST_F(FrameStorageTest, LibraryStaysWhileDecodersOfADestroyedStorageWait)
 TEST_F(FrameStorageTest, SynchronousPicturesCarryTheirStamps)
 {
     auto storage = MakeStorage();
-    const std::vector<double> times = { kBase, kBase + kSecond, kBase + 2 * kSecond };
+    const std::vector<double> times = {kBase, kBase + kSecond, kBase + 2 * kSecond};
     struct Case
     {
         const char* name;
         std::size_t pictures;
     };
-    const Case cases[] = { { "as many pictures as stamps", 3 }, { "more pictures than stamps", 4 } };
+    const Case cases[] = {{"as many pictures as stamps", 3}, {"more pictures than stamps", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto block = Block(times, c.pictures, 10);
@@ -192,7 +192,7 @@ TEST_F(FrameStorageTest, SynchronousPicturesCarryTheirStamps)
         EXPECT_FALSE(storage->GetDecodedFrame(9, out));
     }
     EXPECT_EQ(storage->EntryCount(), 1u);
-    const test_streams::Bytes broken = { 1, 2, 3 };
+    const test_streams::Bytes broken = {1, 2, 3};
     EXPECT_FALSE(storage->DecodeSync(8, broken.data(), static_cast<std::uint32_t>(broken.size())));
     EXPECT_EQ(storage->EntryCount(), 1u);
 }
@@ -229,7 +229,7 @@ TEST_F(FrameStorageLibraryTest, DestroyedWhileDecoding)
     const auto blocks = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 4);
     for (int round = 0; round < 3; ++round) {
         auto storage = MakeStorage(LoadDecoderApi());
-        for (StreamKey key : { 1, 2, 3 })
+        for (StreamKey key : {1, 2, 3})
             for (const auto& block : blocks)
                 storage->PushData(key, block.data(), static_cast<std::uint32_t>(block.size()), false);
         TQuvFrame out;

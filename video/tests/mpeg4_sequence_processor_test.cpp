@@ -20,7 +20,7 @@ TEST_F(SequenceProcessorTest, NameAndSlotsFromKeyAndParameters)
 TEST_F(SequenceProcessorTest, PushReportsTheRepresentativeStamp)
 {
     auto processor = MakeProcessor();
-    const auto block = Block({ 0, 40, 80, 120 });
+    const auto block = Block({0, 40, 80, 120});
     double time = 0;
     bool single = true;
     ASSERT_TRUE(processor->PushData(block.data(), static_cast<std::uint32_t>(block.size()), false, 1, time, single));
@@ -34,7 +34,7 @@ TEST_F(SequenceProcessorTest, PushReportsTheRepresentativeStamp)
 TEST_F(SequenceProcessorTest, BlocksComeOutInTimeOrderWhateverThePushOrder)
 {
     auto processor = MakeProcessor(kBusyStreamParams);
-    for (const auto& block : { Block({ 30 }, 3), Block({ 10 }, 1), Block({ 20 }, 2), Block({ 10 }, 1) }) {
+    for (const auto& block : {Block({30}, 3), Block({10}, 1), Block({20}, 2), Block({10}, 1)}) {
         double time = 0;
         bool single = false;
         processor->PushData(block.data(), static_cast<std::uint32_t>(block.size()), false, 1, time, single);
@@ -44,14 +44,14 @@ TEST_F(SequenceProcessorTest, BlocksComeOutInTimeOrderWhateverThePushOrder)
     TQuvFrame out;
     while (processor->TakeFrame(true, out))
         lumas.push_back(out.Data[0]);
-    EXPECT_EQ(lumas, (std::vector<std::uint8_t> { 1, 2, 3 }));
+    EXPECT_EQ(lumas, (std::vector<std::uint8_t> {1, 2, 3}));
 }
 
 TEST_F(SequenceProcessorTest, PacketsConvertToBgrWithTheirStamps)
 {
     fake_decoder::Reset(2); // packed 4:2:2 pictures
     auto processor = MakeProcessor();
-    ASSERT_TRUE(Push(*processor, Block({ 0, 40 }, 128)));
+    ASSERT_TRUE(Push(*processor, Block({0, 40}, 128)));
     TQuvFrame out;
     ASSERT_TRUE(processor->TakeFrame(true, out));
     EXPECT_EQ(out.Width, 4);
@@ -74,7 +74,7 @@ TEST_F(SequenceProcessorTest, RefusedOrUndecodableBlocksDoNotWedgeTheStream)
         int refuseSetBytes;
         int refuseGetDecoder;
     };
-    const Case cases[] = { { "decoder refuses the block", 1000, 0 }, { "no decoder opens", 0, 1 } };
+    const Case cases[] = {{"decoder refuses the block", 1000, 0}, {"no decoder opens", 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake_decoder::Reset(1);
@@ -84,7 +84,7 @@ TEST_F(SequenceProcessorTest, RefusedOrUndecodableBlocksDoNotWedgeTheStream)
             fake_decoder::GetState().refuseSetBytes = c.refuseSetBytes;
             fake_decoder::GetState().refuseGetDecoder = c.refuseGetDecoder;
         }
-        ASSERT_TRUE(Push(*processor, Block({ 0 }, 10)));
+        ASSERT_TRUE(Push(*processor, Block({0}, 10)));
         TQuvFrame out;
         for (int step = 0; step < MPEG4SequenceProcessor::kMaxRefusals; ++step)
             EXPECT_FALSE(Fetch(*processor, out));
@@ -92,7 +92,7 @@ TEST_F(SequenceProcessorTest, RefusedOrUndecodableBlocksDoNotWedgeTheStream)
             std::lock_guard<std::mutex> lock(fake_decoder::GetState().mutex);
             fake_decoder::GetState().refuseSetBytes = 0;
         }
-        ASSERT_TRUE(Push(*processor, Block({ 40 }, 20)));
+        ASSERT_TRUE(Push(*processor, Block({40}, 20)));
         ASSERT_TRUE(Fetch(*processor, out));
         EXPECT_EQ(out.Data[0], 20);
     }
@@ -108,7 +108,7 @@ TEST_F(SequenceProcessorTest, DestroyedWhileDecoding)
         for (int i = 0; i < 20; ++i) {
             double time = 0;
             bool single = false;
-            const auto block = Block({ i * 5000.0, i * 5000.0 + 40 });
+            const auto block = Block({i * 5000.0, i * 5000.0 + 40});
             processor->PushData(block.data(), static_cast<std::uint32_t>(block.size()), false, 1, time, single);
         }
         TQuvFrame out;
@@ -137,7 +137,7 @@ TEST_F(SequenceProcessorTest, OutOfOrderBlocksOfARealStream)
 
     std::promise<void> open;
     pool_.Post([gate = open.get_future().share()] { gate.wait(); });
-    for (std::size_t index : { 2, 0, 1 }) {
+    for (std::size_t index : {2, 0, 1}) {
         double time = 0;
         bool single = false;
         ASSERT_TRUE(processor->PushData(blocks[index].data(), static_cast<std::uint32_t>(blocks[index].size()), false,

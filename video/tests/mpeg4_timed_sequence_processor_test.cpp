@@ -8,7 +8,7 @@ using TimedProcessorTest = ProcessorTest;
 TEST_F(TimedProcessorTest, FirstPictureGoesOutAtOnceAndStartsTheClock)
 {
     auto processor = MakeProcessor();
-    ASSERT_TRUE(Push(*processor, Block({ 0, 40, 80 })));
+    ASSERT_TRUE(Push(*processor, Block({0, 40, 80})));
     EXPECT_TRUE(processor->Paused());
     TQuvFrame out;
     ASSERT_TRUE(Fetch(*processor, out));
@@ -23,21 +23,21 @@ TEST_F(TimedProcessorTest, PacingWindow)
     {
         const char* name;
         double pictureMs; // the second picture, after one at 0 ms started the clock
-        double clockMs; // how far the clock has moved since
+        double clockMs;   // how far the clock has moved since
         bool handedOut;
     };
     const Case cases[] = {
-        { "30 ms ahead goes out", 30, 0, true },
-        { "35.9 ms ahead goes out", 35.9, 0, true },
-        { "36.1 ms ahead waits", 36.1, 0, false },
-        { "40 ms ahead waits", 40, 0, false },
-        { "40 ms ahead after 5 ms goes out", 40, 5, true },
-        { "5 ms behind is dropped", 10, 15, false },
+        {"30 ms ahead goes out", 30, 0, true},
+        {"35.9 ms ahead goes out", 35.9, 0, true},
+        {"36.1 ms ahead waits", 36.1, 0, false},
+        {"40 ms ahead waits", 40, 0, false},
+        {"40 ms ahead after 5 ms goes out", 40, 5, true},
+        {"5 ms behind is dropped", 10, 15, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto processor = MakeProcessor();
-        ASSERT_TRUE(Push(*processor, Block({ 0, c.pictureMs })));
+        ASSERT_TRUE(Push(*processor, Block({0, c.pictureMs})));
         TQuvFrame out;
         ASSERT_TRUE(Fetch(*processor, out));
         localClock_.AdvanceMs(c.clockMs);
@@ -51,7 +51,7 @@ TEST_F(TimedProcessorTest, PacingWindow)
 TEST_F(TimedProcessorTest, LatePictureIsTakenAndDropped)
 {
     auto processor = MakeProcessor();
-    ASSERT_TRUE(Push(*processor, Block({ 0, 10, 20 })));
+    ASSERT_TRUE(Push(*processor, Block({0, 10, 20})));
     TQuvFrame out;
     ASSERT_TRUE(Fetch(*processor, out));
     localClock_.AdvanceMs(15);
@@ -69,12 +69,11 @@ TEST_F(TimedProcessorTest, FarAheadRestartsTheClockWithItsLead)
         std::vector<double> secondBlock;
         double leadMs;
     };
-    const Case cases[] = { { "many stamps: 900 ms lead", { 1500, 1540 }, 900 },
-                           { "single stamp: 200 ms lead", { 1500 }, 200 } };
+    const Case cases[] = {{"many stamps: 900 ms lead", {1500, 1540}, 900}, {"single stamp: 200 ms lead", {1500}, 200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto processor = MakeProcessor();
-        ASSERT_TRUE(Push(*processor, Block({ 0 })));
+        ASSERT_TRUE(Push(*processor, Block({0})));
         TQuvFrame out;
         ASSERT_TRUE(Fetch(*processor, out));
         ASSERT_TRUE(Push(*processor, Block(c.secondBlock, 9)));
@@ -108,10 +107,10 @@ TEST_F(TimedProcessorTest, HundredLatePicturesResetTheClock)
 TEST_F(TimedProcessorTest, PushWithResetHandsOutTheNewStreamAtOnce)
 {
     auto processor = MakeProcessor();
-    ASSERT_TRUE(Push(*processor, Block({ 0, 40 })));
+    ASSERT_TRUE(Push(*processor, Block({0, 40})));
     TQuvFrame out;
     ASSERT_TRUE(Fetch(*processor, out));
-    ASSERT_TRUE(Push(*processor, Block({ 5000 }, 50), true));
+    ASSERT_TRUE(Push(*processor, Block({5000}, 50), true));
     ASSERT_TRUE(Fetch(*processor, out));
     EXPECT_NEAR(MsOf(out), 5000.0, 0.01);
     EXPECT_EQ(out.Data[0], 50);

@@ -1,9 +1,9 @@
-#include "video/pixel_converters.h"
 #include "video/detail/yuyv_to_bgr_vector.h"
+#include "video/pixel_converters.h"
 #include "video/yuv_tables.h"
 
-#include <gtest/gtest.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace processing {
@@ -26,17 +26,17 @@ struct YuyvCase
 {
     const char* name;
     Bytes pair; // Y0 Cb Y1 Cr
-    Bytes bgr; // both pixels
+    Bytes bgr;  // both pixels
 };
 
 TEST(ConvertYuyvToBgr24Test, PairsGiveTableValues)
 {
     const YuyvCase cases[] = {
-        { "grey 128", { 128, 128, 128, 128 }, { 128, 128, 128, 128, 128, 128 } },
-        { "red clamps at 255", { 255, 128, 255, 255 }, { 255, 165, 255, 255, 165, 255 } },
-        { "saturated blue", { 29, 255, 29, 107 }, { 254, 0, 0, 254, 0, 0 } },
-        { "saturated red", { 76, 85, 76, 255 }, { 0, 0, 254, 0, 0, 254 } },
-        { "black stays black", { 0, 128, 0, 128 }, { 0, 0, 0, 0, 0, 0 } },
+        {"grey 128", {128, 128, 128, 128}, {128, 128, 128, 128, 128, 128}},
+        {"red clamps at 255", {255, 128, 255, 255}, {255, 165, 255, 255, 165, 255}},
+        {"saturated blue", {29, 255, 29, 107}, {254, 0, 0, 254, 0, 0}},
+        {"saturated red", {76, 85, 76, 255}, {0, 0, 254, 0, 0, 254}},
+        {"black stays black", {0, 128, 0, 128}, {0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,7 +48,7 @@ TEST(ConvertYuyvToBgr24Test, PairsGiveTableValues)
 
 TEST(ConvertYuyvToBgr24Test, EveryPixelOfOddWidthsIsWritten)
 {
-    for (int width : { 1, 3, 5, 6, 7, 17, 33, 47, 50 }) {
+    for (int width : {1, 3, 5, 6, 7, 17, 33, 47, 50}) {
         SCOPED_TRACE(width);
         const int height = 3;
         Bytes source(static_cast<std::size_t>(width) * height * 2, 200);
@@ -64,7 +64,7 @@ TEST(ConvertYuyvToBgr24Test, EveryPixelOfOddWidthsIsWritten)
 
 TEST(ConvertYuyvToBgr24Test, OddLastPixelBorrowsThePreviousCr)
 {
-    const Bytes source = { 100, 128, 100, 255, 100, 128 }; // 3 pixels
+    const Bytes source = {100, 128, 100, 255, 100, 128}; // 3 pixels
     Bytes out(9, kSentinel);
     ConvertYuyvToBgr24(source.data(), out.data(), 3, 1);
     const int red = 100 + kYuvTables.CrToRed[255];
@@ -75,7 +75,7 @@ TEST(ConvertYuyvToBgr24Test, OddLastPixelBorrowsThePreviousCr)
 // Each vector form must match the tables for every Y, Cb and Cr.
 TEST(ConvertYuyvToBgr24Test, VectorFormsMatchTablesForEveryValue)
 {
-    constexpr int kWidth = 256; // 128 pairs: Y0 = 2k, Y1 = 2k + 1
+    constexpr int kWidth = 256;      // 128 pairs: Y0 = 2k, Y1 = 2k + 1
     constexpr int kRows = 256 * 256; // one row per Cb, Cr
     Bytes source(static_cast<std::size_t>(kWidth) * kRows * 2);
     for (int row = 0; row < kRows; ++row) {
@@ -97,8 +97,8 @@ TEST(ConvertYuyvToBgr24Test, VectorFormsMatchTablesForEveryValue)
         bool available;
     };
     const Form forms[] = {
-        { "SSE2", detail::ConvertYuyvRowToBgr24Sse2, true },
-        { "AVX2", detail::ConvertYuyvRowToBgr24Avx2, detail::CpuHasAvx2() },
+        {"SSE2", detail::ConvertYuyvRowToBgr24Sse2, true},
+        {"AVX2", detail::ConvertYuyvRowToBgr24Avx2, detail::CpuHasAvx2()},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
@@ -118,7 +118,7 @@ TEST(ConvertYuyvToBgr24Test, VectorFormsMatchTablesForEveryValue)
 
 TEST(ConvertYuyvToBgr24Test, SiblingsWriteTheSameValuesInTheirOrder)
 {
-    const Bytes pair = { 29, 255, 76, 107 };
+    const Bytes pair = {29, 255, 76, 107};
     Bytes bgr(6), rgb(6), rgba(8);
     ConvertYuyvToBgr24(pair.data(), bgr.data(), 2, 1);
     ConvertYuyvToRgb24(pair.data(), rgb.data(), 2, 1);
@@ -134,28 +134,28 @@ TEST(ConvertYuyvToBgr24Test, SiblingsWriteTheSameValuesInTheirOrder)
 
 TEST(GreyConvertersTest, ByteLayouts)
 {
-    const Bytes grey = { 10, 20 };
+    const Bytes grey = {10, 20};
     Bytes bgr(6), bgra(8), yuyv(4), back(2);
     ConvertGreyToBgr24(grey.data(), bgr.data(), 2, 1);
     ConvertGreyToBgra32(grey.data(), bgra.data(), 2, 1);
     ConvertGreyToYuyv(grey.data(), yuyv.data(), 2, 1);
     ConvertYuyvToGrey(yuyv.data(), back.data(), 2, 1);
-    EXPECT_EQ(bgr, (Bytes { 10, 10, 10, 20, 20, 20 }));
-    EXPECT_EQ(bgra, (Bytes { 10, 10, 10, 255, 20, 20, 20, 255 }));
-    EXPECT_EQ(yuyv, (Bytes { 10, 128, 20, 128 }));
+    EXPECT_EQ(bgr, (Bytes {10, 10, 10, 20, 20, 20}));
+    EXPECT_EQ(bgra, (Bytes {10, 10, 10, 255, 20, 20, 20, 255}));
+    EXPECT_EQ(yuyv, (Bytes {10, 128, 20, 128}));
     EXPECT_EQ(back, grey);
 }
 
 TEST(BgrConvertersTest, GreyAndBgraAndYuyv)
 {
-    const Bytes bgr = { 0, 0, 0, 255, 255, 255, 255, 0, 0 }; // black, white, blue
+    const Bytes bgr = {0, 0, 0, 255, 255, 255, 255, 0, 0}; // black, white, blue
     Bytes grey(3), bgra(12), yuyv(6);
     ConvertBgrToGrey(bgr.data(), grey.data(), 3, 1);
     ConvertBgrToBgra32(bgr.data(), bgra.data(), 3, 1);
     ConvertBgrToYuyv(bgr.data(), yuyv.data(), 3, 1);
-    EXPECT_EQ(grey, (Bytes { 0, 255, 28 })); // 0.11 x 255 + 0.5
-    EXPECT_EQ(bgra, (Bytes { 0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255 }));
-    EXPECT_EQ(yuyv[0], 16); // black luma
+    EXPECT_EQ(grey, (Bytes {0, 255, 28})); // 0.11 x 255 + 0.5
+    EXPECT_EQ(bgra, (Bytes {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 255}));
+    EXPECT_EQ(yuyv[0], 16);  // black luma
     EXPECT_EQ(yuyv[1], 128); // black Cb at an even pixel
     EXPECT_EQ(yuyv[2], 235); // white luma
     EXPECT_EQ(yuyv[3], 128); // white Cr at an odd pixel
@@ -164,7 +164,7 @@ TEST(BgrConvertersTest, GreyAndBgraAndYuyv)
 
 TEST(BgrConvertersTest, ChromaPhaseRestartsOnEachRow)
 {
-    const Bytes bgr = { 255, 0, 0, 255, 0, 0 }; // one blue pixel per row
+    const Bytes bgr = {255, 0, 0, 255, 0, 0}; // one blue pixel per row
     Bytes yuyv(4);
     ConvertBgrToYuyv(bgr.data(), yuyv.data(), 1, 2);
     EXPECT_EQ(yuyv[1], yuyv[3]); // both rows start with Cb

@@ -19,10 +19,10 @@ protected:
     void SetUp() override { fake_decoder::Reset(1); }
 
     std::shared_ptr<processing::MPEG4TimedSequenceProcessor> MakeProcessor(processing::ProcessorParams params
-                                                                            = processing::kLightStreamParams)
+                                                                           = processing::kLightStreamParams)
     {
-        auto decoder = std::make_shared<processing::MPEG4Decoder>(
-            processing::DecoderBinding::FromTable(fake_decoder::Table()));
+        auto decoder
+            = std::make_shared<processing::MPEG4Decoder>(processing::DecoderBinding::FromTable(fake_decoder::Table()));
         return std::make_shared<processing::MPEG4TimedSequenceProcessor>(params, 7, &pool_, decoder,
                                                                          utcClock_.Function(), localClock_.Function());
     }
@@ -31,7 +31,7 @@ protected:
     static test_streams::Bytes Block(const std::vector<double>& msTimes, std::uint8_t firstLuma = 1)
     {
         std::vector<double> times;
-        test_streams::Bytes payload = { 0, 0, 1 };
+        test_streams::Bytes payload = {0, 0, 1};
         for (std::size_t i = 0; i < msTimes.size(); ++i) {
             times.push_back(kBase + msTimes[i] * kMs);
             payload.push_back(static_cast<std::uint8_t>(firstLuma + i));
@@ -57,7 +57,7 @@ protected:
 
     static double MsOf(const TQuvFrame& frame) { return (frame.Time - kBase) / kMs; }
 
-    utils::ThreadPool pool_ { 1 };
-    FakeClock utcClock_ { 46000.25 };
-    FakeClock localClock_ { 46000.375 };
+    utils::ThreadPool pool_ {1};
+    FakeClock utcClock_ {46000.25};
+    FakeClock localClock_ {46000.375};
 };

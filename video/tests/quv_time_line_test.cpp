@@ -39,7 +39,7 @@ TEST(QuvTimeLineTest, SpeedIsKeptInRange)
     {
         double requested, kept;
     };
-    const Case cases[] = { { -3, 0.01 }, { 20000, 10000 }, { 0, 0 }, { 2.5, 2.5 } };
+    const Case cases[] = {{-3, 0.01}, {20000, 10000}, {0, 0}, {2.5, 2.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.requested);
         FakeClock clock;
@@ -76,10 +76,10 @@ TEST(TimeUnitsTest, MillisecondsAndCalendarDates)
     EXPECT_NEAR(DaysToMs(MsToDays(1234.5)), 1234.5, 1e-6);
     EXPECT_NEAR(MsToDays(86400000.0), 1.0, 1e-9);
     double ole = 0;
-    ASSERT_TRUE(SystemTimeToOleDate(SystemTime { 1900, 1, 1, 1, 12, 0, 0, 500 }, ole));
+    ASSERT_TRUE(SystemTimeToOleDate(SystemTime {1900, 1, 1, 1, 12, 0, 0, 500}, ole));
     EXPECT_NEAR(ole, 2.5 + MsToDays(500), 1e-9);
-    EXPECT_FALSE(SystemTimeToOleDate(SystemTime { 2023, 2, 3, 30, 0, 0, 0, 0 }, ole));
-    EXPECT_FALSE(SystemTimeToOleDate(SystemTime { 2023, 2, 3, 3, 24, 0, 0, 0 }, ole));
+    EXPECT_FALSE(SystemTimeToOleDate(SystemTime {2023, 2, 3, 30, 0, 0, 0, 0}, ole));
+    EXPECT_FALSE(SystemTimeToOleDate(SystemTime {2023, 2, 3, 3, 24, 0, 0, 0}, ole));
 }
 
 } // namespace

@@ -12,19 +12,19 @@ protected:
     {
         auto sequence = pool_.AcquireOrCreate(4);
         sequence->Clear();
-        sequence->Times = { firstTime, firstTime + 0.5 };
+        sequence->Times = {firstTime, firstTime + 0.5};
         return sequence;
     }
 
-    helpers::SequenceReusableStorage pool_ { 200 };
-    SequenceQueue queue_ { pool_ };
+    helpers::SequenceReusableStorage pool_ {200};
+    SequenceQueue queue_ {pool_};
 };
 
 TEST_F(SequenceQueueTest, KeepsTimeOrder)
 {
-    for (double t : { 30.0, 10.0, 20.0 })
+    for (double t : {30.0, 10.0, 20.0})
         ASSERT_TRUE(queue_.Insert(Block(t)));
-    EXPECT_EQ(queue_.FirstTimes(), (std::vector<double> { 10.0, 20.0, 30.0 }));
+    EXPECT_EQ(queue_.FirstTimes(), (std::vector<double> {10.0, 20.0, 30.0}));
 }
 
 TEST_F(SequenceQueueTest, DuplicateGoesBackToThePool)
@@ -43,7 +43,7 @@ TEST_F(SequenceQueueTest, TrimsBlocksBeforeTheCurrentOne)
         double newTime;
         std::uint32_t current;
     };
-    const Case cases[] = { { "new block at the end", 1000.0, 13 }, { "new block before the current", 35.5, 14 } };
+    const Case cases[] = {{"new block at the end", 1000.0, 13}, {"new block before the current", 35.5, 14}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         queue_.Clear();

@@ -21,16 +21,16 @@ TEST(SequenceReusableStorageTest, BestFitChoice)
         std::ptrdiff_t chosenIndex; // in the free list 100, 300, 200
     };
     const Case cases[] = {
-        { "smallest with room to spare", 150, 2 },
-        { "largest when none is big enough", 400, 1 },
-        { "exact fit", 300, 1 },
-        { "tie goes to the earlier", 250, 1 },
+        {"smallest with room to spare", 150, 2},
+        {"largest when none is big enough", 400, 1},
+        {"exact fit", 300, 1},
+        {"tie goes to the earlier", 250, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SequenceReusableStorage pool(10);
         std::vector<std::shared_ptr<processing::Sequence>> objects
-            = { WithCapacity(100), WithCapacity(300), WithCapacity(200) };
+            = {WithCapacity(100), WithCapacity(300), WithCapacity(200)};
         for (auto& object : objects)
             pool.Release(object);
         auto chosen = pool.AcquireOrCreate(c.size);

@@ -13,8 +13,8 @@ using test_streams::Chunk;
 constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kBase = 45000.5;
 
-const Bytes kShortCode = { 0, 0, 1, 0xB6, 0x11, 0x22 };
-const Bytes kLongCode = { 0, 0, 0, 1, 0x65, 0x88 };
+const Bytes kShortCode = {0, 0, 1, 0xB6, 0x11, 0x22};
+const Bytes kLongCode = {0, 0, 0, 1, 0x65, 0x88};
 
 std::vector<double> Stamps(int count, double step, double base = kBase)
 {
@@ -28,7 +28,7 @@ TEST(StartCodeKindTest, Kinds)
 {
     EXPECT_EQ(StartCodeKind(kLongCode.data(), 6), 2);
     EXPECT_EQ(StartCodeKind(kShortCode.data(), 6), 1);
-    const Bytes none = { 0, 1, 0, 1 };
+    const Bytes none = {0, 1, 0, 1};
     EXPECT_EQ(StartCodeKind(none.data(), 4), 0);
     EXPECT_EQ(StartCodeKind(kShortCode.data(), 3), 0);
 }
@@ -45,19 +45,18 @@ TEST(ParseSingleTableTest, RatesDurationsAndPayload)
         double base = kBase;
     };
     const Case cases[] = {
-        { "3 stamps a second apart", 3, kSecond, 1, 3 * kSecond },
-        { "26 stamps at 25 fps", 26, kSecond / 25, 25, 26 * kSecond / 25 },
-        { "one stamp", 1, 0.0, 0, 0.0 },
-        { "stamps running backwards", 3, -kSecond, 0, -3 * kSecond },
-        { "tiny span is clamped", 3, 1e-300, 4294967295u, 3e-300, 0.0 },
+        {"3 stamps a second apart", 3, kSecond, 1, 3 * kSecond},
+        {"26 stamps at 25 fps", 26, kSecond / 25, 25, 26 * kSecond / 25},
+        {"one stamp", 1, 0.0, 0, 0.0},
+        {"stamps running backwards", 3, -kSecond, 0, -3 * kSecond},
+        {"tiny span is clamped", 3, 1e-300, 4294967295u, 3e-300, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes block = test_streams::MakeSingleTableBlock(Stamps(c.count, c.step, c.base), kShortCode);
         Sequence copy, reference;
         ASSERT_TRUE(ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &copy, true));
-        ASSERT_TRUE(
-            ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &reference, false));
+        ASSERT_TRUE(ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &reference, false));
         EXPECT_EQ(copy.FramesPerSecond, c.fps);
         EXPECT_NEAR(copy.Duration, c.duration, 1e-10);
         EXPECT_EQ(copy.Times, Stamps(c.count, c.step, c.base));
@@ -79,14 +78,14 @@ TEST(ParseSingleTableTest, LyingLengthsFail)
         std::uint32_t value;
     };
     const Case cases[] = {
-        { "no stamps", 20, 0 },
-        { "more stamps than bytes", 20, 4 },
-        { "stamp count that overflows 32 bits", 20, 0x20000000 },
-        { "largest stamp count", 20, 0xFFFFFFFF },
-        { "payload under 4 bytes", 8, 3 },
-        { "payload past the end", 8, 7 },
-        { "payload length that overflows", 8, 0xFFFFFFF0 },
-        { "wrong tag", 0, 0x01386452 },
+        {"no stamps", 20, 0},
+        {"more stamps than bytes", 20, 4},
+        {"stamp count that overflows 32 bits", 20, 0x20000000},
+        {"largest stamp count", 20, 0xFFFFFFFF},
+        {"payload under 4 bytes", 8, 3},
+        {"payload past the end", 8, 7},
+        {"payload length that overflows", 8, 0xFFFFFFF0},
+        {"wrong tag", 0, 0x01386452},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,10 +94,10 @@ TEST(ParseSingleTableTest, LyingLengthsFail)
         Sequence target;
         EXPECT_FALSE(ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &target, true));
     }
-    Bytes noStartCode = test_streams::MakeSingleTableBlock(Stamps(2, kSecond), { 1, 2, 3, 4 });
+    Bytes noStartCode = test_streams::MakeSingleTableBlock(Stamps(2, kSecond), {1, 2, 3, 4});
     Sequence target;
-    EXPECT_FALSE(ParseSequenceSideData(noStartCode.data(), static_cast<std::uint32_t>(noStartCode.size()), &target,
-                                       true));
+    EXPECT_FALSE(
+        ParseSequenceSideData(noStartCode.data(), static_cast<std::uint32_t>(noStartCode.size()), &target, true));
     EXPECT_FALSE(ParseSequenceSideData(noStartCode.data(), 23, &target, true));
     EXPECT_FALSE(ParseSequenceSideData(nullptr, 100, &target, true));
     EXPECT_FALSE(ParseSequenceSideData(noStartCode.data(), 100, nullptr, true));
@@ -107,10 +106,10 @@ TEST(ParseSingleTableTest, LyingLengthsFail)
 TEST(ParseChunkedTest, SkipsShortChunksAndJoinsPayloads)
 {
     const Bytes block = test_streams::MakeChunkedBlock(
-        { { kBase, kLongCode }, { kBase + kSecond, { 0, 0 } }, { kBase + 2 * kSecond, kLongCode }, { kBase, {} } });
+        {{kBase, kLongCode}, {kBase + kSecond, {0, 0}}, {kBase + 2 * kSecond, kLongCode}, {kBase, {}}});
     Sequence copy, reference;
     ASSERT_TRUE(ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &copy, true));
-    EXPECT_EQ(copy.Times, (std::vector<double> { kBase, kBase + 2 * kSecond }));
+    EXPECT_EQ(copy.Times, (std::vector<double> {kBase, kBase + 2 * kSecond}));
     Bytes joined = kLongCode;
     joined.insert(joined.end(), kLongCode.begin(), kLongCode.end());
     EXPECT_EQ(copy.Bytes, joined);
@@ -126,23 +125,23 @@ TEST(ParseChunkedTest, SkipsShortChunksAndJoinsPayloads)
 
 TEST(ParseChunkedTest, TruncatedOrEmptyBlocksFail)
 {
-    Bytes block = test_streams::MakeChunkedBlock({ { kBase, kLongCode }, { kBase + kSecond, kLongCode } });
+    Bytes block = test_streams::MakeChunkedBlock({{kBase, kLongCode}, {kBase + kSecond, kLongCode}});
     Sequence target;
     EXPECT_FALSE(ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size() - 1), &target, true));
     test_streams::PutUint32(block, 24 + kLongCode.size() + 16, 0xFFFFFFFF);
     EXPECT_FALSE(ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &target, true));
-    const Bytes onlySkipped = test_streams::MakeChunkedBlock({ { kBase, { 0, 0 } } });
-    EXPECT_FALSE(ParseSequenceSideData(onlySkipped.data(), static_cast<std::uint32_t>(onlySkipped.size()), &target,
-                                       true));
+    const Bytes onlySkipped = test_streams::MakeChunkedBlock({{kBase, {0, 0}}});
+    EXPECT_FALSE(
+        ParseSequenceSideData(onlySkipped.data(), static_cast<std::uint32_t>(onlySkipped.size()), &target, true));
 }
 
 TEST(RepresentativeTimeTest, OnlyOrUpperMiddleStamp)
 {
     Sequence sequence;
     EXPECT_EQ(RepresentativeTimeOf(sequence).Time, 0.0);
-    sequence.Times = { 5.0 };
+    sequence.Times = {5.0};
     EXPECT_TRUE(RepresentativeTimeOf(sequence).SingleStamp);
-    sequence.Times = { 1.0, 2.0, 3.0, 4.0 };
+    sequence.Times = {1.0, 2.0, 3.0, 4.0};
     EXPECT_EQ(RepresentativeTimeOf(sequence).Time, 3.0);
     EXPECT_FALSE(RepresentativeTimeOf(sequence).SingleStamp);
 }
@@ -153,7 +152,7 @@ TEST(ParseSequenceSideDataTest, SeededMutationsStayInBounds)
     std::mt19937 random(20240611);
     const Bytes seeds[] = {
         test_streams::MakeSingleTableBlock(Stamps(5, kSecond / 25), kShortCode),
-        test_streams::MakeChunkedBlock({ { kBase, kLongCode }, { kBase + kSecond, kShortCode } }),
+        test_streams::MakeChunkedBlock({{kBase, kLongCode}, {kBase + kSecond, kShortCode}}),
     };
     Sequence target;
     for (int round = 0; round < 20000; ++round) {
@@ -174,8 +173,8 @@ TEST(ParseSequenceSideDataTest, SeededMutationsStayInBounds)
                 break;
             }
         }
-        const bool parsed = ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &target,
-                                                  round % 3 != 0);
+        const bool parsed
+            = ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &target, round % 3 != 0);
         if (parsed) {
             ASSERT_FALSE(target.Times.empty());
         }

@@ -1,7 +1,7 @@
 #include "video/studio_converters.h"
 
-#include <gtest/gtest.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace processing {
@@ -11,13 +11,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(StudioConvertersTest, NeutralGreyAndStudioBlackAndWhite)
 {
-    const Bytes neutral = { 128, 128, 128, 128 };
+    const Bytes neutral = {128, 128, 128, 128};
     Bytes out(6);
     ASSERT_TRUE(ConvertYuyvToRgb24Yuv(out.data(), neutral.data(), 2, 1));
     EXPECT_EQ(out, Bytes(6, 128));
-    const Bytes studio = { 16, 128, 235, 128 };
+    const Bytes studio = {16, 128, 235, 128};
     ASSERT_TRUE(ConvertYuyvToBgr24Studio(out.data(), studio.data(), 2, 1));
-    EXPECT_EQ(out, (Bytes { 0, 0, 0, 254, 254, 254 }));
+    EXPECT_EQ(out, (Bytes {0, 0, 0, 254, 254, 254}));
     ASSERT_TRUE(ConvertYvyuToRgb24Studio(out.data(), studio.data(), 2, 1));
     EXPECT_EQ(out[0], 0);
     EXPECT_GE(out[3], 254);
@@ -25,7 +25,7 @@ TEST(StudioConvertersTest, NeutralGreyAndStudioBlackAndWhite)
 
 TEST(StudioConvertersTest, ChromaOrderOfEachForm)
 {
-    const Bytes crHigh = { 128, 128, 128, 255 }; // C2 = 255
+    const Bytes crHigh = {128, 128, 128, 255}; // C2 = 255
     Bytes out(6);
     ASSERT_TRUE(ConvertYuyvToBgr24Studio(out.data(), crHigh.data(), 2, 1));
     EXPECT_EQ(out[2], 255); // C2 is Cr: red

@@ -1,7 +1,7 @@
 #include "video/yuv_interleavers.h"
 
-#include <gtest/gtest.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
@@ -27,7 +27,7 @@ Planes RandomPlanes(int width, int height, int chromaRows, std::mt19937& random)
     p.y.resize(static_cast<std::size_t>(p.steps[0]) * height);
     p.second.resize(static_cast<std::size_t>(p.steps[1]) * chromaRows);
     p.third.resize(static_cast<std::size_t>(p.steps[2]) * chromaRows);
-    for (Bytes* plane : { &p.y, &p.second, &p.third })
+    for (Bytes* plane : {&p.y, &p.second, &p.third})
         for (auto& b : *plane)
             b = static_cast<std::uint8_t>(random());
     p.pointers[0] = p.y.data();
@@ -75,12 +75,12 @@ TEST(InterleaversTest, LargeAlignedPictureUsesStreamingStoresWithSameBytes)
 
 TEST(InterleaversTest, PixelOrderIsLumaThirdLumaSecond)
 {
-    const Bytes y = { 1, 2 }, second = { 3 }, third = { 4 };
-    const std::uint8_t* planes[3] = { y.data(), second.data(), third.data() };
-    const std::int32_t steps[3] = { 2, 1, 1 };
+    const Bytes y = {1, 2}, second = {3}, third = {4};
+    const std::uint8_t* planes[3] = {y.data(), second.data(), third.data()};
+    const std::int32_t steps[3] = {2, 1, 1};
     Bytes out(4);
     ASSERT_EQ(InterleaveYuv422ToYuyv(planes, steps, out.data(), 4, 2, 1), 0);
-    EXPECT_EQ(out, (Bytes { 1, 4, 2, 3 }));
+    EXPECT_EQ(out, (Bytes {1, 4, 2, 3}));
 }
 
 TEST(InterleaversTest, OddSizesAreRoundedDown)
@@ -103,9 +103,9 @@ TEST(InterleaversTest, RefusalCodes)
 {
     const Bytes plane(64, 0);
     Bytes out(256);
-    const std::uint8_t* good[3] = { plane.data(), plane.data(), plane.data() };
-    const std::uint8_t* nullChroma[3] = { plane.data(), nullptr, plane.data() };
-    const std::int32_t steps[3] = { 8, 4, 4 };
+    const std::uint8_t* good[3] = {plane.data(), plane.data(), plane.data()};
+    const std::uint8_t* nullChroma[3] = {plane.data(), nullptr, plane.data()};
+    const std::int32_t steps[3] = {8, 4, 4};
     EXPECT_EQ(InterleaveYuv420ToYuyv(good, steps, out.data(), 16, 1, 4), kInterleaveSizeTooSmall);
     EXPECT_EQ(InterleaveYuv420ToYuyv(good, steps, out.data(), 16, 4, 1), kInterleaveSizeTooSmall);
     EXPECT_EQ(InterleaveYuv420ToYuyv(nullChroma, steps, out.data(), 16, 4, 4), kInterleaveNullPointer);
@@ -119,10 +119,10 @@ TEST(InterleaversTest, RefusalCodes)
 
 TEST(AverageYuv444ToYuyvTest, AveragesChromaOfEachPair)
 {
-    const Bytes y = { 1, 2, 3, 4 }, cb = { 10, 21, 30, 30 }, cr = { 100, 101, 0, 255 };
+    const Bytes y = {1, 2, 3, 4}, cb = {10, 21, 30, 30}, cr = {100, 101, 0, 255};
     Bytes out(8);
     AverageYuv444ToYuyv(y.data(), cb.data(), cr.data(), out.data(), 4, 1);
-    EXPECT_EQ(out, (Bytes { 1, 15, 2, 100, 3, 30, 4, 127 }));
+    EXPECT_EQ(out, (Bytes {1, 15, 2, 100, 3, 30, 4, 127}));
 }
 
 } // namespace

@@ -116,11 +116,11 @@ Outcome ArchiveRead(ClientCore& client, int, FakeVideoServer&)
     double time = 0.0;
     int sideLength = 0;
     int length = 0;
-    const int result = client.Arch_ReadNextAJPG(kArchiveKind, 0, &camera, filter.get(), &flags, &time,
-                                                side.data(), &sideLength, frame.data(), &length);
+    const int result = client.Arch_ReadNextAJPG(kArchiveKind, 0, &camera, filter.get(), &flags, &time, side.data(),
+                                                &sideLength, frame.data(), &length);
     const std::vector<std::uint8_t> picture = ArchivePicture(0);
-    const bool same = length == static_cast<int>(picture.size())
-        && std::equal(picture.begin(), picture.end(), frame.begin());
+    const bool same
+        = length == static_cast<int>(picture.size()) && std::equal(picture.begin(), picture.end(), frame.begin());
     return {result, same && camera == kArchiveCamera && time == kArchiveTimes[0]};
 }
 
@@ -142,23 +142,34 @@ const Probe kProbes[] = {
     {"Watchdog", protocol::kWatchdog, true, 0, 0, kFailed, kFailed, 0, Watchdog},
     {"CameraStatus", protocol::kGetCamsStatus, true, kOk, kOk, kFailed, kFailed, kFailed, CameraStatus},
     {"CameraName", protocol::kReadCamName, true, kOk, kOk, kFailed, kFailed, kFailed, CameraName},
-    {"ProtocolEvent", protocol::kGetProtocolEvent, true, kOk, kFailed, kFailed, kFailed, kFailed,
-     ProtocolEvent},
+    {"ProtocolEvent", protocol::kGetProtocolEvent, true, kOk, kFailed, kFailed, kFailed, kFailed, ProtocolEvent},
     {"LiveFrames", protocol::kGetRealSerialAJPG, true, kOk, kFailed, kFailed, kFailed, kFailed, LiveFrames},
     {"LiveFramesPlainForm", protocol::kGetRealSerialAJPG, true, kOk, kFailed, kFailed, kFailed, kFailed,
      LiveFramesPlainForm},
-    {"ArchiveRange", protocol::ArchiveCommand(kArchiveKind, protocol::kArchiveRange), false, kOk, kNone,
-     kNone, kNone, kNone, ArchiveRange},
-    {"ArchiveSeek", protocol::ArchiveCommand(kArchiveKind, protocol::kArchiveSeek), false, 0, kFailed,
-     kFailed, kFailed, kFailed, ArchiveSeek},
-    {"ArchiveRead", protocol::ArchiveCommand(kArchiveKind, protocol::kArchiveNextFrame), true, kOk,
-     kFailed, kFailed, kFailed, kFailed, ArchiveRead},
+    {"ArchiveRange", protocol::ArchiveCommand(kArchiveKind, protocol::kArchiveRange), false, kOk, kNone, kNone, kNone,
+     kNone, ArchiveRange},
+    {"ArchiveSeek", protocol::ArchiveCommand(kArchiveKind, protocol::kArchiveSeek), false, 0, kFailed, kFailed, kFailed,
+     kFailed, ArchiveSeek},
+    {"ArchiveRead", protocol::ArchiveCommand(kArchiveKind, protocol::kArchiveNextFrame), true, kOk, kFailed, kFailed,
+     kFailed, kFailed, ArchiveRead},
     // Pan/tilt takes any 80 bytes as its answer.
     {"PanTilt", protocol::kQuvCamTele, false, kTeleResult, kTeleResult, kNone, kNone, kNone, PanTilt},
 };
 
-enum class Misbehaviour { Silence, Close, Reset, Reject, Slowness };
-enum class Where { Anywhere, BeforeBlocks, InBlocks };
+enum class Misbehaviour
+{
+    Silence,
+    Close,
+    Reset,
+    Reject,
+    Slowness
+};
+enum class Where
+{
+    Anywhere,
+    BeforeBlocks,
+    InBlocks
+};
 
 struct Fault
 {
@@ -181,8 +192,7 @@ FakeFaults Make(void (*set)(FakeFaults&))
 }
 
 const Fault kFaults[] = {
-    {"SilentFromTheStart", Misbehaviour::Silence, Where::BeforeBlocks,
-     Make([](FakeFaults& f) { f.Silent = true; })},
+    {"SilentFromTheStart", Misbehaviour::Silence, Where::BeforeBlocks, Make([](FakeFaults& f) { f.Silent = true; })},
     {"SilentMidHeader", Misbehaviour::Silence, Where::BeforeBlocks,
      Make([](FakeFaults& f) { f.SilentAfterBytes = kHalfHeader; })},
     {"SilentMidBlocks", Misbehaviour::Silence, Where::InBlocks,
@@ -196,14 +206,19 @@ const Fault kFaults[] = {
     {"ResetsAfterAnswering", Misbehaviour::Reset, Where::Anywhere,
      Make([](FakeFaults& f) { f.ResetAfterAnswer = true; })},
     {"WrongMagic", Misbehaviour::Reject, Where::Anywhere, Make([](FakeFaults& f) { f.WrongMagic = true; })},
-    {"WrongCommand", Misbehaviour::Reject, Where::Anywhere,
-     Make([](FakeFaults& f) { f.WrongCommand = true; })},
+    {"WrongCommand", Misbehaviour::Reject, Where::Anywhere, Make([](FakeFaults& f) { f.WrongCommand = true; })},
     {"SlowWithinTheTimeOut", Misbehaviour::Slowness, Where::Anywhere,
      Make([](FakeFaults& f) { f.Delay = kSlowAnswer; })},
 };
 
 // How the faulted exchange ends.
-enum class Ending { Answered, Rejected, Lost, AnsweredThenLost };
+enum class Ending
+{
+    Answered,
+    Rejected,
+    Lost,
+    AnsweredThenLost
+};
 
 struct Expected
 {
@@ -313,9 +328,8 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<Fault, Probe>>& inf
     return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param).Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FailingServerTest, testing::Combine(testing::ValuesIn(kFaults),
-                                                                     testing::ValuesIn(kProbes)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Faults, FailingServerTest,
+                         testing::Combine(testing::ValuesIn(kFaults), testing::ValuesIn(kProbes)), CaseName);
 
 } // namespace
 } // namespace fault_test

@@ -85,8 +85,7 @@ inline LiveRound FetchLiveFrames(ClientCore& client, int handle, int cameras)
 class FaultBench
 {
 public:
-    explicit FaultBench(int cameras = kCameras)
-        : cameras_(cameras)
+    explicit FaultBench(int cameras = kCameras) : cameras_(cameras)
     {
         client_.SetConnectionTimeouts(FaultTimeouts());
         EXPECT_TRUE(StartServer());
@@ -189,8 +188,8 @@ public:
             return testing::AssertionFailure() << "camera name out of step";
         const LiveRound live = FetchLiveFrames(client_, handle_, cameras_);
         if (!live.AllPictures)
-            return testing::AssertionFailure() << "live frames out of step: result " << live.Result << ", "
-                                               << live.Count << " records";
+            return testing::AssertionFailure()
+                   << "live frames out of step: result " << live.Result << ", " << live.Count << " records";
         return testing::AssertionSuccess();
     }
 

@@ -129,8 +129,8 @@ int ArchiveRead(ClientCore& client, int)
     double time = 0.0;
     int sideLength = 0;
     int length = 0;
-    const int result = client.Arch_ReadNextAJPG(kArchiveKind, 0, &camera, filter.get(), &flags, &time,
-                                                side.data(), &sideLength, frame.data(), &length);
+    const int result = client.Arch_ReadNextAJPG(kArchiveKind, 0, &camera, filter.get(), &flags, &time, side.data(),
+                                                &sideLength, frame.data(), &length);
     return result == client_result::kSuccess ? length : result;
 }
 
@@ -145,26 +145,26 @@ struct Lie
     protocol::Command Command;
     FakeAnswer (*Answer)(const FakeRequest& request, bool lie);
     int (*Run)(ClientCore& client, int handle);
-    int Lied;             // the result of the lying exchange
-    TSocketState State;   // the connection's state after it
-    int Truthful;         // the result of a truthful one
+    int Lied;           // the result of the lying exchange
+    TSocketState State; // the connection's state after it
+    int Truthful;       // the result of a truthful one
 };
 
 const int kPictureLength = static_cast<int>(ArchivePicture(0).size());
 
 const Lie kLies[] = {
     {"LoginDescriptionShorterThanSent", protocol::kData,
-     [](const FakeRequest& r, bool lie) { return Description(r, lie, 100); }, Login,
-     FakeVideoServer::kLoginAccepted, socket_state::kConnected, FakeVideoServer::kLoginAccepted},
+     [](const FakeRequest& r, bool lie) { return Description(r, lie, 100); }, Login, FakeVideoServer::kLoginAccepted,
+     socket_state::kConnected, FakeVideoServer::kLoginAccepted},
     {"LoginDescriptionLongerThanSent", protocol::kData,
-     [](const FakeRequest& r, bool lie) { return Description(r, lie, sizeof(TServerData) + kMissingBytes); },
-     Login, client_result::kDataBadAnswer, socket_state::kNoHost, FakeVideoServer::kLoginAccepted},
+     [](const FakeRequest& r, bool lie) { return Description(r, lie, sizeof(TServerData) + kMissingBytes); }, Login,
+     client_result::kDataBadAnswer, socket_state::kNoHost, FakeVideoServer::kLoginAccepted},
     {"AlarmCountAboveTheEntriesSent", protocol::kWatchdog,
-     [](const FakeRequest& r, bool lie) { return Alarms(r, lie, kCameras + 2); }, Watchdog,
-     client_result::kFailure, socket_state::kNoHost, 0},
+     [](const FakeRequest& r, bool lie) { return Alarms(r, lie, kCameras + 2); }, Watchdog, client_result::kFailure,
+     socket_state::kNoHost, 0},
     {"AlarmCountBelowTheEntriesSent", protocol::kWatchdog,
-     [](const FakeRequest& r, bool lie) { return Alarms(r, lie, kCameras - 2); }, Watchdog, 0,
-     socket_state::kConnected, 0},
+     [](const FakeRequest& r, bool lie) { return Alarms(r, lie, kCameras - 2); }, Watchdog, 0, socket_state::kConnected,
+     0},
     {"StatusBlockLongerThanSent", protocol::kGetCamsStatus,
      [](const FakeRequest& r, bool lie) {
          FakeAnswer answer = FakeAnswer::EchoOf(r.Header);
@@ -183,11 +183,11 @@ const Lie kLies[] = {
      },
      CameraName, client_result::kSuccess, socket_state::kConnected, client_result::kSuccess},
     {"LiveRecordCountAboveTheRecordsBlock", protocol::kGetRealSerialAJPG,
-     [](const FakeRequest& r, bool lie) { return Live(r, 0, lie ? kExtraRecords : 0, 0); },
-     LiveFramesWithEveryPicture, client_result::kSuccess, socket_state::kConnected, client_result::kSuccess},
+     [](const FakeRequest& r, bool lie) { return Live(r, 0, lie ? kExtraRecords : 0, 0); }, LiveFramesWithEveryPicture,
+     client_result::kSuccess, socket_state::kConnected, client_result::kSuccess},
     {"LiveRecordsBlockWithATail", protocol::kGetRealSerialAJPG,
-     [](const FakeRequest& r, bool lie) { return Live(r, 0, 0, lie ? kTailBytes : 0); },
-     LiveFramesWithEveryPicture, client_result::kSuccess, socket_state::kConnected, client_result::kSuccess},
+     [](const FakeRequest& r, bool lie) { return Live(r, 0, 0, lie ? kTailBytes : 0); }, LiveFramesWithEveryPicture,
+     client_result::kSuccess, socket_state::kConnected, client_result::kSuccess},
     {"LiveFrameLongerThanAnnounced", protocol::kGetRealSerialAJPG,
      [](const FakeRequest& r, bool lie) { return Live(r, lie ? -kShortFrame : 0, 0, 0); }, LiveFrames,
      client_result::kSuccess, socket_state::kConnected, client_result::kSuccess},
