@@ -74,6 +74,17 @@ inline std::string GoldenFile(const char* name)
     return FileText(QStringLiteral(QUVMAP_FOUNDATION_TEST_DATA "/") + name);
 }
 
+// depth elements "a", each inside the one before.
+inline std::string NestedElements(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
 // Sealed values carry a random nonce; the layout is compared with each one
 // replaced by the marker and "MASKED".
 inline std::string MaskSealed(const std::string& text)
