@@ -18,6 +18,28 @@ namespace foundation_tests {
 // "Склад №1" in Windows-1251: record texts are these bytes, written as they stand.
 inline const std::string kCyrillic = "\xD1\xEA\xEB\xE0\xE4 \xB9"
                                      "1";
+// The same text in UTF-8, as an editor that re-saved a file writes it, and the
+// byte-order mark such an editor puts first.
+inline const std::string kCyrillicUtf8 = "\xD0\xA1\xD0\xBA\xD0\xBB\xD0\xB0\xD0\xB4 \xE2\x84\x96"
+                                         "1";
+inline const std::string kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Files re-saved as UTF-8 (with the mark) and files as written (without):
+// the bytes of kCyrillic in the record either way; UTF-8 without the mark is
+// taken byte for byte, as any file without the mark.
+struct EncodingCase
+{
+    const char* name;
+    std::string mark;
+    std::string text;
+    std::string read;
+};
+inline const EncodingCase kEncodingCases[] = {
+    {"UTF-8 with the mark", kUtf8ByteOrderMark, kCyrillicUtf8, kCyrillic},
+    {"Windows-1251", "", kCyrillic, kCyrillic},
+    {"UTF-8 without the mark", "", kCyrillicUtf8, kCyrillicUtf8},
+};
+
 // What the XML printer must escape, and a text that looks like a character reference.
 inline const std::string kXmlSpecials = "<a & b> \"q\" 'a' &#x41; tab\t";
 

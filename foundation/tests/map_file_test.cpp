@@ -323,6 +323,24 @@ TEST_F(MapFileTest, RootVersionAndListReplacement)
     }
 }
 
+TEST_F(MapFileTest, AFileWithAUtf8MarkIsReadAsUtf8AndWrittenAsBefore)
+{
+    for (const EncodingCase& c : kEncodingCases) {
+        SCOPED_TRACE(c.name);
+        const MapData read
+            = ReadText(c.mark + "<?xml version=\"1.0\" ?><QuvMap><Map Source=\"heliorama5\">" + "<HelioRama5 Server=\""
+                       + c.text + "\" Key=\"" + c.text + "\"/></Map>" + "<Scene Name=\"" + c.text
+                       + "\"/><Cameras><Camera Info=\"" + c.text + "\"/></Cameras></QuvMap>");
+        EXPECT_EQ(std::tie(read.MapServerHost, read.MapServerKey, read.Name), std::tie(c.read, c.read, c.read));
+        ASSERT_EQ(read.Cameras.size(), 1u);
+        EXPECT_EQ(read.Cameras[0].Info, c.read);
+
+        const std::string written = Write(read);
+        EXPECT_EQ(written.rfind("<?xml", 0), 0u) << "no mark";
+        EXPECT_NE(written.find("Name=\"" + c.read + "\""), std::string::npos);
+    }
+}
+
 TEST_F(MapFileTest, ClearTextSecretsLoadAndForeignSealedOnesReadEmpty)
 {
     const MapData clear = ReadText("<QuvMap><Map Source=\"heliorama5\">"

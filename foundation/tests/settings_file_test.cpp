@@ -205,6 +205,25 @@ TEST_F(SettingsFileTest, IntegersAreReadTolerantly)
     }
 }
 
+TEST_F(SettingsFileTest, AFileWithAUtf8MarkIsReadAsUtf8AndWrittenAsBefore)
+{
+    for (const EncodingCase& c : kEncodingCases) {
+        SCOPED_TRACE(c.name);
+        const GeneralSettings read
+            = ReadText(c.mark + "<?xml version=\"1.0\" ?><GeneralSettings><Common><LatestMap Name=\"" + c.text
+                       + "\"/></Common><Servers><Server Address=\"" + c.text + "\" Username=\"" + c.text
+                       + "\"/></Servers></GeneralSettings>");
+        EXPECT_EQ(read.LatestMapName, c.read);
+        ASSERT_EQ(read.Servers.size(), 1u);
+        EXPECT_EQ(read.Servers[0].Address, c.read);
+        EXPECT_EQ(read.Servers[0].Username, c.read);
+
+        const std::string written = FileText(Write(read));
+        EXPECT_EQ(written.rfind("<?xml", 0), 0u) << "no mark";
+        EXPECT_NE(written.find("Name=\"" + c.read + "\""), std::string::npos);
+    }
+}
+
 TEST_F(SettingsFileTest, ClearTextPasswordsLoadAndForeignSealedOnesReadEmpty)
 {
     const GeneralSettings clear = ReadText(
