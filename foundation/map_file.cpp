@@ -84,7 +84,7 @@ void ReadMapElement(const TiXmlElement& mapElement, MapData& map)
         ReadText(*e, "Path", map.FilePath);
     if (const TiXmlElement* e = mapElement.FirstChildElement("HelioRama5")) {
         ReadText(*e, "Server", map.MapServerHost);
-        ReadSecret(*e, "Key", map.MapServerKey);
+        ReadSecret(*e, "Key", map.MapServerKey, map.UnopenedMapServerKey);
         ReadInt(*e, "Port", map.MapServerPort);
     }
     if (const TiXmlElement* e = mapElement.FirstChildElement("CamerasSettings"))
@@ -146,7 +146,7 @@ bool WriteMapElement(TiXmlElement& root, const MapData& map)
     if (map.Source == MapData::kSourceMapServer) {
         TiXmlElement& server = AddChild(mapElement, "HelioRama5");
         WriteText(server, "Server", map.MapServerHost);
-        sealed = WriteSecret(server, "Key", map.MapServerKey);
+        sealed = WriteSecret(server, "Key", map.MapServerKey, map.UnopenedMapServerKey);
         WriteInt(server, "Port", map.MapServerPort);
     }
     WriteInt(AddChild(mapElement, "CamerasSettings"), "ShowAlarmsDM", map.ShowAlarmsDM);

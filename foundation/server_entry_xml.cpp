@@ -10,7 +10,7 @@ ServerEntry Read(const TiXmlElement& element)
 {
     ServerEntry server;
     ReadText(element, "Address", server.Address);
-    ReadSecret(element, "Username", server.Username);
+    ReadSecret(element, "Username", server.Username, server.UnopenedUsername);
     ReadInt(element, "Port", server.Port);
     ReadInt(element, "Traffic", server.Traffic);
     return server;
@@ -19,7 +19,7 @@ ServerEntry Read(const TiXmlElement& element)
 bool Write(TiXmlElement& element, const ServerEntry& server)
 {
     WriteText(element, "Address", server.Address);
-    const bool sealed = WriteSecret(element, "Username", server.Username);
+    const bool sealed = WriteSecret(element, "Username", server.Username, server.UnopenedUsername);
     WriteInt(element, "Port", server.Port);
     WriteInt(element, "Traffic", server.Traffic);
     return sealed;

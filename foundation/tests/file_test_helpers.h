@@ -45,7 +45,7 @@ inline const std::string kXmlSpecials = "<a & b> \"q\" 'a' &#x41; tab\t";
 
 inline auto Fields(const ServerEntry& s)
 {
-    return std::tie(s.Address, s.Username, s.Port, s.Traffic, s.Status);
+    return std::tie(s.Address, s.Username, s.Port, s.Traffic, s.Status, s.UnopenedUsername);
 }
 
 inline auto Fields(const CameraWindowSettings& w)
@@ -83,7 +83,7 @@ inline auto ScalarFields(const GeneralSettings& s)
 inline auto ScalarFields(const MapData& m)
 {
     return std::tie(m.Name, m.CoordType, m.Lon1, m.Lat1, m.Lon2, m.Lat2, m.Source, m.FilePath, m.MapServerHost,
-                    m.MapServerKey, m.MapServerPort, m.ShowAlarmsDM, m.Version);
+                    m.MapServerKey, m.MapServerPort, m.ShowAlarmsDM, m.Version, m.UnopenedMapServerKey);
 }
 
 inline std::string FileText(const QString& path)
@@ -94,6 +94,14 @@ inline std::string FileText(const QString& path)
 inline std::string GoldenFile(const char* name)
 {
     return FileText(QStringLiteral(QUVMAP_FOUNDATION_TEST_DATA "/") + name);
+}
+
+inline std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
 // depth elements "a", each inside the one before.

@@ -341,21 +341,54 @@ TEST_F(MapFileTest, AFileWithAUtf8MarkIsReadAsUtf8AndWrittenAsBefore)
     }
 }
 
-TEST_F(MapFileTest, ClearTextSecretsLoadAndForeignSealedOnesReadEmpty)
+TEST_F(MapFileTest, StoredSecretsThatDoNotOpenAreWrittenBackAsTheyWere)
 {
-    const MapData clear = ReadText("<QuvMap><Map Source=\"heliorama5\">"
-                                   "<HelioRama5 Server=\"h\" Key=\"OldKey123456789\" Port=\"1\"/></Map>"
-                                   "<Servers><Server Address=\"a\" Username=\"old pw\"/></Servers></QuvMap>");
-    EXPECT_EQ(clear.MapServerKey, "OldKey123456789");
-    EXPECT_EQ(clear.Servers.at(0).Username, "old pw");
+    struct Case
+    {
+        const char* stored;
+        const char* secret;
+        bool writtenBack; // else sealed anew
+    };
+    const Case cases[] = {
+        {"OldKey123456789", "OldKey123456789", false},
+        {"quvsealed1:AAAA", "", true},
+        {"quvsealed1:", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string key = std::string("Key=\"") + c.stored + "\"";
+        const std::string password = std::string("Username=\"") + c.stored + "\"";
+        const MapData read = ReadText("<QuvMap><Map Source=\"heliorama5\"><HelioRama5 Server=\"h\" " + key
+                                      + "/></Map><Servers><Server Address=\"a\" " + password + "/></Servers></QuvMap>");
+        EXPECT_EQ(read.MapServerKey, c.secret);
+        EXPECT_EQ(read.Servers.at(0).Username, c.secret);
 
+        const std::string written = Write(read);
+        EXPECT_EQ(Occurrences(written, key), c.writtenBack ? 1u : 0u);
+        EXPECT_EQ(Occurrences(written, password), c.writtenBack ? 1u : 0u);
+    }
+}
+
+TEST_F(MapFileTest, SecretsSealedForAnotherUserSurviveItsSavesUnlessSetAnew)
+{
     Write(FullMap(MapData::kSourceMapServer));
-    ScopedSecretKey otherUsersKey;
-    ASSERT_TRUE(secret_protection::Protect("creates the other user's key").has_value());
+    {
+        ScopedSecretKey otherUsersKey;
+        ASSERT_TRUE(secret_protection::Protect("creates the other user's key").has_value());
+        MapData read = ReadBack();
+        EXPECT_EQ(read.MapServerHost, "maps.local");
+        EXPECT_EQ(read.MapServerKey, "");
+        EXPECT_EQ(read.Servers.at(0).Username, "");
+
+        read.MapServerKey = "NewKey123456789";
+        Write(read);
+        const MapData again = ReadBack();
+        EXPECT_EQ(again.MapServerKey, "NewKey123456789");
+        EXPECT_EQ(again.Servers.at(0).Username, "");
+    }
     const MapData read = ReadBack();
-    EXPECT_EQ(read.MapServerHost, "maps.local");
-    EXPECT_EQ(read.MapServerKey, "");
-    EXPECT_EQ(Fields(read.Servers.at(0)), std::make_tuple("video-1", "", 5001, 500000, 0));
+    EXPECT_EQ(Fields(read.Servers.at(0)), std::make_tuple("video-1", "server pw", 5001, 500000, 0, ""));
+    EXPECT_EQ(read.MapServerKey, "") << "set anew under the other user's key";
 }
 
 TEST_F(MapFileTest, CommaLocaleChangesNeitherWritingNorReading)
