@@ -85,7 +85,7 @@ void ReadMapElement(const TiXmlElement& mapElement, MapData& map)
     if (const TiXmlElement* e = mapElement.FirstChildElement("HelioRama5")) {
         ReadText(*e, "Server", map.MapServerHost);
         ReadSecret(*e, "Key", map.MapServerKey, map.UnopenedMapServerKey);
-        ReadInt(*e, "Port", map.MapServerPort);
+        ReadPort(*e, "Port", map.MapServerPort);
     }
     if (const TiXmlElement* e = mapElement.FirstChildElement("CamerasSettings"))
         ReadInt(*e, "ShowAlarmsDM", map.ShowAlarmsDM);

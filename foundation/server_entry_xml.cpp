@@ -11,7 +11,7 @@ ServerEntry Read(const TiXmlElement& element)
     ServerEntry server;
     ReadText(element, "Address", server.Address);
     ReadSecret(element, "Username", server.Username, server.UnopenedUsername);
-    ReadInt(element, "Port", server.Port);
+    ReadPort(element, "Port", server.Port);
     ReadInt(element, "Traffic", server.Traffic);
     return server;
 }

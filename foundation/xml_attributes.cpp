@@ -5,9 +5,23 @@
 
 namespace xml_attributes {
 
+namespace {
+
+constexpr int kPortMin = 1;
+constexpr int kPortMax = 65535;
+
+} // namespace
+
 void ReadInt(const TiXmlElement& element, const char* name, int& field)
 {
     number_text::ParseInt(element.Attribute(name), field);
+}
+
+void ReadPort(const TiXmlElement& element, const char* name, int& field)
+{
+    int port = 0;
+    if (number_text::ParseInt(element.Attribute(name), port))
+        field = port >= kPortMin && port <= kPortMax ? port : 0;
 }
 
 void ReadDouble(const TiXmlElement& element, const char* name, double& field)

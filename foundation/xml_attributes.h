@@ -8,6 +8,9 @@
 namespace xml_attributes {
 
 void ReadInt(const TiXmlElement& element, const char* name, int& field);
+// A TCP port; a number outside 1..65535 reads as 0 rather than being wrapped
+// into some other port by the resolver later.
+void ReadPort(const TiXmlElement& element, const char* name, int& field);
 void ReadDouble(const TiXmlElement& element, const char* name, double& field);
 void ReadText(const TiXmlElement& element, const char* name, std::string& field);
 // A secret in the sealed form (clear text from older files is accepted). A

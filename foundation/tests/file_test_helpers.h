@@ -40,6 +40,18 @@ inline const EncodingCase kEncodingCases[] = {
     {"UTF-8 without the mark", "", kCyrillicUtf8, kCyrillicUtf8},
 };
 
+// Port texts and how they read: outside 1..65535 as 0, which the resolver
+// would otherwise wrap into another port.
+struct PortCase
+{
+    const char* text;
+    int read;
+};
+inline const PortCase kPortCases[] = {
+    {"5002", 5002}, {"1", 1},  {"65535", 65535}, {"0", 0},           {"65536", 0},
+    {"70000", 0},   {"-1", 0}, {"-65535", 0},    {"99999999999", 0}, {"70000px", 0},
+};
+
 // What the XML printer must escape, and a text that looks like a character reference.
 inline const std::string kXmlSpecials = "<a & b> \"q\" 'a' &#x41; tab\t";
 

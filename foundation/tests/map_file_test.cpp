@@ -266,6 +266,18 @@ TEST_F(MapFileTest, CameraAttributesStartFromTheDefaults)
     }
 }
 
+TEST_F(MapFileTest, PortsOutsideTheTcpRangeReadAsZero)
+{
+    for (const PortCase& c : kPortCases) {
+        SCOPED_TRACE(c.text);
+        const std::string port = std::string("Port=\"") + c.text + "\"";
+        const MapData read = ReadText("<QuvMap><Map Source=\"heliorama5\"><HelioRama5 " + port
+                                      + "/></Map><Servers><Server " + port + "/></Servers></QuvMap>");
+        EXPECT_EQ(read.MapServerPort, c.read);
+        EXPECT_EQ(read.Servers.at(0).Port, c.read);
+    }
+}
+
 TEST_F(MapFileTest, PositionsAreWrittenCutTowardZero)
 {
     struct Case

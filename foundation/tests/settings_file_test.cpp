@@ -186,6 +186,19 @@ TEST_F(SettingsFileTest, ElementsStartFromTheirDefaults)
     EXPECT_EQ(ScalarFields(read), std::make_tuple(0, 1, 0, 400, 300, 1, 0, 1, "m"));
 }
 
+TEST_F(SettingsFileTest, PortsOutsideTheTcpRangeReadAsZero)
+{
+    for (const PortCase& c : kPortCases) {
+        SCOPED_TRACE(c.text);
+        const std::string port = std::string("Port=\"") + c.text + "\"";
+        const GeneralSettings read = ReadText("<GeneralSettings><Common><LatestMap Name=\"m\"><WindowsOnScreen><Window "
+                                              + port + "/></WindowsOnScreen></LatestMap></Common><Servers><Server "
+                                              + port + "/></Servers></GeneralSettings>");
+        EXPECT_EQ(read.Servers.at(0).Port, c.read);
+        EXPECT_EQ(read.WindowsOnScreen.at(0).Server.Port, c.read);
+    }
+}
+
 TEST_F(SettingsFileTest, IntegersAreReadTolerantly)
 {
     struct Case
