@@ -12,7 +12,6 @@ constexpr std::string_view kComment = "<!--";
 constexpr std::string_view kCommentEnd = "-->";
 constexpr std::string_view kCData = "<![CDATA[";
 constexpr std::string_view kCDataEnd = "]]>";
-constexpr std::string_view kEndTag = "</";
 constexpr std::string_view kDeclarationAttributes[] = {"version", "encoding", "standalone"};
 constexpr unsigned char kFirstHighByte = 127; // legacy mode takes these as letters
 
@@ -58,10 +57,10 @@ public:
 
     void Advance(std::size_t count = 1) { pos_ = std::min(pos_ + count, text_.size()); }
 
-    // To the next '<'; false at the end of the text.
-    bool NextMarkup()
+    // To the next of chars; false at the end of the text.
+    bool SkipToAnyOf(std::string_view chars)
     {
-        pos_ = std::min(text_.find('<', pos_), text_.size());
+        pos_ = std::min(text_.find_first_of(chars, pos_), text_.size());
         return !AtEnd();
     }
 
@@ -96,15 +95,15 @@ private:
 bool SkipStartTag(Cursor& cursor)
 {
     cursor.Advance();
-    while (!cursor.AtEnd()) {
+    while (cursor.SkipToAnyOf("\"'/>")) {
         if (IsQuote(cursor.Peek())) {
             cursor.SkipQuoted();
-        } else if (cursor.Peek() == '/' && cursor.Peek(1) == '>') {
-            cursor.Advance(2);
-            return false;
         } else if (cursor.Peek() == '>') {
             cursor.Advance();
             return true;
+        } else if (cursor.Peek(1) == '>') {
+            cursor.Advance(2);
+            return false;
         } else {
             cursor.Advance();
         }
@@ -155,20 +154,21 @@ int Depth(std::string_view text)
     Cursor cursor(text);
     int depth = 0;
     int deepest = 0;
-    while (cursor.NextMarkup()) {
-        if (cursor.AtIgnoringCase(kDeclaration)) {
+    while (cursor.SkipToAnyOf("<")) {
+        const char next = cursor.Peek(1);
+        if (next == '/') {
+            depth = std::max(depth - 1, 0);
+            cursor.SkipPast(">");
+        } else if (IsLetter(next)) {
+            deepest = std::max(deepest, depth + 1);
+            if (SkipStartTag(cursor))
+                ++depth;
+        } else if (cursor.AtIgnoringCase(kDeclaration)) {
             SkipDeclaration(cursor);
         } else if (cursor.At(kComment)) {
             cursor.SkipPast(kCommentEnd);
         } else if (cursor.At(kCData)) {
             cursor.SkipPast(kCDataEnd);
-        } else if (cursor.At(kEndTag)) {
-            depth = std::max(depth - 1, 0);
-            cursor.SkipPast(">");
-        } else if (IsLetter(cursor.Peek(1))) {
-            deepest = std::max(deepest, depth + 1);
-            if (SkipStartTag(cursor))
-                ++depth;
         } else {
             // Anything else ("<!DOCTYPE", "<?pi", "< ") is unknown markup up to the first '>'.
             cursor.SkipPast(">");
