@@ -42,4 +42,8 @@ struct MapData
     std::vector<ServerEntry> Servers;
     std::vector<MapCamera> Cameras;
     int Version = 1;
+    // A sealed key from the file that does not open here, kept as read while
+    // MapServerKey is empty, so that a save writes it back unless a key is set
+    // anew.
+    std::string UnopenedMapServerKey;
 };

@@ -84,8 +84,8 @@ void ReadMapElement(const TiXmlElement& mapElement, MapData& map)
         ReadText(*e, "Path", map.FilePath);
     if (const TiXmlElement* e = mapElement.FirstChildElement("HelioRama5")) {
         ReadText(*e, "Server", map.MapServerHost);
-        ReadSecret(*e, "Key", map.MapServerKey);
-        ReadInt(*e, "Port", map.MapServerPort);
+        ReadSecret(*e, "Key", map.MapServerKey, map.UnopenedMapServerKey);
+        ReadPort(*e, "Port", map.MapServerPort);
     }
     if (const TiXmlElement* e = mapElement.FirstChildElement("CamerasSettings"))
         ReadInt(*e, "ShowAlarmsDM", map.ShowAlarmsDM);
@@ -146,7 +146,7 @@ bool WriteMapElement(TiXmlElement& root, const MapData& map)
     if (map.Source == MapData::kSourceMapServer) {
         TiXmlElement& server = AddChild(mapElement, "HelioRama5");
         WriteText(server, "Server", map.MapServerHost);
-        sealed = WriteSecret(server, "Key", map.MapServerKey);
+        sealed = WriteSecret(server, "Key", map.MapServerKey, map.UnopenedMapServerKey);
         WriteInt(server, "Port", map.MapServerPort);
     }
     WriteInt(AddChild(mapElement, "CamerasSettings"), "ShowAlarmsDM", map.ShowAlarmsDM);

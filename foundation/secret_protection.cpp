@@ -97,7 +97,7 @@ std::optional<std::string> Protect(const std::string& secret)
     return kMarker + sealed.toBase64().toStdString();
 }
 
-std::string Unprotect(const std::string& stored)
+std::optional<std::string> Unprotect(const std::string& stored)
 {
     const std::size_t markerLength = std::strlen(kMarker);
     if (stored.compare(0, markerLength, kMarker) != 0)
@@ -108,20 +108,20 @@ std::string Unprotect(const std::string& stored)
     const std::size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (static_cast<std::size_t>(sealed.size()) < overhead) {
         qDebug() << "secret_protection: a sealed value is damaged";
-        return {};
+        return std::nullopt;
     }
 
     std::lock_guard<std::mutex> lock(gKeyMutex);
     const Key* key = LoadKey(false);
     if (!key)
-        return {};
+        return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
     std::string secret(sealed.size() - overhead, '\0');
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(&secret[0]), nonce + crypto_secretbox_NONCEBYTES,
                                    sealed.size() - crypto_secretbox_NONCEBYTES, nonce, key->data())
         != 0) {
         qDebug() << "secret_protection: a sealed value does not open with this user's key";
-        return {};
+        return std::nullopt;
     }
     return secret;
 }

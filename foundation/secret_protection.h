@@ -15,9 +15,9 @@ extern const char kMarker[];
 // secret stays empty.
 std::optional<std::string> Protect(const std::string& secret);
 
-// The secret behind a stored value. A sealed value that cannot be opened
-// (wrong key, damaged text) gives an empty secret and a trace.
-std::string Unprotect(const std::string& stored);
+// The secret behind a stored value; nullopt, with a trace, for a sealed value
+// that cannot be opened (wrong key, damaged text).
+std::optional<std::string> Unprotect(const std::string& stored);
 
 // The key file, 0600, created on first use. Defaults to "QuvMap/secret.key"
 // in the user's configuration folder; tests point it elsewhere.

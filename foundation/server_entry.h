@@ -16,4 +16,8 @@ struct ServerEntry
     int Traffic = kDefaultTraffic;
     // Carried with the entry, never read from or written to a file.
     int Status = 0;
+    // A sealed password from the file that does not open here (another user's
+    // key, a damaged text), kept as read while Username is empty, so that a
+    // save writes it back unless a password is set anew.
+    std::string UnopenedUsername;
 };

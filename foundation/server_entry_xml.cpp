@@ -10,8 +10,8 @@ ServerEntry Read(const TiXmlElement& element)
 {
     ServerEntry server;
     ReadText(element, "Address", server.Address);
-    ReadSecret(element, "Username", server.Username);
-    ReadInt(element, "Port", server.Port);
+    ReadSecret(element, "Username", server.Username, server.UnopenedUsername);
+    ReadPort(element, "Port", server.Port);
     ReadInt(element, "Traffic", server.Traffic);
     return server;
 }
@@ -19,7 +19,7 @@ ServerEntry Read(const TiXmlElement& element)
 bool Write(TiXmlElement& element, const ServerEntry& server)
 {
     WriteText(element, "Address", server.Address);
-    const bool sealed = WriteSecret(element, "Username", server.Username);
+    const bool sealed = WriteSecret(element, "Username", server.Username, server.UnopenedUsername);
     WriteInt(element, "Port", server.Port);
     WriteInt(element, "Traffic", server.Traffic);
     return sealed;

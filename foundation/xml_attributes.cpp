@@ -5,9 +5,23 @@
 
 namespace xml_attributes {
 
+namespace {
+
+constexpr int kPortMin = 1;
+constexpr int kPortMax = 65535;
+
+} // namespace
+
 void ReadInt(const TiXmlElement& element, const char* name, int& field)
 {
     number_text::ParseInt(element.Attribute(name), field);
+}
+
+void ReadPort(const TiXmlElement& element, const char* name, int& field)
+{
+    int port = 0;
+    if (number_text::ParseInt(element.Attribute(name), port))
+        field = port >= kPortMin && port <= kPortMax ? port : 0;
 }
 
 void ReadDouble(const TiXmlElement& element, const char* name, double& field)
@@ -21,10 +35,14 @@ void ReadText(const TiXmlElement& element, const char* name, std::string& field)
         field = text;
 }
 
-void ReadSecret(const TiXmlElement& element, const char* name, std::string& field)
+void ReadSecret(const TiXmlElement& element, const char* name, std::string& secret, std::string& unopened)
 {
-    if (const char* text = element.Attribute(name))
-        field = secret_protection::Unprotect(text);
+    const char* text = element.Attribute(name);
+    if (!text)
+        return;
+    const std::optional<std::string> opened = secret_protection::Unprotect(text);
+    secret = opened.value_or(std::string());
+    unopened = opened ? std::string() : std::string(text);
 }
 
 void WriteInt(TiXmlElement& element, const char* name, int value)
@@ -42,8 +60,12 @@ void WriteText(TiXmlElement& element, const char* name, const std::string& value
     element.SetAttribute(name, value);
 }
 
-bool WriteSecret(TiXmlElement& element, const char* name, const std::string& secret)
+bool WriteSecret(TiXmlElement& element, const char* name, const std::string& secret, const std::string& unopened)
 {
+    if (secret.empty() && !unopened.empty()) {
+        element.SetAttribute(name, unopened);
+        return true;
+    }
     const auto sealed = secret_protection::Protect(secret);
     if (!sealed)
         return false;

@@ -4,7 +4,9 @@
 #include <tinyxml.h>
 
 // TinyXML documents to and from files. Bytes are taken as they stand (legacy
-// 8-bit parsing); saving goes through a temporary file and a rename.
+// 8-bit parsing), except in a file that starts with a UTF-8 byte-order mark,
+// whose texts are converted to the record code page; saving writes record
+// bytes without a mark, through a temporary file and a rename.
 namespace xml_file {
 
 // Loads and parses; prints the trace "SettingsManager::ReadSettings load

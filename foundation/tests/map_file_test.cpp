@@ -266,6 +266,18 @@ TEST_F(MapFileTest, CameraAttributesStartFromTheDefaults)
     }
 }
 
+TEST_F(MapFileTest, PortsOutsideTheTcpRangeReadAsZero)
+{
+    for (const PortCase& c : kPortCases) {
+        SCOPED_TRACE(c.text);
+        const std::string port = std::string("Port=\"") + c.text + "\"";
+        const MapData read = ReadText("<QuvMap><Map Source=\"heliorama5\"><HelioRama5 " + port
+                                      + "/></Map><Servers><Server " + port + "/></Servers></QuvMap>");
+        EXPECT_EQ(read.MapServerPort, c.read);
+        EXPECT_EQ(read.Servers.at(0).Port, c.read);
+    }
+}
+
 TEST_F(MapFileTest, PositionsAreWrittenCutTowardZero)
 {
     struct Case
@@ -323,21 +335,72 @@ TEST_F(MapFileTest, RootVersionAndListReplacement)
     }
 }
 
-TEST_F(MapFileTest, ClearTextSecretsLoadAndForeignSealedOnesReadEmpty)
+TEST_F(MapFileTest, AFileWithAUtf8MarkIsReadAsUtf8AndWrittenAsBefore)
 {
-    const MapData clear = ReadText("<QuvMap><Map Source=\"heliorama5\">"
-                                   "<HelioRama5 Server=\"h\" Key=\"OldKey123456789\" Port=\"1\"/></Map>"
-                                   "<Servers><Server Address=\"a\" Username=\"old pw\"/></Servers></QuvMap>");
-    EXPECT_EQ(clear.MapServerKey, "OldKey123456789");
-    EXPECT_EQ(clear.Servers.at(0).Username, "old pw");
+    for (const EncodingCase& c : kEncodingCases) {
+        SCOPED_TRACE(c.name);
+        const MapData read
+            = ReadText(c.mark + "<?xml version=\"1.0\" ?><QuvMap><Map Source=\"heliorama5\">" + "<HelioRama5 Server=\""
+                       + c.text + "\" Key=\"" + c.text + "\"/></Map>" + "<Scene Name=\"" + c.text
+                       + "\"/><Cameras><Camera Info=\"" + c.text + "\"/></Cameras></QuvMap>");
+        EXPECT_EQ(std::tie(read.MapServerHost, read.MapServerKey, read.Name), std::tie(c.read, c.read, c.read));
+        ASSERT_EQ(read.Cameras.size(), 1u);
+        EXPECT_EQ(read.Cameras[0].Info, c.read);
 
+        const std::string written = Write(read);
+        EXPECT_EQ(written.rfind("<?xml", 0), 0u) << "no mark";
+        EXPECT_NE(written.find("Name=\"" + c.read + "\""), std::string::npos);
+    }
+}
+
+TEST_F(MapFileTest, StoredSecretsThatDoNotOpenAreWrittenBackAsTheyWere)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* secret;
+        bool writtenBack; // else sealed anew
+    };
+    const Case cases[] = {
+        {"OldKey123456789", "OldKey123456789", false},
+        {"quvsealed1:AAAA", "", true},
+        {"quvsealed1:", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string key = std::string("Key=\"") + c.stored + "\"";
+        const std::string password = std::string("Username=\"") + c.stored + "\"";
+        const MapData read = ReadText("<QuvMap><Map Source=\"heliorama5\"><HelioRama5 Server=\"h\" " + key
+                                      + "/></Map><Servers><Server Address=\"a\" " + password + "/></Servers></QuvMap>");
+        EXPECT_EQ(read.MapServerKey, c.secret);
+        EXPECT_EQ(read.Servers.at(0).Username, c.secret);
+
+        const std::string written = Write(read);
+        EXPECT_EQ(Occurrences(written, key), c.writtenBack ? 1u : 0u);
+        EXPECT_EQ(Occurrences(written, password), c.writtenBack ? 1u : 0u);
+    }
+}
+
+TEST_F(MapFileTest, SecretsSealedForAnotherUserSurviveItsSavesUnlessSetAnew)
+{
     Write(FullMap(MapData::kSourceMapServer));
-    ScopedSecretKey otherUsersKey;
-    ASSERT_TRUE(secret_protection::Protect("creates the other user's key").has_value());
+    {
+        ScopedSecretKey otherUsersKey;
+        ASSERT_TRUE(secret_protection::Protect("creates the other user's key").has_value());
+        MapData read = ReadBack();
+        EXPECT_EQ(read.MapServerHost, "maps.local");
+        EXPECT_EQ(read.MapServerKey, "");
+        EXPECT_EQ(read.Servers.at(0).Username, "");
+
+        read.MapServerKey = "NewKey123456789";
+        Write(read);
+        const MapData again = ReadBack();
+        EXPECT_EQ(again.MapServerKey, "NewKey123456789");
+        EXPECT_EQ(again.Servers.at(0).Username, "");
+    }
     const MapData read = ReadBack();
-    EXPECT_EQ(read.MapServerHost, "maps.local");
-    EXPECT_EQ(read.MapServerKey, "");
-    EXPECT_EQ(Fields(read.Servers.at(0)), std::make_tuple("video-1", "", 5001, 500000, 0));
+    EXPECT_EQ(Fields(read.Servers.at(0)), std::make_tuple("video-1", "server pw", 5001, 500000, 0, ""));
+    EXPECT_EQ(read.MapServerKey, "") << "set anew under the other user's key";
 }
 
 TEST_F(MapFileTest, CommaLocaleChangesNeitherWritingNorReading)

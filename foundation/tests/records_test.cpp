@@ -21,9 +21,9 @@ TEST(RecordsTest, ServerEntryAndWindowDefaults)
     const ServerEntry server;
     const CameraWindowSettings geometry;
     const WindowOnScreen window;
-    EXPECT_EQ(Fields(server), std::make_tuple("", "", 5001, 500000, 0));
+    EXPECT_EQ(Fields(server), std::make_tuple("", "", 5001, 500000, 0, ""));
     EXPECT_EQ(Fields(geometry), std::make_tuple(0, 0, 0, 0, 0, 0, 0, 0));
-    EXPECT_EQ(Fields(window), std::make_tuple(0, "", "", 5001, 500000, 0));
+    EXPECT_EQ(Fields(window), std::make_tuple(0, "", "", 5001, 500000, 0, ""));
 }
 
 TEST(RecordsTest, MapCameraDefaultsAreExactSinglePrecisionValues)
@@ -50,7 +50,7 @@ TEST(RecordsTest, MapDataDefaultsPointAtTheLocalMapServer)
     const MapData map;
     EXPECT_EQ(ScalarFields(map), std::make_tuple("", 0, 0.0, 0.0, 0.0, 0.0, 0, "",
                                                  local_codepage::FromQString(QSysInfo::machineHostName()),
-                                                 map_server_defaults::DefaultKey(), 5588, 0, 1));
+                                                 map_server_defaults::DefaultKey(), 5588, 0, 1, ""));
     EXPECT_TRUE(map.Servers.empty());
     EXPECT_TRUE(map.Cameras.empty());
 

@@ -59,7 +59,7 @@ TEST(SecretProtectionTest, UnmarkedValuesAreClearTextFromOlderFiles)
     }
 }
 
-TEST(SecretProtectionTest, ValuesThatDoNotOpenReadAsEmpty)
+TEST(SecretProtectionTest, ValuesThatDoNotOpenGiveNothing)
 {
     ScopedSecretKey key;
     std::string tampered = Sealed("secret");
@@ -73,7 +73,7 @@ TEST(SecretProtectionTest, ValuesThatDoNotOpenReadAsEmpty)
     };
     for (const std::string& stored : cases) {
         SCOPED_TRACE(stored);
-        EXPECT_EQ(Unprotect(stored), "");
+        EXPECT_EQ(Unprotect(stored), std::nullopt);
     }
 }
 
@@ -83,13 +83,13 @@ TEST(SecretProtectionTest, AnotherUsersKeyOpensNothing)
     const std::string sealed = Sealed("secret");
     {
         ScopedSecretKey missingKey;
-        EXPECT_EQ(Unprotect(sealed), "");
+        EXPECT_EQ(Unprotect(sealed), std::nullopt);
         EXPECT_FALSE(QFileInfo::exists(missingKey.Path())) << "reading must not create a key";
     }
     {
         ScopedSecretKey otherKey;
         Sealed("creates the other key");
-        EXPECT_EQ(Unprotect(sealed), "");
+        EXPECT_EQ(Unprotect(sealed), std::nullopt);
     }
     EXPECT_EQ(Unprotect(sealed), "secret");
 }

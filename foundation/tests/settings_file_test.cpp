@@ -180,10 +180,23 @@ TEST_F(SettingsFileTest, ElementsStartFromTheirDefaults)
     ASSERT_EQ(read.WindowsOnScreen.size(), 1u);
     ASSERT_EQ(read.Servers.size(), 1u);
     ASSERT_EQ(read.CameraWindows.size(), 1u);
-    EXPECT_EQ(Fields(read.WindowsOnScreen[0]), std::make_tuple(0, "h", "", 6000, 500000, 0));
-    EXPECT_EQ(Fields(read.Servers[0]), std::make_tuple("h2", "pw", 5001, 500000, 0));
+    EXPECT_EQ(Fields(read.WindowsOnScreen[0]), std::make_tuple(0, "h", "", 6000, 500000, 0, ""));
+    EXPECT_EQ(Fields(read.Servers[0]), std::make_tuple("h2", "pw", 5001, 500000, 0, ""));
     EXPECT_EQ(Fields(read.CameraWindows[0]), std::make_tuple(0, 5, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(ScalarFields(read), std::make_tuple(0, 1, 0, 400, 300, 1, 0, 1, "m"));
+}
+
+TEST_F(SettingsFileTest, PortsOutsideTheTcpRangeReadAsZero)
+{
+    for (const PortCase& c : kPortCases) {
+        SCOPED_TRACE(c.text);
+        const std::string port = std::string("Port=\"") + c.text + "\"";
+        const GeneralSettings read = ReadText("<GeneralSettings><Common><LatestMap Name=\"m\"><WindowsOnScreen><Window "
+                                              + port + "/></WindowsOnScreen></LatestMap></Common><Servers><Server "
+                                              + port + "/></Servers></GeneralSettings>");
+        EXPECT_EQ(read.Servers.at(0).Port, c.read);
+        EXPECT_EQ(read.WindowsOnScreen.at(0).Server.Port, c.read);
+    }
 }
 
 TEST_F(SettingsFileTest, IntegersAreReadTolerantly)
@@ -205,22 +218,75 @@ TEST_F(SettingsFileTest, IntegersAreReadTolerantly)
     }
 }
 
-TEST_F(SettingsFileTest, ClearTextPasswordsLoadAndForeignSealedOnesReadEmpty)
+TEST_F(SettingsFileTest, AFileWithAUtf8MarkIsReadAsUtf8AndWrittenAsBefore)
 {
-    const GeneralSettings clear = ReadText(
-        "<GeneralSettings><Common><LatestMap Name=\"m\"><WindowsOnScreen><Window Username=\"old window pw\"/>"
-        "</WindowsOnScreen></LatestMap></Common><Servers><Server Username=\"old pw\"/></Servers>"
-        "</GeneralSettings>");
-    EXPECT_EQ(clear.Servers.at(0).Username, "old pw");
-    EXPECT_EQ(clear.WindowsOnScreen.at(0).Server.Username, "old window pw");
+    for (const EncodingCase& c : kEncodingCases) {
+        SCOPED_TRACE(c.name);
+        const GeneralSettings read
+            = ReadText(c.mark + "<?xml version=\"1.0\" ?><GeneralSettings><Common><LatestMap Name=\"" + c.text
+                       + "\"/></Common><Servers><Server Address=\"" + c.text + "\" Username=\"" + c.text
+                       + "\"/></Servers></GeneralSettings>");
+        EXPECT_EQ(read.LatestMapName, c.read);
+        ASSERT_EQ(read.Servers.size(), 1u);
+        EXPECT_EQ(read.Servers[0].Address, c.read);
+        EXPECT_EQ(read.Servers[0].Username, c.read);
 
+        const std::string written = FileText(Write(read));
+        EXPECT_EQ(written.rfind("<?xml", 0), 0u) << "no mark";
+        EXPECT_NE(written.find("Name=\"" + c.read + "\""), std::string::npos);
+    }
+}
+
+TEST_F(SettingsFileTest, StoredPasswordsThatDoNotOpenAreWrittenBackAsTheyWere)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* password;
+        bool writtenBack; // else sealed anew
+    };
+    const Case cases[] = {
+        {"old pw", "old pw", false},
+        {"quvsealed1:AAAA", "", true},
+        {"quvsealed1:not base64 !!!", "", true},
+        {"quvsealed1:", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string attribute = std::string("Username=\"") + c.stored + "\"";
+        const GeneralSettings read = ReadText("<GeneralSettings><Common><LatestMap Name=\"m\"><WindowsOnScreen><Window "
+                                              + attribute + "/></WindowsOnScreen></LatestMap></Common><Servers><Server "
+                                              + attribute + "/></Servers></GeneralSettings>");
+        EXPECT_EQ(read.Servers.at(0).Username, c.password);
+        EXPECT_EQ(read.WindowsOnScreen.at(0).Server.Username, c.password);
+
+        EXPECT_EQ(Occurrences(FileText(Write(read)), attribute), c.writtenBack ? 2u : 0u);
+    }
+}
+
+TEST_F(SettingsFileTest, PasswordsSealedForAnotherUserSurviveItsSavesUnlessSetAnew)
+{
     const QString path = Write(FullSettings());
-    ScopedSecretKey otherUsersKey;
-    ASSERT_TRUE(secret_protection::Protect("creates the other user's key").has_value());
+    {
+        ScopedSecretKey otherUsersKey;
+        ASSERT_TRUE(secret_protection::Protect("creates the other user's key").has_value());
+        GeneralSettings read;
+        ASSERT_TRUE(SettingsManager::ReadSettings(read, path));
+        EXPECT_EQ(read.Servers.at(0).Username, "");
+        EXPECT_EQ(read.WindowsOnScreen.at(0).Server.Username, "");
+
+        read.Servers.at(0).Username = "new pw";
+        Write(read);
+        GeneralSettings again;
+        ASSERT_TRUE(SettingsManager::ReadSettings(again, path));
+        EXPECT_EQ(again.Servers.at(0).Username, "new pw");
+        EXPECT_EQ(again.WindowsOnScreen.at(0).Server.Username, "");
+    }
     GeneralSettings read;
     ASSERT_TRUE(SettingsManager::ReadSettings(read, path));
-    EXPECT_EQ(Fields(read.Servers.at(0)), std::make_tuple("video-1", "", 5002, 250000, 0));
-    EXPECT_EQ(read.WindowsOnScreen.at(0).Server.Username, "");
+    EXPECT_EQ(Fields(read.WindowsOnScreen.at(0).Server), std::make_tuple("video-1", "window pw", 5002, 250000, 0, ""));
+    EXPECT_EQ(read.Servers.at(0).Username, "") << "set anew under the other user's key";
+    EXPECT_EQ(read.Servers.at(1).Username, "");
 }
 
 TEST_F(SettingsFileTest, EmptyPathIsRefused)

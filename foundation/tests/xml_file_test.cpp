@@ -13,6 +13,7 @@
 
 namespace {
 
+using foundation_tests::NestedElements;
 using foundation_tests::ScopedFileSizeLimit;
 using foundation_tests::ScopedSecretKey;
 using test_support::TempFolder;
@@ -140,6 +141,41 @@ TEST(XmlFileTest, BothReadersTraceTheLoadResult)
         EXPECT_FALSE(format.read(folder.File("missing.xml")));
         EXPECT_EQ(ScopedTraceCapture::Captured(), QStringList({"SettingsManager::ReadSettings load result true",
                                                                "SettingsManager::ReadSettings load result false"}));
+    }
+}
+
+TEST(XmlFileTest, DeepOrHugeFilesAreRefusedBeforeTheParserSeesThem)
+{
+    constexpr qint64 kMaxBytes = qint64(64) * 1024 * 1024;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        qint64 size; // 0: as the text is; else padded with zero bytes, which the parser never reaches
+        bool read;
+    };
+    const Case cases[] = {
+        {"nested 256 deep", "<Root>" + NestedElements(255) + "</Root>", 0, true},
+        {"nested 257 deep", "<Root>" + NestedElements(256) + "</Root>", 0, false},
+        {"nested 50000 deep", "<Root>" + NestedElements(50000) + "</Root>", 0, false},
+        {"deep tags inside a comment", "<Root><!--" + NestedElements(50000) + "--></Root>", 0, true},
+        {"64 MiB", "<Root/>", kMaxBytes, true},
+        {"64 MiB and one byte", "<Root/>", kMaxBytes + 1, false},
+    };
+    ScopedSecretKey key;
+    TempFolder folder;
+    for (const Format& format : Formats()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format.name) + ", " + c.name);
+            const QString path = folder.Write("file.xml", QByteArray::fromStdString(c.text));
+            if (c.size) {
+                ASSERT_TRUE(QFile::resize(path, c.size));
+            }
+            ScopedTraceCapture traces;
+            EXPECT_EQ(format.read(path), c.read);
+            const QStringList refusals = ScopedTraceCapture::Captured().filter(" is not read: ");
+            EXPECT_EQ(refusals.size(), c.read ? 0 : 1) << refusals.join('\n').toStdString();
+        }
     }
 }
 
