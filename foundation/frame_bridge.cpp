@@ -49,21 +49,18 @@ struct FrameBridge::State
     bool Detached = false;
 };
 
-// Receives the wakes on the receiver's thread. Being the receiver's child, it
-// takes wakes still queued with it when the receiver goes, and detaches the
-// bridge then, so a receiver destroyed without Detach is never posted to.
+// Receives the wakes on the receiver's thread. As the receiver's child it goes
+// with the receiver, and Qt drops the wakes still queued for it; it detaches
+// the bridge then, so a receiver destroyed without Detach is never posted to.
 class FrameBridge::Waker : public QObject
 {
 public:
     Waker(QObject* receiver, std::shared_ptr<State> state) : QObject(receiver), state_(std::move(state)) { }
     ~Waker() override { state_->Detach(); }
 
-    Waker(const Waker&) = delete;
-    Waker& operator=(const Waker&) = delete;
-
 protected:
-    // The event is not read: it was made on a delivery thread, and Qt's queue
-    // hands it over where a race detector cannot see the hand-over.
+    // The event is not read: it was made on a delivery thread and handed over
+    // inside Qt, where the race detector does not see the synchronisation.
     void customEvent(QEvent*) override
     {
         {
@@ -120,7 +117,7 @@ bool FrameBridge::Deliver(const QImage& image, double time)
         pending = image.copy();
     } else {
         // The caller's rows may be packed tighter than ours: copy only the pixels.
-        const auto rowBytes = static_cast<std::size_t>((image.width() * image.depth() + 7) / 8);
+        const auto rowBytes = static_cast<std::size_t>((std::int64_t {image.width()} * image.depth() + 7) / 8);
         std::uint8_t* target = pending.bits();
         for (int y = 0; y < image.height(); ++y, target += pending.bytesPerLine())
             std::memcpy(target, image.constScanLine(y), rowBytes);
