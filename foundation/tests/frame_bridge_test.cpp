@@ -102,6 +102,30 @@ TEST_F(FrameBridgeTest, SwapsRedAndBlueAndKeepsRowsOfAnOddWidthApart)
     }
 }
 
+TEST_F(FrameBridgeTest, EveryPixelKeepsItsPlaceAndColour)
+{
+    constexpr int kWidth = 701;
+    constexpr int kHeight = 5;
+    const auto colourAt = [](int x, int y) {
+        return Bgr {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x / 256 + 16 * y),
+                    static_cast<std::uint8_t>(255 - x)};
+    };
+    std::vector<std::uint8_t> frame;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Bgr colour = colourAt(x, y);
+            frame.insert(frame.end(), {colour.Blue, colour.Green, colour.Red});
+        }
+    }
+    ASSERT_TRUE(Deliver(*bridge_, frame, kWidth, kHeight, 1.0));
+
+    FrameBridge::Picture picture;
+    ASSERT_TRUE(bridge_->Take(picture));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(picture.Image.pixel(x, y), ToRgb(colourAt(x, y))) << x << "," << y;
+}
+
 TEST_F(FrameBridgeTest, CopiesAnImageWhoseRowsArePackedTighterThanItsOwn)
 {
     constexpr int kWidth = 5;
