@@ -133,10 +133,12 @@ std::int32_t QUVLinker::TakeArchiveVideoFrame(std::int32_t kind, std::int32_t ca
                                               double nearTime)
 {
     ArchivePosition& position = archivePositions_[static_cast<std::size_t>(kind)];
-    // A seek restarts decoding.
+    // A seek restarts decoding of its own kind only: a plate lookup in one
+    // kind must not take the decoders of a playback going on in another.
     if (position.Changed) {
         position.Changed = false;
-        frameStorage_->RemoveAllEntries();
+        frameStorage_->RemoveEntriesWhere(
+            [kind](processing::StreamKey key) { return linker_stream_keys::IsArchiveKeyOfKind(key, kind); });
     }
     const std::int32_t streamBit = (flags >> kStreamBitShift) & 1;
     const std::int32_t handle = FindCameraServer(camera, nullptr);
