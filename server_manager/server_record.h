@@ -18,6 +18,7 @@ struct ServerRecord
 {
     static constexpr std::int32_t kDefaultBufferSize = 524288;
     static constexpr std::int32_t kDefaultPort = 5001;
+    static constexpr std::int32_t kPortMax = 65535;
     static constexpr int kTableSize = TServerData::kPresenceSize;
     static constexpr int kCamerasMax = 2048;
 
@@ -43,4 +44,8 @@ struct ServerRecord
     bool IsPresent(int position) const { return Description.Present[position] != 0; }
     // The 1-based cameras this server serves; zeros when it serves none.
     ServerCameraRange ServedRange() const;
+
+    // A port outside 1..65535 is taken as no port: the address resolver would
+    // wrap it to another one (70000 to 4464).
+    static std::int32_t PortOrDefault(std::int32_t port) { return port < 1 || port > kPortMax ? kDefaultPort : port; }
 };
