@@ -148,10 +148,19 @@ private:
     void TrimIdleDecoders();
     void PollServerStates(std::array<int, kServersMax>& failedPolls);
 
-    // Archive commands and pan/tilt: runs a client call under the main lock,
-    // kDone when its result is at least successFrom.
-    std::int32_t RunClientCommand(int successFrom, const std::function<int()>& call);
-    std::int32_t SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters, int successFrom);
+    // Which results of a client call make an archive command, an event or a
+    // pan/tilt call answer kDone.
+    enum class CommandSuccess
+    {
+        Positive,    // 1 and above: these entries answer 0 or below when they fail
+        NotNegative, // 0 and above: the event and index entries answer 0 when done
+        Always,      // the call answers a value, not a verdict
+    };
+    static bool Succeeded(CommandSuccess rule, int result);
+    // Runs a client call under the main lock.
+    std::int32_t RunClientCommand(CommandSuccess rule, const std::function<int()>& call);
+    // Main lock held.
+    std::int32_t SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters);
     std::int32_t& StoredTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
     std::int32_t ReadTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
 

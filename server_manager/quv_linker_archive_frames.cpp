@@ -4,6 +4,7 @@
 #include "server_manager/linker_stream_keys.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "server_client/client_limits.h"
 #include "server_client/critical_section_lock.h"
 
 #include <algorithm>
@@ -14,10 +15,9 @@ using namespace server_manager_codes;
 namespace {
 
 // The read buffer: the frame from its start, the side data from kSideOffset.
-constexpr std::size_t kArchiveBufferSize = 8000000;
-constexpr std::size_t kSideOffset = 6000000;
-constexpr std::int32_t kFrameRoom = static_cast<std::int32_t>(kSideOffset);
-constexpr std::int32_t kSideRoom = static_cast<std::int32_t>(kArchiveBufferSize - kSideOffset);
+constexpr std::size_t kSideOffset = client_limits::kArchiveFrameCapacity;
+constexpr std::int32_t kFrameRoom = static_cast<std::int32_t>(client_limits::kArchiveFrameCapacity);
+constexpr std::int32_t kSideRoom = static_cast<std::int32_t>(client_limits::kArchiveSideCapacity);
 constexpr std::int32_t kReadFlags = 0x15FF;
 constexpr std::int32_t kReadParamMax = 0xFFFFF;
 constexpr std::int32_t kMinPictureLength = 4;
@@ -50,7 +50,7 @@ std::int32_t QUVLinker::ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
     readParam = std::clamp(readParam, 0, kReadParamMax);
     if (!FillArchiveFilter(cameras))
         return kCameraNotPresent;
-    std::uint8_t* buffer = archiveBuffer_.Reserve(kArchiveBufferSize);
+    std::uint8_t* buffer = archiveBuffer_.Reserve(client_limits::kArchiveBufferSize);
     if (!buffer)
         return kFailed;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server_client/client_limits.h"
 #include "server_client/t_cam_alarm_data.h"
 #include "server_client/t_cam_status_data.h"
 #include "server_client/t_server_data.h"
@@ -20,7 +21,7 @@ struct ServerRecord
     static constexpr std::int32_t kDefaultPort = 5001;
     static constexpr std::int32_t kPortMax = 65535;
     static constexpr int kTableSize = TServerData::kPresenceSize;
-    static constexpr int kCamerasMax = 2048;
+    static constexpr int kCamerasMax = client_limits::kCamerasMax;
 
     std::int32_t Handle = 0; // 0 or below: not opened
     std::string LoginPassword;

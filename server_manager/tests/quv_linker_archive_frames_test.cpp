@@ -4,6 +4,7 @@
 #include "server_manager/asked_frame_format.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "server_client/client_limits.h"
 #include "tests/support/test_stream_generator.h"
 
 #include <gtest/gtest.h>
@@ -108,9 +109,9 @@ TEST_F(ArchiveFramesTest, AReadAsksWithTheFlagsTheFilterAndTheKindsPosition)
 TEST_F(ArchiveFramesTest, ResultCodes)
 {
     Answer tooLong = Frame(0, 45000.0, Bytes(16, 0));
-    tooLong.Length = 6000001;
+    tooLong.Length = static_cast<int>(client_limits::kArchiveFrameCapacity) + 1;
     Answer sideTooLong = Frame(0, 45000.0, Bytes(16, 0));
-    sideTooLong.SideLength = 2000001;
+    sideTooLong.SideLength = static_cast<int>(client_limits::kArchiveSideCapacity) + 1;
     Answer failed = Frame(0, 45000.0, frame_test::TiledJpeg(16, 8));
     failed.Result = 0;
     Bytes brokenJpeg = frame_test::TiledJpeg(16, 8);

@@ -3,6 +3,8 @@
 
 #include "server_manager/tests/linker_fixture.h"
 
+#include "server_client/client_link_type.h"
+
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,13 +15,13 @@ using namespace server_manager_codes;
 
 TEST(CreateServerManagerTest, BuildsTheThreeLinkTypesOnly)
 {
-    EXPECT_EQ(CreateServerManager(0, false), nullptr);
-    EXPECT_EQ(CreateServerManager(4, false), nullptr);
-    // No maker's library here: link type 1 builds a manager that never connects.
-    const auto makersLibrary = CreateServerManager(1, false);
+    EXPECT_EQ(CreateServerManager(client_link::kLibrary - 1, false), nullptr);
+    EXPECT_EQ(CreateServerManager(client_link::kClassForm + 1, false), nullptr);
+    // No maker's library here: its link type builds a manager that never connects.
+    const auto makersLibrary = CreateServerManager(client_link::kLibrary, false);
     ASSERT_NE(makersLibrary, nullptr);
     EXPECT_FALSE(makersLibrary->IsModuleLoaded());
-    for (const int linkType : {2, 3}) {
+    for (const int linkType : {client_link::kBuiltIn, client_link::kClassForm}) {
         SCOPED_TRACE(linkType);
         const auto manager = CreateServerManager(linkType, false);
         ASSERT_NE(manager, nullptr);
