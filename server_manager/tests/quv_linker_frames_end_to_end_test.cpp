@@ -1,6 +1,6 @@
 #include "server_manager/asked_frame_format.h"
+#include "server_manager/detail/quv_linker.h"
 #include "server_manager/normalise_password.h"
-#include "server_manager/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 
 #include "server_client/client_link_type.h"

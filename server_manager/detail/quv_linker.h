@@ -1,14 +1,14 @@
 #pragma once
 
-#include "server_manager/camera_frame_decoder.h"
+#include "server_manager/detail/camera_frame_decoder.h"
+#include "server_manager/detail/jpeg_frame_info.h"
+#include "server_manager/detail/live_answer_walker.h"
+#include "server_manager/detail/live_request_tables.h"
+#include "server_manager/detail/quv_dll_frame_sync.h"
+#include "server_manager/detail/raw_byte_buffer.h"
+#include "server_manager/detail/server_record.h"
+#include "server_manager/detail/stream_state.h"
 #include "server_manager/i_quv_server_manager.h"
-#include "server_manager/jpeg_frame_info.h"
-#include "server_manager/live_answer_walker.h"
-#include "server_manager/live_request_tables.h"
-#include "server_manager/quv_dll_frame_sync.h"
-#include "server_manager/raw_byte_buffer.h"
-#include "server_manager/server_record.h"
-#include "server_manager/stream_state.h"
 
 #include "foundation/platform/critical_section.h"
 #include "foundation/platform/manual_reset_event.h"
@@ -63,8 +63,8 @@ public:
     QUVLinker(const QUVLinker&) = delete;
     QUVLinker& operator=(const QUVLinker&) = delete;
 
-    // The client of a link type: 1 the maker's library, 2 the built-in
-    // entries, 3 the class-form client; null for any other type.
+    // The client of a link type (client_link): the maker's library, the
+    // built-in entries or the class-form client; null for any other type.
     static std::unique_ptr<IQuvModule> CreateModule(int moduleType);
 
     bool IsModuleLoaded() override;
@@ -247,7 +247,3 @@ private:
     platform::ManualResetEvent stopEvent_;
     std::thread worker_;
 };
-
-// The factory of the server manager: link types 1, 2 and 3 (see
-// QUVLinker::CreateModule); null for any other type.
-std::unique_ptr<IQuvServerManager> CreateServerManager(std::int32_t moduleType, bool noExApi);

@@ -1,4 +1,4 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_manager/server_manager_codes.h"
 
@@ -33,13 +33,6 @@ std::unique_ptr<IQuvModule> QUVLinker::CreateModule(int moduleType)
     default:
         return nullptr;
     }
-}
-
-std::unique_ptr<IQuvServerManager> CreateServerManager(std::int32_t moduleType, bool noExApi)
-{
-    if (!QUVLinker::CreateModule(moduleType))
-        return nullptr;
-    return std::make_unique<QUVLinker>(moduleType, noExApi);
 }
 
 QUVLinker::QUVLinker(int moduleType, bool noExApi) : QUVLinker(SetupFor(moduleType), noExApi)

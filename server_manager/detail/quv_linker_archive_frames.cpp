@@ -1,7 +1,7 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_manager/asked_frame_format.h"
-#include "server_manager/linker_stream_keys.h"
+#include "server_manager/detail/linker_stream_keys.h"
 #include "server_manager/server_manager_codes.h"
 
 #include "server_client/client_limits.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/platform/manual_reset_event.h"
 #include "server_client/client_limits.h"
+#include "server_manager/detail/frame_subscriber.h"
 #include "server_manager/frame_callback.h"
-#include "server_manager/frame_subscriber.h"
 #include "video/quv_time_line.h"
 #include "video/tquv_frame.h"
 
