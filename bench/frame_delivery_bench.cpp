@@ -3,10 +3,11 @@
 // from the server's answer to the frame callback (the server stamps whole
 // milliseconds, so the figures may read up to 1 ms high). Archive: how evenly
 // 25 frames a second reach the callback.
+#include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
-#include "server_manager/quv_linker.h"
 
 #include "foundation/time_conversions.h"
+#include "server_client/client_link_type.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/test_jpeg.h"
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kLinkBuiltInEntries = 2;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr double kFps = 25.0;
@@ -88,11 +88,9 @@ double Percentile(std::vector<double> values, double fraction)
 }
 
 // A manager connected to the server, its cameras described.
-std::unique_ptr<QUVLinker> ConnectedManager(const FakeVideoServer& server, int cameras)
+std::unique_ptr<IQuvServerManager> ConnectedManager(const FakeVideoServer& server, int cameras)
 {
-    QUVLinker::Setup setup;
-    setup.Module = QUVLinker::CreateModule(kLinkBuiltInEntries);
-    auto manager = std::make_unique<QUVLinker>(std::move(setup), false);
+    auto manager = CreateServerManager(client_link::kBuiltIn, false);
     std::int32_t count = 0;
     manager->AddServer("127.0.0.1", 0, server.Port(), 1, "bench", &count, false);
     manager->ConnectServers();
@@ -108,7 +106,7 @@ std::unique_ptr<QUVLinker> ConnectedManager(const FakeVideoServer& server, int c
 
 // Starts the server and connects a manager to it; null, with the run marked
 // as failed, when either does not happen.
-std::unique_ptr<QUVLinker> StartAndConnect(FakeVideoServer& server, benchmark::State& state)
+std::unique_ptr<IQuvServerManager> StartAndConnect(FakeVideoServer& server, benchmark::State& state)
 {
     if (!server.Start()) {
         state.SkipWithError("the fake server did not start");

@@ -4,10 +4,11 @@
 // frame against a bare TurboJPEG decode of the same frames.
 #include "bench/ratio_reporter.h"
 #include "server_manager/asked_frame_format.h"
-#include "server_manager/camera_frame_decoder.h"
+#include "server_manager/create_server_manager.h"
+#include "server_manager/detail/camera_frame_decoder.h"
 #include "server_manager/normalise_password.h"
-#include "server_manager/quv_linker.h"
 
+#include "server_client/client_link_type.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/test_jpeg.h"
 
@@ -28,7 +29,6 @@ constexpr int kHeight = 480;
 constexpr double kFps = 25.0;
 constexpr int kDistinctFrames = 25;
 constexpr int kQuality = 75;
-constexpr int kLinkBuiltInEntries = 2;
 constexpr auto kFetchRun = std::chrono::seconds(5);
 constexpr auto kConnectWait = std::chrono::seconds(20);
 
@@ -93,15 +93,13 @@ void BM_LiveFetch32Cameras(benchmark::State& state)
         state.SkipWithError("the fake server did not start");
         return;
     }
-    QUVLinker::Setup setup;
-    setup.Module = QUVLinker::CreateModule(kLinkBuiltInEntries);
-    QUVLinker linker(std::move(setup), false);
+    const auto linker = CreateServerManager(client_link::kBuiltIn, false);
     std::int32_t servers = 0;
-    linker.AddServer("127.0.0.1", 0, server.Port(), 1, "bench", &servers, false);
-    linker.ConnectServers();
+    linker->AddServer("127.0.0.1", 0, server.Port(), 1, "bench", &servers, false);
+    linker->ConnectServers();
     std::vector<ServerInfo> list;
     const auto connectDeadline = std::chrono::steady_clock::now() + kConnectWait;
-    while (!(linker.GetServerList(list) == 0 && list.size() == 1 && list[0].CameraCount == kCameras)) {
+    while (!(linker->GetServerList(list) == 0 && list.size() == 1 && list[0].CameraCount == kCameras)) {
         if (std::chrono::steady_clock::now() > connectDeadline) {
             state.SkipWithError("the server was not described");
             return;
@@ -122,7 +120,7 @@ void BM_LiveFetch32Cameras(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < kFetchRun) {
             std::int32_t count = 0;
-            if (linker.GetLiveFrames(&count, cameras, frames, asked_format::kBgr24) != 0)
+            if (linker->GetLiveFrames(&count, cameras, frames, asked_format::kBgr24) != 0)
                 continue;
             for (std::int32_t i = 0; i < count; ++i) {
                 const TQuvFrame& frame = frames[static_cast<std::size_t>(i)];

@@ -1,8 +1,8 @@
 #include "bench/ratio_reporter.h"
 #include "tests/support/test_jpeg.h"
+#include "video/detail/yuv_interleavers.h"
 #include "video/jpeg_decoder.h"
 #include "video/pixel_converters.h"
-#include "video/yuv_interleavers.h"
 
 #include <cstring>
 #include <libyuv/convert_argb.h>

@@ -1,10 +1,10 @@
 // JPEG pictures as live records and archive frames carry them: the SOF0 scan,
 // the header read and every decode of our TurboJPEG decoder, which must stay
 // usable for the next picture whatever it was handed before.
+#include "video/detail/jpeg_sof0_scanner.h"
 #include "video/jpeg_codes.h"
 #include "video/jpeg_decoder.h"
 #include "video/jpeg_encoder.h"
-#include "video/jpeg_sof0_scanner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // tail), bytes 2 and 3 give C and R, byte 4 nudges W and H off the picture's
 // size, and the rest is the mask.
 #include "server_manager/asked_frame_format.h"
-#include "server_manager/camera_frame_decoder.h"
+#include "server_manager/detail/camera_frame_decoder.h"
 
 #include "video/jpeg_encoder.h"
 

@@ -2,6 +2,7 @@
 
 #include "foundation/platform/debugger_output.h"
 #include "foundation/time_conversions.h"
+#include "server_manager/asked_frame_format.h"
 #include "server_manager/server_manager_codes.h"
 
 #include <cmath>
@@ -19,11 +20,6 @@ constexpr std::uint32_t kArchiveKind = 3;
 constexpr std::int32_t kSearchBackward = 0;
 constexpr bool kReadForward = false;
 constexpr std::int32_t kReadParam = 0;
-// The manager's conversion modes of ReadArchiveFrame.
-constexpr std::int32_t kConvertToBgr24 = 3;
-constexpr std::int32_t kConvertToGrey = 2;
-constexpr std::int32_t kConvertToJpeg = 1;
-constexpr std::int32_t kConvertNone = 0;
 
 std::mutex instanceMutex; // guards instanceCount; a leaf
 int instanceCount = 0;
@@ -45,13 +41,13 @@ std::int32_t ConversionModeOf(int frameKind)
 {
     switch (static_cast<FrameFormat>(frameKind)) {
     case FrameFormat::Bgr24:
-        return kConvertToBgr24;
+        return asked_format::kBgr24;
     case FrameFormat::Grey8:
-        return kConvertToGrey;
+        return asked_format::kDecoded;
     case FrameFormat::Jpeg:
-        return kConvertToJpeg;
+        return asked_format::kJpeg;
     default:
-        return kConvertNone;
+        return asked_format::kReceived;
     }
 }
 

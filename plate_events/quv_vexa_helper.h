@@ -33,7 +33,7 @@ class QuvVexaHelper
 {
 public:
     static constexpr std::int32_t kPlateEventKind = 4097;
-    static constexpr std::int32_t kChannelCount = 2048;
+    static constexpr std::int32_t kChannelCount = IQuvServerManager::kCamerasMax;
     static constexpr std::size_t kQueueCapacity = 10;
     static constexpr std::chrono::milliseconds kPollPeriod {100};
     // A server that keeps sending events gets no more reads than this per

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/platform/critical_section.h"
+#include "server_client/client_limits.h"
 #include "server_client/connection_timeouts.h"
 #include "server_client/packet_header.h"
 #include "server_client/protocol_commands.h"
@@ -36,7 +37,7 @@ class ClientCore
 {
 public:
     static constexpr int kMaxConnections = 63;
-    static constexpr int kCamerasMax = 2048;
+    static constexpr int kCamerasMax = client_limits::kCamerasMax;
     static constexpr std::size_t kBuiltInFlagBufferSize = 8192;
     // The flag buffer of the class-form client, and the size of the buffer the
     // library adapter hands to the second GetCamsStatus form.
@@ -45,9 +46,9 @@ public:
     // data per record, the archive frame and its side data.
     static constexpr std::size_t kCameraNameCapacity = 128;
     static constexpr std::size_t kStatusRecordsMax = 128;
-    static constexpr std::size_t kLiveDataPerRecord = 8000000;
-    static constexpr std::size_t kArchiveFrameCapacity = 6000000;
-    static constexpr std::size_t kArchiveSideCapacity = 2000000;
+    static constexpr std::size_t kLiveDataPerRecord = client_limits::kLiveDataPerRecord;
+    static constexpr std::size_t kArchiveFrameCapacity = client_limits::kArchiveFrameCapacity;
+    static constexpr std::size_t kArchiveSideCapacity = client_limits::kArchiveSideCapacity;
     static constexpr std::size_t kEventTextCapacity = 511;
     // Far above the largest legal answer (32 live records of 8,000,000 bytes).
     static constexpr std::uint64_t kAnswerBytesMax = 512ull * 1024 * 1024;

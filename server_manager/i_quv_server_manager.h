@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server_client/client_limits.h"
 #include "server_manager/camera_list_entry.h"
 #include "server_manager/camera_status.h"
 #include "server_manager/frame_callback.h"
@@ -22,6 +23,8 @@
 class IQuvServerManager
 {
 public:
+    static constexpr std::int32_t kCamerasMax = client_limits::kCamerasMax;
+
     virtual ~IQuvServerManager() = default;
 
     virtual bool IsModuleLoaded() = 0;

@@ -1,7 +1,7 @@
 #include "video/jpeg_decoder.h"
 
+#include "video/detail/yuv_interleavers.h"
 #include "video/jpeg_codes.h"
-#include "video/yuv_interleavers.h"
 
 #include <algorithm>
 #include <cstring>

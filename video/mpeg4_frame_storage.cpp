@@ -284,6 +284,14 @@ void MPEG4FrameStorage::RemoveEntry(StreamKey key)
     entries_.erase(found);
 }
 
+void MPEG4FrameStorage::RemoveEntriesWhere(const std::function<bool(StreamKey)>& matches)
+{
+    const auto firstMatch = std::stable_partition(entries_.begin(), entries_.end(),
+                                                  [&matches](const DecodeEntry& entry) { return !matches(entry.Key); });
+    std::for_each(firstMatch, entries_.end(), [this](DecodeEntry& entry) { ReleaseEntry(entry); });
+    entries_.erase(firstMatch, entries_.end());
+}
+
 void MPEG4FrameStorage::RemoveAllEntries()
 {
     for (DecodeEntry& entry : entries_)

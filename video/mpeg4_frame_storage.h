@@ -66,6 +66,8 @@ public:
     bool GetDecodedFrame(StreamKey key, TQuvFrame& out);
     void RemoveIdleEntries();
     void RemoveEntry(StreamKey key);
+    // Removes the entries whose keys match, keeping the others' pictures.
+    void RemoveEntriesWhere(const std::function<bool(StreamKey)>& matches);
     void RemoveAllEntries();
     std::size_t EntryCount() const { return entries_.size(); }
 

@@ -1,7 +1,9 @@
 #include "plate_events/quv_vexa_helper.h"
 
+#include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
-#include "server_manager/quv_linker.h"
+
+#include "server_client/client_link_type.h"
 #include "tests/support/fake_scenario.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/wait_until.h"
@@ -9,8 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int kLinkBuiltInEntries = 2;
 
 // Plate texts logged by our fake server reach the helper through the real
 // server manager and the built-in client.
@@ -23,9 +23,7 @@ TEST(PlateEventsEndToEndTest, APlateLoggedByTheServerIsTaken)
     server.QueueEvent(FakeScenario::PlateEventText(2, "A123BC77"));
     ASSERT_TRUE(server.Start());
 
-    QUVLinker::Setup setup;
-    setup.Module = QUVLinker::CreateModule(kLinkBuiltInEntries);
-    auto manager = std::make_shared<QUVLinker>(std::move(setup), false);
+    std::shared_ptr<IQuvServerManager> manager = CreateServerManager(client_link::kBuiltIn, false);
     std::int32_t count = 0;
     ASSERT_EQ(manager->AddServer("127.0.0.1", 0, server.Port(), 1, "pw", &count, false), 0);
     ASSERT_EQ(manager->ConnectServers(), 0);

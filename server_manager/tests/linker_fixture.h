@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 #include "tests/support/scripted_client_module.h"
 
 #include <chrono>

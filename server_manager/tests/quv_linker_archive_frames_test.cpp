@@ -4,6 +4,7 @@
 #include "server_manager/asked_frame_format.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "server_client/client_limits.h"
 #include "tests/support/test_stream_generator.h"
 
 #include <gtest/gtest.h>
@@ -108,9 +109,9 @@ TEST_F(ArchiveFramesTest, AReadAsksWithTheFlagsTheFilterAndTheKindsPosition)
 TEST_F(ArchiveFramesTest, ResultCodes)
 {
     Answer tooLong = Frame(0, 45000.0, Bytes(16, 0));
-    tooLong.Length = 6000001;
+    tooLong.Length = static_cast<int>(client_limits::kArchiveFrameCapacity) + 1;
     Answer sideTooLong = Frame(0, 45000.0, Bytes(16, 0));
-    sideTooLong.SideLength = 2000001;
+    sideTooLong.SideLength = static_cast<int>(client_limits::kArchiveSideCapacity) + 1;
     Answer failed = Frame(0, 45000.0, frame_test::TiledJpeg(16, 8));
     failed.Result = 0;
     Bytes brokenJpeg = frame_test::TiledJpeg(16, 8);
@@ -233,18 +234,22 @@ TEST_F(ArchiveFramesTest, NearTimeTakesTheClosestReadyPicture)
     EXPECT_EQ(Read(0, {1}, af::kDecoded, reference[0].Time), kTryAgain);
 }
 
+// A plate lookup seeks and reads in kind 3 while a kind-0 window plays: the
+// playback's decoder must survive the lookup's restart.
 TEST_F(ArchiveFramesTest, ASeekRestartsDecodingOfItsKindOnly)
 {
     struct Case
     {
         const char* name;
-        int seekKind; // -1: no seek
+        int seekKind;      // -1: no seek
+        bool readSeekKind; // a video block read in the sought kind, another camera
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"no seek", -1, kDone},
-        {"a seek in the plate kind", 3, kDone},
-        {"a seek in the same kind", 0, kTryAgain},
+        {"no seek", -1, false, kDone},
+        {"a seek in the plate kind", 3, false, kDone},
+        {"a seek and a read in the plate kind", 3, true, kDone},
+        {"a seek in the same kind", 0, false, kTryAgain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +257,12 @@ TEST_F(ArchiveFramesTest, ASeekRestartsDecodingOfItsKindOnly)
         Queue(0, Frame(0, 45000.0, Bytes(50, 0)));
         ASSERT_EQ(Read(0, {1}), kDone);
         if (c.seekKind >= 0) {
-            ASSERT_EQ(fixture_.linker->ArchFindData(static_cast<std::uint32_t>(c.seekKind), 45000.0, 1), kDone);
+            ASSERT_EQ(fixture_.linker->ArchFindData(static_cast<std::uint32_t>(c.seekKind), 46000.0, 1), kDone);
+        }
+        if (c.readSeekKind) {
+            Queue(c.seekKind, Frame(1, 46000.0, block_));
+            ASSERT_EQ(Read(c.seekKind, {2}), kDone);
+            EXPECT_EQ(frame_.Camera, 2);
         }
         EXPECT_EQ(Read(0, {1}), c.expected);
     }

@@ -1,4 +1,4 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 
 #include "server_manager/tests/linker_fixture.h"

@@ -1,7 +1,8 @@
+#include "server_manager/detail/quv_linker.h"
 #include "server_manager/normalise_password.h"
-#include "server_manager/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "server_client/client_link_type.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/wait_until.h"
 
@@ -10,7 +11,6 @@
 namespace {
 
 using namespace server_manager_codes;
-constexpr int kLinkBuiltInEntries = 2;
 
 // The whole road over the built-in client to our fake server on loopback.
 class QuvLinkerEndToEndTest : public testing::Test
@@ -23,7 +23,7 @@ protected:
         server_.SetCameraName(201, "\xC2\xEE\xF0\xEE\xF2\xE0"); // "Ворота" in Windows-1251
         ASSERT_TRUE(server_.Start());
         QUVLinker::Setup setup;
-        setup.Module = QUVLinker::CreateModule(kLinkBuiltInEntries);
+        setup.Module = QUVLinker::CreateModule(client_link::kBuiltIn);
         setup.WorkerPeriod = std::chrono::milliseconds(5);
         linker_ = std::make_unique<QUVLinker>(std::move(setup), false);
     }

@@ -1,8 +1,9 @@
 #include "server_manager/asked_frame_format.h"
+#include "server_manager/detail/quv_linker.h"
 #include "server_manager/normalise_password.h"
-#include "server_manager/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "server_client/client_link_type.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/test_stream_generator.h"
 #include "tests/support/wait_until.h"
@@ -14,7 +15,6 @@
 namespace {
 
 using namespace server_manager_codes;
-constexpr int kLinkBuiltInEntries = 2;
 constexpr int kJpegCamera = 1;
 constexpr int kH264Camera = 2;
 constexpr int kMpeg4Camera = 3;
@@ -43,7 +43,7 @@ TEST(QuvLinkerFramesEndToEndTest, JpegH264AndMpeg4CamerasProduceFrames)
     ASSERT_TRUE(server.Start());
 
     QUVLinker::Setup setup;
-    setup.Module = QUVLinker::CreateModule(kLinkBuiltInEntries);
+    setup.Module = QUVLinker::CreateModule(client_link::kBuiltIn);
     QUVLinker linker(std::move(setup), false);
     std::int32_t servers = 0;
     ASSERT_EQ(linker.AddServer("127.0.0.1", 0, server.Port(), 1, "Secret", &servers, false), kDone);

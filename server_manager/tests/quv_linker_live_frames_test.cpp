@@ -2,7 +2,7 @@
 #include "server_manager/tests/linker_fixture.h"
 
 #include "server_manager/asked_frame_format.h"
-#include "server_manager/linker_stream_keys.h"
+#include "server_manager/detail/linker_stream_keys.h"
 #include "server_manager/server_manager_codes.h"
 
 #include "tests/support/test_stream_generator.h"

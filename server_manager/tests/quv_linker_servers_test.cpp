@@ -1,4 +1,4 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 
 #include "server_manager/tests/linker_fixture.h"
@@ -60,6 +60,40 @@ TEST(QuvLinkerServersTest, AddServerRules)
     EXPECT_EQ(servers[3].Port, ServerRecord::kDefaultPort);
     EXPECT_EQ(servers[0].Host, "Video.Local");
     EXPECT_EQ(servers[0].Password, "pw");
+}
+
+// Ports outside the TCP range are registered as port 0 is: the default port
+// is opened, and the passed port never makes a duplicate.
+TEST(QuvLinkerServersTest, PortsOutsideTheTcpRangeAreRegisteredAsTheDefault)
+{
+    constexpr std::int32_t kDefault = ServerRecord::kDefaultPort;
+    struct Case
+    {
+        const char* name;
+        std::int32_t port;
+        std::int32_t registered;
+        std::int32_t again; // the same port added a second time
+    };
+    const Case cases[] = {
+        {"port 0", 0, kDefault, kDone},
+        {"the last TCP port", 65535, 65535, kServerAlreadyListed},
+        {"one past the last", 65536, kDefault, kDone},
+        {"70000, which wraps to 4464", 70000, kDefault, kDone},
+        {"negative", -1, kDefault, kDone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkerFixture f;
+        f.client->ScriptServer("cams", LinkerFixture::Server(1, 0, 4));
+        std::int32_t count = 0;
+        ASSERT_EQ(f.linker->AddServer("cams", 0, c.port, 1, "pw", &count, false), kDone);
+        ASSERT_EQ(f.linker->ConnectServers(), kDone);
+        const auto servers = ServerList(*f.linker);
+        ASSERT_EQ(servers.size(), 1u);
+        EXPECT_EQ(servers[0].Port, c.registered);
+        EXPECT_EQ(CountOf(f.client->Calls(), "OpenServerEx(cams,," + std::to_string(c.registered) + ","), 1);
+        EXPECT_EQ(f.linker->AddServer("cams", 0, c.port, 1, "pw", &count, false), c.again);
+    }
 }
 
 TEST(QuvLinkerServersTest, ThirtyOneServersAtMost)

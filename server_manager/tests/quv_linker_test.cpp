@@ -1,4 +1,4 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 
 #include "server_manager/tests/linker_fixture.h"
@@ -10,22 +10,6 @@
 namespace {
 
 using namespace server_manager_codes;
-
-TEST(CreateServerManagerTest, BuildsTheThreeLinkTypesOnly)
-{
-    EXPECT_EQ(CreateServerManager(0, false), nullptr);
-    EXPECT_EQ(CreateServerManager(4, false), nullptr);
-    // No maker's library here: link type 1 builds a manager that never connects.
-    const auto makersLibrary = CreateServerManager(1, false);
-    ASSERT_NE(makersLibrary, nullptr);
-    EXPECT_FALSE(makersLibrary->IsModuleLoaded());
-    for (const int linkType : {2, 3}) {
-        SCOPED_TRACE(linkType);
-        const auto manager = CreateServerManager(linkType, false);
-        ASSERT_NE(manager, nullptr);
-        EXPECT_TRUE(manager->IsModuleLoaded());
-    }
-}
 
 TEST(QuvLinkerTest, WithoutTheClientEveryClientOperationAnswersNotLoaded)
 {

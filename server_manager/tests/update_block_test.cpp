@@ -1,4 +1,4 @@
-#include "server_manager/update_block.h"
+#include "server_manager/detail/update_block.h"
 
 #include "server_manager/tests/frame_test_pictures.h"
 

@@ -2,13 +2,13 @@
 
 #include "tests/support/wait_until.h"
 
+#include "server_client/client_limits.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 namespace {
-
-constexpr int kCamerasMax = 2048;
 
 template <typename... Args>
 std::vector<std::string> Texts(const Args&... args)
@@ -423,7 +423,7 @@ int ScriptedClientModule::ReadArchive(int kind, bool forward, int readParam, int
 {
     std::lock_guard<std::mutex> lock(mutex_);
     ArchiveRead read {kind, forward, readParam, *camera, *flags, *time, *sideLength, *length, {}};
-    for (int i = 0; i < kCamerasMax && cameraFilter; ++i) {
+    for (int i = 0; i < client_limits::kCamerasMax && cameraFilter; ++i) {
         if (cameraFilter[i])
             read.FilterCameras.push_back(i);
     }

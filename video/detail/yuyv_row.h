@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/yuv_tables.h"
+#include "video/detail/yuv_tables.h"
 
 #include <algorithm>
 #include <cstdint>

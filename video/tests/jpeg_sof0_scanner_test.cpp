@@ -1,4 +1,4 @@
-#include "video/jpeg_sof0_scanner.h"
+#include "video/detail/jpeg_sof0_scanner.h"
 
 #include "video/tests/jpeg_test_pictures.h"
 

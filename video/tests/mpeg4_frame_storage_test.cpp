@@ -216,6 +216,21 @@ TEST_F(FrameStorageTest, SynchronousEntriesIdleForTwoMinutesGo)
     EXPECT_EQ(storage->EntryCount(), 0u);
 }
 
+TEST_F(FrameStorageTest, EntriesOfMatchingKeysGoAndTheOthersKeepTheirPictures)
+{
+    auto storage = MakeStorage();
+    const auto block = Block(kBase);
+    for (const StreamKey key : {1, 2, 3, 4})
+        ASSERT_TRUE(storage->DecodeSync(key, block.data(), static_cast<std::uint32_t>(block.size())));
+    storage->RemoveEntriesWhere([](StreamKey key) { return key % 2 == 0; });
+    EXPECT_EQ(storage->EntryCount(), 2u);
+    TQuvFrame out;
+    EXPECT_TRUE(storage->GetDecodedFrame(1, out));
+    EXPECT_FALSE(storage->GetDecodedFrame(2, out));
+    EXPECT_TRUE(storage->GetDecodedFrame(3, out));
+    EXPECT_FALSE(storage->GetDecodedFrame(4, out));
+}
+
 class FrameStorageLibraryTest : public FrameStorageTest
 {
 };

@@ -1,6 +1,6 @@
+#include "video/detail/yuv_tables.h"
 #include "video/detail/yuyv_to_bgr_vector.h"
 #include "video/pixel_converters.h"
-#include "video/yuv_tables.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

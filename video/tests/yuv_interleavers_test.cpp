@@ -1,4 +1,4 @@
-#include "video/yuv_interleavers.h"
+#include "video/detail/yuv_interleavers.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

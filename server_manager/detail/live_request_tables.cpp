@@ -1,4 +1,4 @@
-#include "server_manager/live_request_tables.h"
+#include "server_manager/detail/live_request_tables.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "server_manager/camera_frame_decoder.h"
+#include "server_manager/detail/camera_frame_decoder.h"
+#include "server_manager/detail/jpeg_frame_info.h"
+#include "server_manager/detail/live_answer_walker.h"
+#include "server_manager/detail/live_request_tables.h"
+#include "server_manager/detail/quv_dll_frame_sync.h"
+#include "server_manager/detail/raw_byte_buffer.h"
+#include "server_manager/detail/server_record.h"
+#include "server_manager/detail/stream_state.h"
 #include "server_manager/i_quv_server_manager.h"
-#include "server_manager/jpeg_frame_info.h"
-#include "server_manager/live_answer_walker.h"
-#include "server_manager/live_request_tables.h"
-#include "server_manager/quv_dll_frame_sync.h"
-#include "server_manager/raw_byte_buffer.h"
-#include "server_manager/server_record.h"
-#include "server_manager/stream_state.h"
 
 #include "foundation/platform/critical_section.h"
 #include "foundation/platform/manual_reset_event.h"
@@ -63,8 +63,8 @@ public:
     QUVLinker(const QUVLinker&) = delete;
     QUVLinker& operator=(const QUVLinker&) = delete;
 
-    // The client of a link type: 1 the maker's library, 2 the built-in
-    // entries, 3 the class-form client; null for any other type.
+    // The client of a link type (client_link): the maker's library, the
+    // built-in entries or the class-form client; null for any other type.
     static std::unique_ptr<IQuvModule> CreateModule(int moduleType);
 
     bool IsModuleLoaded() override;
@@ -148,10 +148,19 @@ private:
     void TrimIdleDecoders();
     void PollServerStates(std::array<int, kServersMax>& failedPolls);
 
-    // Archive commands and pan/tilt: runs a client call under the main lock,
-    // kDone when its result is at least successFrom.
-    std::int32_t RunClientCommand(int successFrom, const std::function<int()>& call);
-    std::int32_t SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters, int successFrom);
+    // Which results of a client call make an archive command, an event or a
+    // pan/tilt call answer kDone.
+    enum class CommandSuccess
+    {
+        Positive,    // 1 and above: these entries answer 0 or below when they fail
+        NotNegative, // 0 and above: the event and index entries answer 0 when done
+        Always,      // the call answers a value, not a verdict
+    };
+    static bool Succeeded(CommandSuccess rule, int result);
+    // Runs a client call under the main lock.
+    std::int32_t RunClientCommand(CommandSuccess rule, const std::function<int()>& call);
+    // Main lock held.
+    std::int32_t SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters);
     std::int32_t& StoredTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
     std::int32_t ReadTeleSpeed(std::map<std::int32_t, std::int32_t>& speeds, std::int32_t camera);
 
@@ -238,7 +247,3 @@ private:
     platform::ManualResetEvent stopEvent_;
     std::thread worker_;
 };
-
-// The factory of the server manager: link types 1, 2 and 3 (see
-// QUVLinker::CreateModule); null for any other type.
-std::unique_ptr<IQuvServerManager> CreateServerManager(std::int32_t moduleType, bool noExApi);

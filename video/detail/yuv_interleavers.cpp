@@ -1,4 +1,4 @@
-#include "video/yuv_interleavers.h"
+#include "video/detail/yuv_interleavers.h"
 
 #include <cstddef>
 #include <emmintrin.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server_client/client_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +15,7 @@
 class LiveAnswerWalker
 {
 public:
-    static constexpr std::int32_t kCamerasMax = 2048;
+    static constexpr std::int32_t kCamerasMax = client_limits::kCamerasMax;
 
     struct Frame
     {

@@ -36,4 +36,10 @@ inline processing::StreamKey ArchiveKey(std::int32_t kind, std::int32_t handle, 
     return static_cast<processing::StreamKey>(key);
 }
 
+inline bool IsArchiveKeyOfKind(processing::StreamKey key, std::int32_t kind)
+{
+    return ((static_cast<std::uint32_t>(key) >> kKindShift) & kKindMask)
+           == (static_cast<std::uint32_t>(kind + 1) & kKindMask);
+}
+
 } // namespace linker_stream_keys

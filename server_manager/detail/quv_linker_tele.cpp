@@ -1,4 +1,4 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_manager/server_manager_codes.h"
 
@@ -36,9 +36,8 @@ TeleBlock SpeedBlock(std::int32_t speedH, std::int32_t speedV)
 
 } // namespace
 
-// Main lock held. The camera must belong to a described server and be present there.
-std::int32_t QUVLinker::SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters,
-                                 int successFrom)
+// The camera must belong to a described server and be present there.
+std::int32_t QUVLinker::SendTele(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters)
 {
     bool present = false;
     const std::int32_t handle = FindCameraServer(camera - 1, &present);
@@ -49,7 +48,7 @@ std::int32_t QUVLinker::SendTele(std::int32_t camera, std::int32_t function, con
     TeleBlock block {};
     std::memcpy(block.data(), parameters, block.size());
     const int result = module_->QuvCamTele(handle, camera - 1, static_cast<TQuvTeleFunction>(function), block.data());
-    return result >= successFrom ? kDone : kFailed;
+    return Succeeded(CommandSuccess::Positive, result) ? kDone : kFailed;
 }
 
 std::int32_t QUVLinker::CamTeleWithSpeeds(std::int32_t camera, std::int32_t function, std::int32_t speedH,
@@ -62,7 +61,7 @@ std::int32_t QUVLinker::CamTeleWithSpeeds(std::int32_t camera, std::int32_t func
         return kFailed;
     TeleBlock block = SpeedBlock(speedH, speedV);
     block[kExtraByte] = static_cast<std::uint8_t>(extra & 0xFF);
-    return SendTele(camera, function, block.data(), 1);
+    return SendTele(camera, function, block.data());
 }
 
 std::int32_t QUVLinker::CamTeleWithParams(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters)
@@ -74,7 +73,7 @@ std::int32_t QUVLinker::CamTeleWithParams(std::int32_t camera, std::int32_t func
     CriticalSectionLock lock(mainLock_, kQueryTries);
     if (!lock.IsLocked())
         return kFailed;
-    return SendTele(camera, function, parameters, 1);
+    return SendTele(camera, function, parameters);
 }
 
 std::int32_t QUVLinker::CamTele(std::int32_t camera, std::int32_t function)
@@ -91,7 +90,7 @@ std::int32_t QUVLinker::CamTele(std::int32_t camera, std::int32_t function)
         const std::int32_t speedV = StoredTeleSpeed(teleSpeedsV_, camera);
         block = SpeedBlock(speedH ? speedH : kDefaultTeleSpeed, speedV ? speedV : kDefaultTeleSpeed);
     }
-    return SendTele(camera, function, block.data(), 1);
+    return SendTele(camera, function, block.data());
 }
 
 // Pan/tilt section held; an absent entry is created as 0.

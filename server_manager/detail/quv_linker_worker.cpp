@@ -1,4 +1,4 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_client/critical_section_lock.h"
 #include "server_client/i_quv_module.h"

@@ -1,10 +1,11 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_manager/asked_frame_format.h"
-#include "server_manager/linker_stream_keys.h"
+#include "server_manager/detail/linker_stream_keys.h"
 #include "server_manager/server_manager_codes.h"
 
 #include "foundation/time_conversions.h"
+#include "server_client/client_limits.h"
 #include "server_client/critical_section_lock.h"
 #include "video/stream_block_parser.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 // One client call asks for at most this many cameras.
 constexpr int kCamerasPerRequest = 32;
-// What the plain-form client may write into the data area for one camera.
-constexpr std::uint64_t kLiveDataPerCamera = 8000000;
 constexpr std::int32_t kMinPictureLength = 4;
 constexpr std::int32_t kPlainVariant = 0;
 constexpr std::int32_t kSecondVariant = 1;
@@ -106,7 +105,7 @@ void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
     const int total = liveTables_.Count(handle);
     for (int first = 0; first < total; first += kCamerasPerRequest) {
         const int asked = std::min(kCamerasPerRequest, total - first);
-        const std::uint64_t room = static_cast<std::uint64_t>(asked) * kLiveDataPerCamera;
+        const std::uint64_t room = static_cast<std::uint64_t>(asked) * client_limits::kLiveDataPerRecord;
         int returned = asked;
         int result = 0;
         const std::uint8_t* records = nullptr;

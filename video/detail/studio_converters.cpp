@@ -1,4 +1,4 @@
-#include "video/studio_converters.h"
+#include "video/detail/studio_converters.h"
 
 #include "video/detail/yuyv_row.h"
 

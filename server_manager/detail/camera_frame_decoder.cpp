@@ -1,4 +1,4 @@
-#include "server_manager/camera_frame_decoder.h"
+#include "server_manager/detail/camera_frame_decoder.h"
 
 #include "server_manager/asked_frame_format.h"
 

@@ -1,8 +1,9 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_manager/server_manager_codes.h"
 
 #include "foundation/platform/processor_count.h"
+#include "server_client/client_link_type.h"
 #include "server_client/i_quv_module.h"
 #include "server_client/quv_dll_module.h"
 #include "server_client/quv_dll_wrapper_module.h"
@@ -10,10 +11,6 @@
 using namespace server_manager_codes;
 
 namespace {
-
-constexpr std::int32_t kLinkMakersLibrary = 1;
-constexpr std::int32_t kLinkBuiltInEntries = 2;
-constexpr std::int32_t kLinkClassForm = 3;
 
 QUVLinker::Setup SetupFor(int moduleType)
 {
@@ -27,22 +24,15 @@ QUVLinker::Setup SetupFor(int moduleType)
 std::unique_ptr<IQuvModule> QUVLinker::CreateModule(int moduleType)
 {
     switch (moduleType) {
-    case kLinkMakersLibrary:
+    case client_link::kLibrary:
         return std::make_unique<QuvDllModule>(false);
-    case kLinkBuiltInEntries:
+    case client_link::kBuiltIn:
         return std::make_unique<QuvDllModule>(true);
-    case kLinkClassForm:
+    case client_link::kClassForm:
         return std::make_unique<quv_stuff::QuvDllWrapperModule>();
     default:
         return nullptr;
     }
-}
-
-std::unique_ptr<IQuvServerManager> CreateServerManager(std::int32_t moduleType, bool noExApi)
-{
-    if (!QUVLinker::CreateModule(moduleType))
-        return nullptr;
-    return std::make_unique<QUVLinker>(moduleType, noExApi);
 }
 
 QUVLinker::QUVLinker(int moduleType, bool noExApi) : QUVLinker(SetupFor(moduleType), noExApi)

@@ -1,5 +1,5 @@
 // Frame pacing belongs to the frame sync; the manager forwards to it.
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 std::int32_t QUVLinker::SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t,
                                       FrameCallback callback, void* user)

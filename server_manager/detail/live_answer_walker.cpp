@@ -1,4 +1,4 @@
-#include "server_manager/live_answer_walker.h"
+#include "server_manager/detail/live_answer_walker.h"
 
 #include "server_client/t_real_cam_req_from_server.h"
 #include "server_client/t_real_cam_req_from_server_ex.h"

@@ -1,9 +1,10 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_manager/asked_frame_format.h"
-#include "server_manager/linker_stream_keys.h"
+#include "server_manager/detail/linker_stream_keys.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "server_client/client_limits.h"
 #include "server_client/critical_section_lock.h"
 
 #include <algorithm>
@@ -14,10 +15,9 @@ using namespace server_manager_codes;
 namespace {
 
 // The read buffer: the frame from its start, the side data from kSideOffset.
-constexpr std::size_t kArchiveBufferSize = 8000000;
-constexpr std::size_t kSideOffset = 6000000;
-constexpr std::int32_t kFrameRoom = static_cast<std::int32_t>(kSideOffset);
-constexpr std::int32_t kSideRoom = static_cast<std::int32_t>(kArchiveBufferSize - kSideOffset);
+constexpr std::size_t kSideOffset = client_limits::kArchiveFrameCapacity;
+constexpr std::int32_t kFrameRoom = static_cast<std::int32_t>(client_limits::kArchiveFrameCapacity);
+constexpr std::int32_t kSideRoom = static_cast<std::int32_t>(client_limits::kArchiveSideCapacity);
 constexpr std::int32_t kReadFlags = 0x15FF;
 constexpr std::int32_t kReadParamMax = 0xFFFFF;
 constexpr std::int32_t kMinPictureLength = 4;
@@ -50,7 +50,7 @@ std::int32_t QUVLinker::ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
     readParam = std::clamp(readParam, 0, kReadParamMax);
     if (!FillArchiveFilter(cameras))
         return kCameraNotPresent;
-    std::uint8_t* buffer = archiveBuffer_.Reserve(kArchiveBufferSize);
+    std::uint8_t* buffer = archiveBuffer_.Reserve(client_limits::kArchiveBufferSize);
     if (!buffer)
         return kFailed;
 
@@ -133,10 +133,12 @@ std::int32_t QUVLinker::TakeArchiveVideoFrame(std::int32_t kind, std::int32_t ca
                                               double nearTime)
 {
     ArchivePosition& position = archivePositions_[static_cast<std::size_t>(kind)];
-    // A seek restarts decoding.
+    // A seek restarts decoding of its own kind only: a plate lookup in one
+    // kind must not take the decoders of a playback going on in another.
     if (position.Changed) {
         position.Changed = false;
-        frameStorage_->RemoveAllEntries();
+        frameStorage_->RemoveEntriesWhere(
+            [kind](processing::StreamKey key) { return linker_stream_keys::IsArchiveKeyOfKind(key, kind); });
     }
     const std::int32_t streamBit = (flags >> kStreamBitShift) & 1;
     const std::int32_t handle = FindCameraServer(camera, nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "foundation/platform/manual_reset_event.h"
+#include "server_client/client_limits.h"
+#include "server_manager/detail/frame_subscriber.h"
 #include "server_manager/frame_callback.h"
-#include "server_manager/frame_subscriber.h"
 #include "video/quv_time_line.h"
 #include "video/tquv_frame.h"
 
@@ -36,7 +37,7 @@ class IQuvServerManager;
 class QuvDllFrameSync
 {
 public:
-    static constexpr std::int32_t kCamerasMax = 2048;
+    static constexpr std::int32_t kCamerasMax = client_limits::kCamerasMax;
 
     // Play modes; they concern archive play only.
     static constexpr std::int32_t kModeForward = 1;

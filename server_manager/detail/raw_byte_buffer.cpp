@@ -1,4 +1,4 @@
-#include "server_manager/raw_byte_buffer.h"
+#include "server_manager/detail/raw_byte_buffer.h"
 
 std::uint8_t* RawByteBuffer::Reserve(std::size_t size)
 {

@@ -1,4 +1,4 @@
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 
 #include "server_manager/normalise_password.h"
 #include "server_manager/server_manager_codes.h"
@@ -57,7 +57,7 @@ std::int32_t QUVLinker::AddServer(const std::string& host, std::int32_t bufferSi
     ServerRecord record;
     record.Host = host;
     record.Password = password;
-    record.Port = port < 1 ? ServerRecord::kDefaultPort : port;
+    record.Port = ServerRecord::PortOrDefault(port);
     record.BufferSize = bufferSize < 1 ? ServerRecord::kDefaultBufferSize : bufferSize;
     record.Extra = extra;
     servers_.push_back(std::move(record));

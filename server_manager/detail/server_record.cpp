@@ -1,4 +1,4 @@
-#include "server_manager/server_record.h"
+#include "server_manager/detail/server_record.h"
 
 #include <algorithm>
 

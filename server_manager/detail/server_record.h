@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server_client/client_limits.h"
 #include "server_client/t_cam_alarm_data.h"
 #include "server_client/t_cam_status_data.h"
 #include "server_client/t_server_data.h"
@@ -18,8 +19,9 @@ struct ServerRecord
 {
     static constexpr std::int32_t kDefaultBufferSize = 524288;
     static constexpr std::int32_t kDefaultPort = 5001;
+    static constexpr std::int32_t kPortMax = 65535;
     static constexpr int kTableSize = TServerData::kPresenceSize;
-    static constexpr int kCamerasMax = 2048;
+    static constexpr int kCamerasMax = client_limits::kCamerasMax;
 
     std::int32_t Handle = 0; // 0 or below: not opened
     std::string LoginPassword;
@@ -43,4 +45,8 @@ struct ServerRecord
     bool IsPresent(int position) const { return Description.Present[position] != 0; }
     // The 1-based cameras this server serves; zeros when it serves none.
     ServerCameraRange ServedRange() const;
+
+    // A port outside 1..65535 is taken as no port: the address resolver would
+    // wrap it to another one (70000 to 4464).
+    static std::int32_t PortOrDefault(std::int32_t port) { return port < 1 || port > kPortMax ? kDefaultPort : port; }
 };

@@ -1,4 +1,4 @@
-#include "server_manager/quv_dll_frame_sync.h"
+#include "server_manager/detail/quv_dll_frame_sync.h"
 
 #include "server_manager/i_quv_server_manager.h"
 #include "server_manager/server_manager_codes.h"

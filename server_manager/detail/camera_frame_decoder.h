@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server_manager/jpeg_frame_info.h"
-#include "server_manager/stream_state.h"
-#include "server_manager/update_block.h"
+#include "server_manager/detail/jpeg_frame_info.h"
+#include "server_manager/detail/stream_state.h"
+#include "server_manager/detail/update_block.h"
 
 #include "video/jpeg_decoder.h"
 #include "video/jpeg_encoder.h"
