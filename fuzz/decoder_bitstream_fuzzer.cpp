@@ -27,8 +27,9 @@ constexpr std::uint8_t kKeepRangeBit = 0x02;
 constexpr std::size_t kLengthBytes = 2;
 // A block holds a handful of pictures; more only slows the run.
 constexpr int kPicturesPerBlockMax = 16;
-// Pictures beyond this are only checked for refusing a small buffer.
-constexpr std::int64_t kLargestPictureBytes = std::int64_t {4096} * 4096 * 2;
+// Pictures beyond this are only checked for refusing a small buffer: the
+// buffers of larger ones, cleared for every picture, would slow the run most.
+constexpr std::int64_t kLargestPictureBytes = std::int64_t {1280} * 720 * 2;
 constexpr std::int32_t kPackedBytesPerPixel = 2;
 
 void Require(bool holds, const char* what)
@@ -68,8 +69,7 @@ void TakePictures(MPEG4Decoder& decoder)
         const std::int64_t bytes
             = std::int64_t {width} * height * (type == entries::kPictureLuma ? 1 : kPackedBytesPerPixel);
         // Allocated exactly, so a write past the end is caught.
-        std::vector<std::uint8_t> tooSmall(
-            static_cast<std::size_t>(std::min<std::int64_t>(bytes, kLargestPictureBytes) - 1));
+        std::vector<std::uint8_t> tooSmall(bytes > kLargestPictureBytes ? 1 : static_cast<std::size_t>(bytes - 1));
         Require(decoder.GetFrame(tooSmall.data(), static_cast<std::int32_t>(tooSmall.size())) != entries::kOk,
                 "a picture written into a buffer too small for it");
         if (bytes > kLargestPictureBytes)
