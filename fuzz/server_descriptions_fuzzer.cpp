@@ -119,8 +119,6 @@ bool InRange(std::int32_t camera, std::int32_t first, std::int32_t last)
     return camera >= first && camera <= last;
 }
 
-// The worker's passes share the main lock: a query may give up (kFailed),
-// and only answers given are checked.
 // 1-based camera numbers near the edges every description names.
 std::set<std::int32_t> CamerasToLookUp(const std::vector<TServerData>& descriptions)
 {
@@ -139,6 +137,8 @@ std::set<std::int32_t> CamerasToLookUp(const std::vector<TServerData>& descripti
     return cameras;
 }
 
+// The worker's passes share the main lock: a query may give up (kFailed),
+// and only answers given are checked.
 void CheckQueries(QUVLinker& linker, int servers, const std::set<std::int32_t>& lookUps)
 {
     std::vector<ServerCameraRange> ranges;
