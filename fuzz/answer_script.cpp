@@ -24,6 +24,11 @@ constexpr int kArgumentShift = 3;
 constexpr int kIndexBytesPerStep = 4;
 constexpr double kSeekTime = 45000.5;
 constexpr std::size_t kBlocksPerRecord = 6;
+constexpr std::uint8_t kSentByte = 0x3C;
+constexpr int kNamedWrites = 4;
+constexpr int kCameraCommands = 7;
+// Cameras around the fake server's few, and beyond them.
+constexpr int kCameraChoice = 8;
 
 // Room as the server manager gives it, allocated once and exactly, so a write
 // past its end is caught.
@@ -168,6 +173,121 @@ void Schedule(ClientCore& client, int handle, std::uint8_t argument)
     }
 }
 
+// Commands whose answers carry no block, and the alarm table the watchdog fills.
+void Commands(ClientCore& client, int handle, const Step& step)
+{
+    const std::uint8_t argument = step.Argument;
+    const int camera = argument % kCameraChoice;
+    switch (step.What) {
+    case Operation::OperatorAnswer:
+        client.OperatorAns("ok", (argument & 1) != 0, argument);
+        break;
+    case Operation::CameraCommand:
+        switch (argument % kCameraCommands) {
+        case 0:
+            client.SetExternalEvent_X(handle, argument);
+            break;
+        case 1:
+            client.SetDMCamStatus(camera, (argument & kBackwardBit) != 0);
+            break;
+        case 2:
+            client.SetPointOfInterest(camera, argument, -argument);
+            break;
+        case 3:
+            client.SetOperator(camera, argument, 1);
+            break;
+        case 4:
+            client.Action(handle, argument);
+            break;
+        case 5:
+            client.SetFastDigitCam(camera);
+            break;
+        default:
+            client.ExtPultSwitchCam(handle, camera);
+            break;
+        }
+        break;
+    case Operation::VexaDetect: {
+        const std::vector<char> text(argument, 'v');
+        const std::vector<int> values(argument % kCameraChoice, argument);
+        client.VexaDetect(text.data(), argument, values.data(), static_cast<int>(values.size()), camera);
+        break;
+    }
+    case Operation::AlarmInfo: {
+        TCamAlarmData alarm {};
+        client.GetAlarmInfo(camera, &alarm);
+        client.GetDMCamStatus(camera);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The configuration, mask, program, cruise and schedule entries.
+void Settings(ClientCore& client, int handle, const Step& step)
+{
+    const std::uint8_t argument = step.Argument;
+    const char name[] = "n";
+    const std::vector<std::uint8_t> sent(argument, kSentByte);
+    switch (step.What) {
+    case Operation::ProtocolItems:
+        (argument & 1) != 0 ? client.ProtocolGetStartItem(handle) : client.ProtocolItemCount(handle);
+        break;
+    case Operation::CamSet:
+        (argument & 1) != 0 ? client.EndCamSet(handle) : client.BeginCamSet(handle);
+        break;
+    case Operation::NamedRead: {
+        std::vector<std::uint8_t> out(argument);
+        const auto read = (argument & 1) != 0 ? &ClientCore::ReadMask : &ClientCore::ReadConfig;
+        (client.*read)(handle, name, 1, out.data(), argument);
+        break;
+    }
+    case Operation::NamedWrite:
+        switch (argument % kNamedWrites) {
+        case 0:
+            client.WriteConfig(handle, name, 1, sent.data(), argument);
+            break;
+        case 1:
+            client.WriteMask(handle, name, 1, sent.data(), argument);
+            break;
+        case 2:
+            client.WriteCamProgram(handle, name, 1, sent.data(), argument);
+            break;
+        default:
+            client.DeleteConfig(handle, name, 1);
+            break;
+        }
+        break;
+    case Operation::CamCruiseRead: {
+        std::vector<std::uint8_t> cruise(argument);
+        int length = argument;
+        client.ReadCamCruise(argument % kCameraChoice, cruise.data(), &length);
+        Require(length >= 0 && length <= argument, "cruise beyond its buffer");
+        Touch(cruise.data(), static_cast<std::size_t>(length));
+        break;
+    }
+    case Operation::CamCruiseWrite:
+        client.WriteCamCruiseCurrent(argument % kCameraChoice, argument);
+        break;
+    case Operation::CamParamRead: {
+        std::vector<std::uint8_t> parameters(argument);
+        client.ReadCamCurrentParam(handle, argument % kCameraChoice, parameters.data(), argument);
+        break;
+    }
+    case Operation::CamParamWrite:
+        client.WriteCamParamToCurrentConfig(handle, argument % kCameraChoice, sent.data(), argument);
+        break;
+    case Operation::ScheduleWrite:
+        client.WriteShedule(handle, sent.data(), argument, sent.data(), argument / 2, sent.data(), argument / 3, name,
+                            1, name, 1, name, 1);
+        break;
+    default:
+        Commands(client, handle, step);
+        break;
+    }
+}
+
 void Other(ClientCore& client, int handle, const Step& step)
 {
     const std::uint8_t argument = step.Argument;
@@ -207,6 +327,7 @@ void Other(ClientCore& client, int handle, const Step& step)
         client.SetExternalEvent(argument, true, false, 0, 0);
         break;
     default:
+        Settings(client, handle, step);
         break;
     }
 }

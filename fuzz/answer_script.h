@@ -38,6 +38,20 @@ enum class Operation : std::uint8_t
     CamProgram,
     ProtocolRead,
     ExternalEvent,
+    // Added after the first corpus, so its seeds keep their meaning.
+    ProtocolItems,
+    CamSet,
+    NamedRead,
+    NamedWrite,
+    CamCruiseRead,
+    CamCruiseWrite,
+    CamParamRead,
+    CamParamWrite,
+    ScheduleWrite,
+    OperatorAnswer,
+    CameraCommand,
+    VexaDetect,
+    AlarmInfo,
     Count
 };
 

@@ -1,7 +1,7 @@
-// Writes the seed corpora of the answer-stream, JPEG and stream-block targets:
-// the fake video server's answers to the scripts below as the client core read
-// them, the fake's own pictures with a few other JPEG layouts, and blocks of
-// our test streams.
+// Writes the seed corpora of the answer-stream, JPEG, stream-block and decoder
+// targets: the fake video server's answers to the scripts below as the client
+// core read them, the fake's own pictures with a few other JPEG layouts, and
+// blocks of our test streams.
 //   record_fuzz_seeds <corpus folder>     (e.g. fuzz/corpus)
 #include "fuzz/answer_relay.h"
 #include "fuzz/answer_script.h"
@@ -73,6 +73,24 @@ const NamedScript kScripts[] = {
        {Operation::CamProgram, 16},
        {Operation::ProtocolRead, 16},
        {Operation::IndexData, 4}}}},
+    {"settings",
+     {false,
+      {{Operation::Login, 0},
+       {Operation::ProtocolItems, 0},
+       {Operation::ProtocolItems, 1},
+       {Operation::CamSet, 0},
+       {Operation::NamedRead, 16},
+       {Operation::NamedWrite, 0},
+       {Operation::CamCruiseRead, 17},
+       {Operation::CamCruiseWrite, 1},
+       {Operation::CamParamRead, 16},
+       {Operation::CamParamWrite, 8},
+       {Operation::ScheduleWrite, 16},
+       {Operation::OperatorAnswer, 1},
+       {Operation::CameraCommand, 2},
+       {Operation::VexaDetect, 9},
+       {Operation::AlarmInfo, 2},
+       {Operation::CamSet, 1}}}},
 };
 
 bool Write(const std::filesystem::path& path, const Bytes& bytes)
@@ -190,6 +208,57 @@ bool WriteStreamBlockSeeds(const std::filesystem::path& folder)
     return written;
 }
 
+// The decoder target's input: its option byte, then each block behind its
+// 16-bit length. Pictures one to a block, then all of them in one block.
+bool WriteDecoderSeeds(const std::filesystem::path& folder)
+{
+    struct Stream
+    {
+        const char* Name;
+        test_streams::Codec Codec;
+        bool Monochrome;
+        std::uint8_t Options;
+    };
+    constexpr std::uint8_t kH264 = 0x01;
+    constexpr std::uint8_t kKeepRange = 0x02;
+    const Stream streams[] = {{"mpeg4", test_streams::Codec::Mpeg4, false, 0},
+                              {"mpeg4_studio_range", test_streams::Codec::Mpeg4, false, kKeepRange},
+                              {"h264", test_streams::Codec::H264, false, kH264},
+                              {"h264_grey", test_streams::Codec::H264, true, kH264}};
+    constexpr int kWidth = 48;
+    constexpr int kHeight = 16;
+    constexpr int kPictures = 3;
+    constexpr unsigned kByteBits = 8;
+    bool written = true;
+    for (const Stream& stream : streams) {
+        if (!test_streams::EncoderAvailable(stream.Codec))
+            continue;
+        test_streams::StreamParams params;
+        params.codec = stream.Codec;
+        params.width = kWidth;
+        params.height = kHeight;
+        params.frames = kPictures;
+        params.monochrome = stream.Monochrome;
+        const auto pictures = test_streams::GenerateStream(params);
+        if (pictures.empty())
+            return false;
+        Bytes seed {stream.Options};
+        auto addBlock = [&seed](const Bytes& block) {
+            seed.push_back(static_cast<std::uint8_t>(block.size()));
+            seed.push_back(static_cast<std::uint8_t>(block.size() >> kByteBits));
+            seed.insert(seed.end(), block.begin(), block.end());
+        };
+        Bytes all;
+        for (const test_streams::EncodedPicture& picture : pictures) {
+            addBlock(picture.Payload);
+            all.insert(all.end(), picture.Payload.begin(), picture.Payload.end());
+        }
+        addBlock(all);
+        written = Write(folder / (std::string(stream.Name) + ".bin"), seed) && written;
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,12 +271,13 @@ int main(int argc, char** argv)
     const std::filesystem::path answers = corpus / "answer_stream";
     const std::filesystem::path jpeg = corpus / "jpeg";
     const std::filesystem::path blocks = corpus / "stream_blocks";
-    for (const auto& folder : {answers, jpeg, blocks})
+    const std::filesystem::path decoder = corpus / "decoder_bitstream";
+    for (const auto& folder : {answers, jpeg, blocks, decoder})
         std::filesystem::create_directories(folder);
     bool written = true;
     for (const NamedScript& script : kScripts)
         written = RecordAnswerStream(script, answers) && written;
-    written = WriteJpegSeeds(jpeg) && WriteStreamBlockSeeds(blocks) && written;
+    written = WriteJpegSeeds(jpeg) && WriteStreamBlockSeeds(blocks) && WriteDecoderSeeds(decoder) && written;
     if (!written)
         std::fprintf(stderr, "some seeds could not be written\n");
     return written ? 0 : 1;

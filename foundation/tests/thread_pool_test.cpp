@@ -1,4 +1,5 @@
 #include "foundation/thread_pool.h"
+#include "tests/support/test_time_scale.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +14,17 @@
 namespace {
 
 using utils::ThreadPool;
+using namespace std::chrono_literals;
+
+// Only a bound for a failing run: a pool that loses a task fails the test
+// instead of hanging it.
+constexpr auto kPatience = 10s * kTestTimeScale;
+
+template <typename Future>
+bool Ready(const Future& future)
+{
+    return future.wait_for(kPatience) == std::future_status::ready;
+}
 
 // Lets a test wait until n events happened.
 class Latch
@@ -25,10 +37,10 @@ public:
         if (--count_ <= 0)
             done_.notify_all();
     }
-    void Wait()
+    bool Wait()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return count_ <= 0; });
+        return done_.wait_for(lock, kPatience, [this] { return count_ <= 0; });
     }
 
 private:
@@ -54,38 +66,38 @@ TEST(ThreadPoolTest, ThreadCountRule)
 
 TEST(ThreadPoolTest, OneThreadRunsTasksInPostingOrder)
 {
-    ThreadPool pool(1);
     std::vector<int> order;
     Latch done(100);
+    ThreadPool pool(1); // after what its tasks use: a failed wait ends it first
     for (int i = 0; i < 100; ++i)
         pool.Post([&, i] {
             order.push_back(i);
             done.CountDown();
         });
-    done.Wait();
+    ASSERT_TRUE(done.Wait());
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(order[i], i);
 }
 
 TEST(ThreadPoolTest, SeveralThreadsRunTasksAtTheSameTime)
 {
-    ThreadPool pool(2);
     // Each task waits for the other: only true concurrency lets both finish.
     std::promise<void> firstStarted, secondStarted;
     auto first = firstStarted.get_future().share();
     auto second = secondStarted.get_future().share();
     Latch done(2);
+    ThreadPool pool(2);
     pool.Post([&] {
         firstStarted.set_value();
-        second.wait();
-        done.CountDown();
+        if (Ready(second))
+            done.CountDown();
     });
     pool.Post([&] {
         secondStarted.set_value();
-        first.wait();
-        done.CountDown();
+        if (Ready(first))
+            done.CountDown();
     });
-    done.Wait();
+    EXPECT_TRUE(done.Wait());
 }
 
 TEST(ThreadPoolTest, DelayedTasksRunAfterTheirDelayAndNegativeMeansNow)
@@ -100,24 +112,26 @@ TEST(ThreadPoolTest, DelayedTasksRunAfterTheirDelayAndNegativeMeansNow)
                     .count());
         },
         30);
-    EXPECT_GE(ran.get_future().get(), 30);
+    std::future<std::int64_t> ranAfter = ran.get_future();
+    ASSERT_TRUE(Ready(ranAfter));
+    EXPECT_GE(ranAfter.get(), 30);
 
     std::promise<void> immediate;
     pool.PostDelayed([&] { immediate.set_value(); }, -5);
-    immediate.get_future().wait();
+    EXPECT_TRUE(Ready(immediate.get_future()));
 }
 
 TEST(ThreadPoolTest, StrandTasksRunInOrder)
 {
-    ThreadPool pool(4);
     std::vector<int> order;
     Latch done(50);
+    ThreadPool pool(4); // after what its tasks use: a failed wait ends it first
     for (int i = 0; i < 50; ++i)
         pool.PostOnStrand([&, i] {
             order.push_back(i);
             done.CountDown();
         });
-    done.Wait();
+    ASSERT_TRUE(done.Wait());
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
 }
@@ -129,7 +143,7 @@ TEST(ThreadPoolTest, AThrowingTaskDoesNotEndItsWorker)
     pool.Post([] { throw 42; });
     std::promise<void> after;
     pool.Post([&] { after.set_value(); });
-    after.get_future().wait();
+    EXPECT_TRUE(Ready(after.get_future()));
 }
 
 TEST(ThreadPoolTest, StopTwiceAndTasksPostedAfterStopNeverRun)
@@ -153,7 +167,7 @@ TEST(ThreadPoolTest, StopOnAPoolThreadDoesNotJoinItself)
         pool.Stop();
         stopped.set_value();
     });
-    stopped.get_future().wait();
+    ASSERT_TRUE(Ready(stopped.get_future()));
     std::atomic<bool> ran {false};
     pool.Post([&] { ran = true; });
     pool.Stop();

@@ -36,8 +36,8 @@ protected:
 
     int ArchiveCalls() const
     {
-        return manager_->CallCount("ArchOpen") + manager_->CallCount("ArchFindData")
-               + manager_->CallCount("GetServerCount") + manager_->CallCount("ReadArchiveFrame");
+        return manager_->CallCount(Operation::ArchOpen) + manager_->CallCount(Operation::ArchFindData)
+               + manager_->CallCount(Operation::GetServerCount) + manager_->CallCount(Operation::ReadArchiveFrame);
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(VexaHelperFramesTest, TheFirstAcceptedFrameEndsTheReads)
     const std::optional<PlateEvent> event = helper_.TakeNextEvent(3, 0);
     ASSERT_TRUE(event && event->Frame);
     EXPECT_EQ(event->Frame->Data, std::vector<std::uint8_t>(3, 2));
-    EXPECT_EQ(manager_->CallCount("ReadArchiveFrame"), 2);
+    EXPECT_EQ(manager_->CallCount(Operation::ReadArchiveFrame), 2);
 }
 
 TEST_F(VexaHelperFramesTest, AcceptanceOfAFrame)
@@ -197,11 +197,11 @@ TEST_F(VexaHelperFramesTest, LatestEventRules)
     const std::optional<PlateEvent> refused = helper_.GetLatestEvent(kChannel, 3, 0, kMinuteMs);
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->Frame);
-    EXPECT_EQ(manager_->CallCount("ReadArchiveFrame"), 1);
+    EXPECT_EQ(manager_->CallCount(Operation::ReadArchiveFrame), 1);
     manager_->QueueArchiveRead(ReadOf(FrameOf(kChannel, recent->Time)));
     const std::optional<PlateEvent> framed = helper_.GetLatestEvent(kChannel, 3, 0, kMinuteMs);
     ASSERT_TRUE(framed && framed->Frame);
-    EXPECT_EQ(manager_->CallCount("ReadArchiveFrame"), 2);
+    EXPECT_EQ(manager_->CallCount(Operation::ReadArchiveFrame), 2);
     const std::optional<PlateEvent> again = helper_.GetLatestEvent(kChannel, 0, 0, 0);
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->Frame);

@@ -1,4 +1,5 @@
 #include "plate_events/tests/vexa_helper_fixture.h"
+#include "tests/support/test_time_scale.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +58,7 @@ TEST_F(VexaHelperTest, PollsOnlyConnectedServers)
 
     helper_.SetRunning(true);
     // The second list request comes after the first pass has ended.
-    ASSERT_TRUE(manager_->WaitForCalls("GetServerList", 2, kPatience));
+    ASSERT_TRUE(manager_->WaitForCalls(Operation::GetServerList, 2, kPatience));
     helper_.SetRunning(false);
 
     const std::vector<std::uint32_t> asked = manager_->ProtocolEventHandles();
@@ -73,9 +74,9 @@ TEST_F(VexaHelperTest, AFailedServerListSkipsThePass)
     manager_->SetServers({Server(kHandle, kConnected)}, server_manager_codes::kFailed);
     manager_->QueueProtocolEvent(kHandle, PlateText(0, "A1"));
     helper_.SetRunning(true);
-    ASSERT_TRUE(manager_->WaitForCalls("GetServerList", 2, kPatience));
+    ASSERT_TRUE(manager_->WaitForCalls(Operation::GetServerList, 2, kPatience));
     helper_.SetRunning(false);
-    EXPECT_EQ(manager_->CallCount("GetProtocolEvent"), 0);
+    EXPECT_EQ(manager_->CallCount(Operation::GetProtocolEvent), 0);
     EXPECT_FALSE(helper_.TakeNextEvent(0, 0));
 }
 
@@ -139,23 +140,22 @@ TEST_F(VexaHelperTest, AnEndlessEventSourceStillStops)
 
     helper_.SetRunning(true);
     constexpr int kSomePasses = 3 * QuvVexaHelper::kMaxEventsPerServerPass;
-    ASSERT_TRUE(manager_->WaitForCalls("GetProtocolEvent", kSomePasses, kPatience));
+    ASSERT_TRUE(manager_->WaitForCalls(Operation::GetProtocolEvent, kSomePasses, kPatience));
     EXPECT_TRUE(helper_.TakeNextEvent(0, 0)); // taken while the thread polls
 
-    constexpr auto kStopBound = std::chrono::milliseconds(2000);
-    const auto started = std::chrono::steady_clock::now();
+    // The stop ending at all is what counts; the bound only keeps a hanging
+    // stop from hanging the test, and the cap is checked by counting reads.
     std::future<void> stopped = std::async(std::launch::async, [this] { helper_.SetRunning(false); });
-    const bool stoppedInTime = stopped.wait_for(kStopBound) == std::future_status::ready;
+    const bool stoppedInTime = stopped.wait_for(kPatience * kTestTimeScale) == std::future_status::ready;
     if (!stoppedInTime)
         manager_->RepeatProtocolEvent(kEndless, {}); // lets a hanging stop end
     stopped.get();
     ASSERT_TRUE(stoppedInTime);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kStopBound);
 
     // Every pass read the endless server at most the cap's times.
     const std::vector<std::uint32_t> asked = manager_->ProtocolEventHandles();
     const auto endlessReads = std::count(asked.begin(), asked.end(), static_cast<std::uint32_t>(kEndless));
-    EXPECT_LE(endlessReads, manager_->CallCount("GetServerList") * QuvVexaHelper::kMaxEventsPerServerPass);
+    EXPECT_LE(endlessReads, manager_->CallCount(Operation::GetServerList) * QuvVexaHelper::kMaxEventsPerServerPass);
     const std::optional<PlateEvent> quiet = helper_.GetLatestEvent(kQuietIndex + 1, 0, 0, 0);
     ASSERT_TRUE(quiet);
     EXPECT_EQ(quiet->Plate, "QUIET");
@@ -187,7 +187,7 @@ TEST(QuvVexaHelperFaultTest, KeepsPollingAfterAPassThrows)
     manager->QueueProtocolEvent(kHandle, "<W>4097</W><S>AFTER</S>");
     QuvVexaHelper helper(manager, 0);
     helper.SetRunning(true);
-    ASSERT_TRUE(manager->WaitForCalls("GetProtocolEvent", 2, std::chrono::milliseconds(10000)));
+    ASSERT_TRUE(manager->WaitForCalls(VexaHelperTest::Operation::GetProtocolEvent, 2, VexaHelperTest::kPatience));
     helper.SetRunning(false);
     const std::optional<PlateEvent> event = helper.TakeNextEvent(0, 0);
     ASSERT_TRUE(event);

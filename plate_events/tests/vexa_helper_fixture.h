@@ -20,6 +20,7 @@ public:
     static constexpr std::int32_t kConnected = 3;
     // Only a bound for a failing run: the waits end as soon as their condition holds.
     static constexpr std::chrono::milliseconds kPatience {10000};
+    using Operation = ScriptedServerManager::Operation;
 
     static ServerInfo Server(std::int32_t handle, std::int32_t state)
     {
@@ -55,9 +56,9 @@ protected:
         for (const std::string& text : texts)
             manager_->QueueProtocolEvent(kHandle, text);
         // The empty answer after the last text ends the drain.
-        const int drained = manager_->CallCount("GetProtocolEvent") + static_cast<int>(texts.size()) + 1;
+        const int drained = manager_->CallCount(Operation::GetProtocolEvent) + static_cast<int>(texts.size()) + 1;
         helper_.SetRunning(true);
-        ASSERT_TRUE(manager_->WaitForCalls("GetProtocolEvent", drained, kPatience));
+        ASSERT_TRUE(manager_->WaitForCalls(Operation::GetProtocolEvent, drained, kPatience));
         helper_.SetRunning(false);
     }
 

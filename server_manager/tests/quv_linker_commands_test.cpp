@@ -1,10 +1,14 @@
 #include "server_manager/detail/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "server_manager/tests/held_main_lock.h"
 #include "server_manager/tests/linker_fixture.h"
+#include "tests/support/test_time_scale.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,12 +118,23 @@ TEST(QuvLinkerCommandsTest, PanTiltSpeedsAndTheirBlock)
     EXPECT_EQ(m.CamTele(9, 0), kBadArgument);
 }
 
+// The event reader polls while a connect may hold the main lock for seconds.
+// An operation that took the lock would give up (kFailed) or stay blocked
+// until the lock is released, which the bounded wait turns into a failure.
 TEST(QuvLinkerCommandsTest, ProtocolEventsNeedNoMainLock)
 {
+    constexpr auto kPatience = std::chrono::seconds(10) * kTestTimeScale;
     LinkerFixture f;
     std::string text = "old";
-    EXPECT_EQ(f.linker->GetProtocolEvent(1, text), kDone);
+    std::future<std::int32_t> read; // after the text it writes
+    {
+        HeldMainLock held(f);
+        read = std::async(std::launch::async, [&] { return f.linker->GetProtocolEvent(1, text); });
+        ASSERT_EQ(read.wait_for(kPatience), std::future_status::ready);
+    }
+    EXPECT_EQ(read.get(), kDone);
     EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(Called(*f.client, "GetProtocolEvent(1)"));
 }
 
 } // namespace

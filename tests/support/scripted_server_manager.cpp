@@ -53,21 +53,16 @@ void ScriptedServerManager::SetMainLockBusy(bool busy)
     mainLockBusy_ = busy;
 }
 
-int ScriptedServerManager::CallCount(const std::string& operation) const
+int ScriptedServerManager::CallCount(Operation operation) const
 {
     Lock lock(mutex_);
-    const auto found = callCounts_.find(operation);
-    return found == callCounts_.end() ? 0 : found->second;
+    return callCounts_[static_cast<std::size_t>(operation)];
 }
 
-bool ScriptedServerManager::WaitForCalls(const std::string& operation, int count,
-                                         std::chrono::milliseconds timeout) const
+bool ScriptedServerManager::WaitForCalls(Operation operation, int count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return called_.wait_for(lock, timeout, [&] {
-        const auto found = callCounts_.find(operation);
-        return found != callCounts_.end() && found->second >= count;
-    });
+    return called_.wait_for(lock, timeout, [&] { return callCounts_[static_cast<std::size_t>(operation)] >= count; });
 }
 
 std::vector<std::uint32_t> ScriptedServerManager::ProtocolEventHandles() const
@@ -106,24 +101,26 @@ std::vector<std::int32_t> ScriptedServerManager::LastLiveCameras() const
     return lastLiveCameras_;
 }
 
-bool ScriptedServerManager::TryMainLock(int tries) const
+bool ScriptedServerManager::TryMainLock(int tries, int* made) const
 {
     constexpr std::chrono::milliseconds kTryInterval {1};
     for (int i = 0; i < tries; ++i) {
         if (!mainLockBusy_)
             return true;
+        if (made != nullptr)
+            ++*made;
         std::this_thread::sleep_for(kTryInterval);
     }
     return !mainLockBusy_;
 }
 
-void ScriptedServerManager::CountLocked(const char* operation)
+void ScriptedServerManager::CountLocked(Operation operation)
 {
-    ++callCounts_[operation];
+    ++callCounts_[static_cast<std::size_t>(operation)];
     called_.notify_all();
 }
 
-std::int32_t ScriptedServerManager::Unscripted(const char* operation)
+std::int32_t ScriptedServerManager::Unscripted(Operation operation)
 {
     Lock lock(mutex_);
     CountLocked(operation);
@@ -133,14 +130,14 @@ std::int32_t ScriptedServerManager::Unscripted(const char* operation)
 std::int32_t ScriptedServerManager::GetServerCount()
 {
     Lock lock(mutex_);
-    CountLocked(__func__);
+    CountLocked(Operation::GetServerCount);
     return serverCount_.value_or(static_cast<std::int32_t>(servers_.size()));
 }
 
 std::int32_t ScriptedServerManager::GetServerList(std::vector<ServerInfo>& servers)
 {
     Lock lock(mutex_);
-    CountLocked(__func__);
+    CountLocked(Operation::GetServerList);
     servers = servers_;
     return serverListResult_;
 }
@@ -148,7 +145,7 @@ std::int32_t ScriptedServerManager::GetServerList(std::vector<ServerInfo>& serve
 std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
 {
     Lock lock(mutex_);
-    CountLocked(__func__);
+    CountLocked(Operation::ArchOpen);
     archOpenCalls_.push_back({kind, open});
     return server_manager_codes::kDone;
 }
@@ -156,7 +153,7 @@ std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
 std::int32_t ScriptedServerManager::ArchFindData(std::uint32_t kind, double time, std::int32_t forward)
 {
     Lock lock(mutex_);
-    CountLocked(__func__);
+    CountLocked(Operation::ArchFindData);
     archFindDataCalls_.push_back({kind, time, forward});
     return server_manager_codes::kDone;
 }
@@ -167,7 +164,7 @@ std::int32_t ScriptedServerManager::GetLiveFrames(std::int32_t* count, const std
     *count = 0;
     const bool locked = TryMainLock(kLiveFetchTries);
     Lock lock(mutex_);
-    CountLocked(__func__);
+    CountLocked(Operation::GetLiveFrames);
     lastLiveCameras_ = cameras;
     if (!locked)
         return server_manager_codes::kTryAgain;
@@ -188,7 +185,7 @@ std::int32_t ScriptedServerManager::ReadArchiveFrame(std::int32_t kind, std::int
 {
     const bool locked = TryMainLock(kArchiveReadTries);
     Lock lock(mutex_);
-    CountLocked(__func__);
+    CountLocked(Operation::ReadArchiveFrame);
     readArchiveFrameCalls_.push_back({kind, cameras, forward, readParam, format, nearTime});
     if (!locked || archiveReads_.empty())
         return server_manager_codes::kTryAgain;
@@ -201,16 +198,17 @@ std::int32_t ScriptedServerManager::ReadArchiveFrame(std::int32_t kind, std::int
 
 void ScriptedServerManager::ResetCamStream(std::int32_t camera, bool light)
 {
-    const bool locked = TryMainLock(kStreamResetTries);
+    int tries = 0;
+    const bool locked = TryMainLock(kStreamResetTries, &tries);
     Lock lock(mutex_);
-    CountLocked(__func__);
-    resetCamStreamCalls_.push_back({camera, light, locked});
+    CountLocked(Operation::ResetCamStream);
+    resetCamStreamCalls_.push_back({camera, light, locked, tries});
 }
 
 std::int32_t ScriptedServerManager::GetProtocolEvent(std::uint32_t serverHandle, std::string& text)
 {
     Lock lock(mutex_);
-    CountLocked(__func__);
+    CountLocked(Operation::GetProtocolEvent);
     eventHandles_.push_back(serverHandle);
     EventScript& script = events_[serverHandle];
     if (script.Queue.empty()) {
@@ -227,215 +225,215 @@ std::int32_t ScriptedServerManager::GetProtocolEvent(std::uint32_t serverHandle,
 
 bool ScriptedServerManager::IsModuleLoaded()
 {
-    Unscripted(__func__);
+    Unscripted(Operation::IsModuleLoaded);
     return true;
 }
 
 std::int32_t ScriptedServerManager::AddServer(const std::string&, std::int32_t, std::int32_t, std::int32_t,
                                               const std::string&, std::int32_t*, bool)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::AddServer);
 }
 
 std::int32_t ScriptedServerManager::RemoveAllServers()
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::RemoveAllServers);
 }
 
 std::int32_t ScriptedServerManager::ConnectServers()
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::ConnectServers);
 }
 
 std::int32_t ScriptedServerManager::DisconnectServers()
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::DisconnectServers);
 }
 
 std::int32_t ScriptedServerManager::GetServerRanges(std::vector<ServerCameraRange>&)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetServerRanges);
 }
 
 std::int32_t ScriptedServerManager::IsCameraAvailable(std::int32_t, bool*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::IsCameraAvailable);
 }
 
 std::int32_t ScriptedServerManager::GetCamStatus(std::int32_t, CameraStatus*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetCamStatus);
 }
 
 std::int32_t ScriptedServerManager::GetCamsStatus(std::vector<CameraStatus>&)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetCamsStatus);
 }
 
 std::int32_t ScriptedServerManager::GetCamName(std::int32_t, std::string&)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetCamName);
 }
 
 std::int32_t ScriptedServerManager::GetCamList(std::vector<CameraListEntry>&)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetCamList);
 }
 
 std::int32_t ScriptedServerManager::GetCamServer(std::int32_t, std::string&, std::string&, std::int32_t*, std::int32_t*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetCamServer);
 }
 
 std::int32_t ScriptedServerManager::ArchGetInfo(std::uint32_t, double*, double*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::ArchGetInfo);
 }
 
 std::int32_t ScriptedServerManager::ArchGetCurrent(std::uint32_t, double*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::ArchGetCurrent);
 }
 
 std::int32_t ScriptedServerManager::SwitchExternalEvent(std::int32_t, bool)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SwitchExternalEvent);
 }
 
 std::int32_t ScriptedServerManager::SetDMCamStatus(std::int32_t, bool)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetDMCamStatus);
 }
 
 std::int32_t ScriptedServerManager::SetExternalEvent(std::int32_t, bool, bool, std::int32_t, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetExternalEvent);
 }
 
 std::int32_t ScriptedServerManager::SetExternalEvent_X(std::uint32_t, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetExternalEvent_X);
 }
 
 std::int32_t ScriptedServerManager::ExtPultSwitchCam(std::uint32_t, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::ExtPultSwitchCam);
 }
 
 std::int32_t ScriptedServerManager::ReadIndexDia(std::int32_t, std::int32_t, std::int32_t, double, double,
                                                  std::uint16_t*, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::ReadIndexDia);
 }
 
 std::int32_t ScriptedServerManager::CamTeleWithSpeeds(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                                       std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::CamTeleWithSpeeds);
 }
 
 std::int32_t ScriptedServerManager::CamTeleWithParams(std::int32_t, std::int32_t, const std::uint8_t*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::CamTeleWithParams);
 }
 
 std::int32_t ScriptedServerManager::CamTele(std::int32_t, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::CamTele);
 }
 
 std::int32_t ScriptedServerManager::SetTeleSpeedH(std::int32_t, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetTeleSpeedH);
 }
 
 std::int32_t ScriptedServerManager::SetTeleSpeedV(std::int32_t, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetTeleSpeedV);
 }
 
 std::int32_t ScriptedServerManager::GetTeleSpeedH(std::int32_t, std::int32_t*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetTeleSpeedH);
 }
 
 std::int32_t ScriptedServerManager::GetTeleSpeedV(std::int32_t, std::int32_t*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetTeleSpeedV);
 }
 
 void ScriptedServerManager::SetCamFps(std::int32_t, std::int32_t)
 {
-    Unscripted(__func__);
+    Unscripted(Operation::SetCamFps);
 }
 
 std::int32_t ScriptedServerManager::SubscribeLive(std::int32_t, std::uint8_t*, std::int32_t, std::int32_t,
                                                   FrameCallback, void*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SubscribeLive);
 }
 
 std::int32_t ScriptedServerManager::UnsubscribeLive(std::int32_t, FrameCallback, void*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::UnsubscribeLive);
 }
 
 std::int32_t ScriptedServerManager::SetLivePaused(bool)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetLivePaused);
 }
 
 std::int32_t ScriptedServerManager::NotSupportedA(std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::NotSupportedA);
 }
 
 std::int32_t ScriptedServerManager::NotSupportedB(std::int32_t, std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::NotSupportedB);
 }
 
 std::int32_t ScriptedServerManager::SetPlayDirection(std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetPlayDirection);
 }
 
 std::int32_t ScriptedServerManager::GetPlayDirection(std::int32_t*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetPlayDirection);
 }
 
 std::int32_t ScriptedServerManager::SubscribeArchive(std::int32_t, std::uint8_t*, std::int32_t, FrameCallback, void*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SubscribeArchive);
 }
 
 std::int32_t ScriptedServerManager::UnsubscribeArchive(std::int32_t, FrameCallback, void*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::UnsubscribeArchive);
 }
 
 std::int32_t ScriptedServerManager::SetPlayPaused(bool)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetPlayPaused);
 }
 
 std::int32_t ScriptedServerManager::SetPlayMode(std::int32_t)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::SetPlayMode);
 }
 
 std::int32_t ScriptedServerManager::GetPlayMode(std::int32_t*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetPlayMode);
 }
 
 void ScriptedServerManager::ResetAllCamStreams(bool)
 {
-    Unscripted(__func__);
+    Unscripted(Operation::ResetAllCamStreams);
 }
 
 std::int32_t ScriptedServerManager::GetCamServerHandle(std::int32_t, std::int32_t*)
 {
-    return Unscripted(__func__);
+    return Unscripted(Operation::GetCamServerHandle);
 }

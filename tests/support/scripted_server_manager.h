@@ -3,6 +3,7 @@
 #include "server_manager/i_quv_server_manager.h"
 #include "server_manager/server_manager_codes.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +18,7 @@
 // A server manager whose answers a test scripts: the server list, the event
 // texts of each server, the live fetches, the archive reads and the server
 // count; a busy main lock can be simulated for the frame operations. Every
-// call is counted by operation name; the archive, event and stream-reset
+// call is counted by operation; the archive, event and stream-reset
 // calls are recorded with their arguments, the live fetch by its last camera
 // list. Operations left unscripted answer 0 and fill nothing. Callable from
 // any thread; its lock is a leaf.
@@ -28,6 +29,62 @@ public:
     static constexpr int kLiveFetchTries = 20;
     static constexpr int kArchiveReadTries = 600;
     static constexpr int kStreamResetTries = 50;
+
+    // The operations whose calls are counted: every one of the interface.
+    enum class Operation
+    {
+        IsModuleLoaded,
+        AddServer,
+        RemoveAllServers,
+        ConnectServers,
+        DisconnectServers,
+        GetServerCount,
+        GetServerList,
+        GetServerRanges,
+        IsCameraAvailable,
+        GetCamStatus,
+        GetCamsStatus,
+        GetCamName,
+        GetCamList,
+        GetCamServer,
+        ArchOpen,
+        ArchFindData,
+        ArchGetInfo,
+        ArchGetCurrent,
+        GetLiveFrames,
+        ReadArchiveFrame,
+        GetProtocolEvent,
+        SwitchExternalEvent,
+        SetDMCamStatus,
+        SetExternalEvent,
+        SetExternalEvent_X,
+        ExtPultSwitchCam,
+        ReadIndexDia,
+        CamTeleWithSpeeds,
+        CamTeleWithParams,
+        CamTele,
+        SetTeleSpeedH,
+        SetTeleSpeedV,
+        GetTeleSpeedH,
+        GetTeleSpeedV,
+        SetCamFps,
+        SubscribeLive,
+        UnsubscribeLive,
+        SetLivePaused,
+        NotSupportedA,
+        NotSupportedB,
+        SetPlayDirection,
+        GetPlayDirection,
+        SubscribeArchive,
+        UnsubscribeArchive,
+        SetPlayPaused,
+        SetPlayMode,
+        GetPlayMode,
+        ResetCamStream,
+        ResetAllCamStreams,
+        GetCamServerHandle,
+        Count
+    };
 
     struct LiveFetch
     {
@@ -56,6 +113,8 @@ public:
         std::int32_t Camera = 0;
         bool Light = false;
         bool LockObtained = true;
+        // Tries of a busy main lock, 1 ms apart, before it was given up.
+        int BusyLockTries = 0;
     };
     struct ReadArchiveFrameCall
     {
@@ -87,9 +146,9 @@ public:
     // fetches answer -8 and the reset does nothing.
     void SetMainLockBusy(bool busy);
 
-    int CallCount(const std::string& operation) const;
+    int CallCount(Operation operation) const;
     // True once the operation has been called `count` times within the timeout.
-    bool WaitForCalls(const std::string& operation, int count, std::chrono::milliseconds timeout) const;
+    bool WaitForCalls(Operation operation, int count, std::chrono::milliseconds timeout) const;
     std::vector<std::uint32_t> ProtocolEventHandles() const;
     std::vector<ArchOpenCall> ArchOpenCalls() const;
     std::vector<ArchFindDataCall> ArchFindDataCalls() const;
@@ -172,16 +231,16 @@ private:
     };
 
     // Counts the call under the held lock and wakes the waiters.
-    void CountLocked(const char* operation);
+    void CountLocked(Operation operation);
     // Counts an unscripted call; it answers 0.
-    std::int32_t Unscripted(const char* operation);
-    // False after sitting out the tries of a busy main lock.
-    bool TryMainLock(int tries) const;
+    std::int32_t Unscripted(Operation operation);
+    // False after sitting out the tries of a busy main lock; counts them in *made.
+    bool TryMainLock(int tries, int* made = nullptr) const;
 
     std::atomic<bool> mainLockBusy_ {false};
     mutable std::mutex mutex_; // guards everything below; a leaf
     mutable std::condition_variable called_;
-    std::map<std::string, int> callCounts_;
+    std::array<int, static_cast<std::size_t>(Operation::Count)> callCounts_ {};
     std::vector<ServerInfo> servers_;
     std::int32_t serverListResult_ = server_manager_codes::kDone;
     std::optional<std::int32_t> serverCount_;
