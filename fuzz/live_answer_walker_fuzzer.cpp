@@ -6,7 +6,7 @@
 // Input: one byte (bit 0: 72-byte records; bits 1-5: cameras asked less one),
 // the reported count (32 bits, little-endian), the records of the cameras
 // asked (missing bytes read as zeros), then the data area.
-#include "server_manager/live_answer_walker.h"
+#include "server_manager/detail/live_answer_walker.h"
 
 #include "server_client/t_real_cam_req_from_server.h"
 #include "server_client/t_real_cam_req_from_server_ex.h"

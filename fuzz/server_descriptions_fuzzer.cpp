@@ -7,7 +7,7 @@
 // read as zeros), an option byte (bit 0: opening fails; bit 1: the status
 // read fails), a name count and that many names (a length byte and its
 // bytes), a status-entry count and that many status entries.
-#include "server_manager/quv_linker.h"
+#include "server_manager/detail/quv_linker.h"
 #include "server_manager/server_manager_codes.h"
 #include "tests/support/scripted_client_module.h"
 #include "video/decoder_binding.h"

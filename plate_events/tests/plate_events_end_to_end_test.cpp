@@ -3,7 +3,6 @@
 #include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
 
-#include "server_client/client_link_type.h"
 #include "tests/support/fake_scenario.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/wait_until.h"
