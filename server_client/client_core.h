@@ -2,9 +2,9 @@
 
 #include "foundation/platform/critical_section.h"
 #include "server_client/connection_timeouts.h"
+#include "server_client/detail/request_buffer.h"
 #include "server_client/packet_header.h"
 #include "server_client/protocol_commands.h"
-#include "server_client/request_buffer.h"
 #include "server_client/t_cam_alarm_data.h"
 #include "server_client/t_cam_status_data.h"
 #include "server_client/t_quv_tele_function.h"

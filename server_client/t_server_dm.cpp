@@ -1,7 +1,7 @@
 #include "server_client/t_server_dm.h"
 
 #include "foundation/platform/debugger_output.h"
-#include "server_client/socket_error_state.h"
+#include "server_client/detail/socket_error_state.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,5 +1,5 @@
+#include "server_client/detail/request_buffer.h"
 #include "server_client/protocol_commands.h"
-#include "server_client/request_buffer.h"
 #include "server_client/t_server_dm.h"
 #include "tests/support/blackhole_listener.h"
 #include "tests/support/fake_video_server.h"
