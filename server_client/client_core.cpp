@@ -1,6 +1,5 @@
 #include "server_client/client_core.h"
 
-#include "foundation/platform/debugger_output.h"
 #include "foundation/time_conversions.h"
 #include "server_client/client_result_codes.h"
 
@@ -171,71 +170,4 @@ std::vector<TServerDM*> ClientCore::Connected()
             connected.push_back(connection);
     }
     return connected;
-}
-
-// Fields a command does not name go out as zeros.
-TPacketHeader& ClientCore::NewRequest(const TServerDM& connection, protocol::Command command)
-{
-    request_ = TPacketHeader();
-    request_.Magic = TPacketHeader::kMagic;
-    request_.Command = command;
-    request_.Version = connection.VersionInUse;
-    return request_;
-}
-
-bool ClientCore::Send(TServerDM& connection, std::initializer_list<Part> parts)
-{
-    sendBuffer_.Begin();
-    for (const Part& part : parts) {
-        if (part.Bytes)
-            sendBuffer_.Append(part.Bytes, part.Length);
-    }
-    sendBuffer_.Finish(request_);
-    connection.DiscardStale();
-    return connection.Write(sendBuffer_.Data(), static_cast<unsigned>(sendBuffer_.Size()));
-}
-
-bool ClientCore::ReceiveHeader(TServerDM& connection)
-{
-    TPacketHeader::Bytes bytes;
-    if (!connection.ReadExact(bytes.data(), static_cast<unsigned>(bytes.size())))
-        return false;
-    answer_ = TPacketHeader::Decode(bytes);
-    return true;
-}
-
-bool ClientCore::Accepted() const
-{
-    return answer_.Magic == TPacketHeader::kMagic && answer_.Command == request_.Command;
-}
-
-bool ClientCore::Exchange(TServerDM& connection, std::initializer_list<Part> parts)
-{
-    return Send(connection, parts) && ReceiveHeader(connection);
-}
-
-bool ClientCore::Admit(TServerDM& connection, std::uint64_t announced)
-{
-    if (announced <= kAnswerBytesMax)
-        return true;
-    platform::DebuggerOutput("\nError: answer to command " + std::to_string(request_.Command) + " announces "
-                             + std::to_string(announced) + " bytes; connection closed");
-    connection.Abort();
-    return false;
-}
-
-bool ClientCore::ReadBlock(TServerDM& connection, Block& block, Overflow overflow)
-{
-    block.Kept = 0;
-    if (block.Length <= 0)
-        return true;
-    const auto length = static_cast<std::size_t>(block.Length);
-    const std::size_t room = block.Destination ? block.Capacity : 0;
-    std::size_t keep = std::min(length, room);
-    if (overflow == Overflow::Drop && length > room)
-        keep = 0;
-    if (keep > 0 && !connection.ReadExact(block.Destination, static_cast<unsigned>(keep)))
-        return false;
-    block.Kept = keep;
-    return connection.Skip(length - keep);
 }

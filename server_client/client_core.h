@@ -3,9 +3,9 @@
 #include "foundation/platform/critical_section.h"
 #include "server_client/client_limits.h"
 #include "server_client/connection_timeouts.h"
+#include "server_client/detail/request_buffer.h"
 #include "server_client/packet_header.h"
 #include "server_client/protocol_commands.h"
-#include "server_client/request_buffer.h"
 #include "server_client/t_cam_alarm_data.h"
 #include "server_client/t_cam_status_data.h"
 #include "server_client/t_quv_tele_function.h"
@@ -174,32 +174,36 @@ private:
     TServerDM* ByCamera(int camera);
     std::vector<TServerDM*> Connected();
 
-    // The request header, zeroed, with Magic, Command and the connection's version.
-    TPacketHeader& NewRequest(const TServerDM& connection, protocol::Command command);
-    bool Send(TServerDM& connection, std::initializer_list<Part> parts = {});
-    bool ReceiveHeader(TServerDM& connection);
-    bool Accepted() const;
-    // Send, then the answer header; true when it arrived.
-    bool Exchange(TServerDM& connection, std::initializer_list<Part> parts = {});
-    // False, closing the connection, when the announced total is absurd.
-    bool Admit(TServerDM& connection, std::uint64_t announced);
-    // Reads one block into its destination: Cut keeps what fits, Drop keeps
-    // nothing of a block that does not fit. The rest is read and dropped.
-    bool ReadBlock(TServerDM& connection, Block& block, Overflow overflow);
+    // Where an exchange goes: a connection in use that takes requests, chosen
+    // by handle, by table slot without the count test (1..63), or by camera.
+    struct ToHandle
+    {
+        int Handle;
+    };
+    struct ToSlot
+    {
+        int Handle;
+    };
+    struct ToCamera
+    {
+        int Camera;
+    };
+    class Exchange; // detail/client_core_exchange.h
 
     int ReadNamed(int handle, protocol::Command command, const char* name, int nameLength, void* out, int size);
     int WriteNamed(int handle, protocol::Command command, const char* name, int nameLength, const void* data,
                    int dataLength);
-    int ReadAnswerInto(TServerDM& connection, std::initializer_list<Part> parts, void* out, std::size_t room,
-                       int* length);
+    int ReadAnswerInto(Exchange& exchange, std::initializer_list<Part> parts, void* out, std::size_t room, int* length);
     int ReadStatus(int handle, TCamStatusData* out, unsigned char* flags, std::size_t flagCapacity);
-    int ReadLiveAnswer(TServerDM& connection, int sent, std::size_t answerRecordSize, bool sixthBlock,
+    int ReadLiveAnswer(Exchange& exchange, int sent, std::size_t answerRecordSize, bool sixthBlock,
                        std::uint8_t* records, std::size_t callerRecordSize, std::uint8_t* data, bool intoFrameBuffer);
     int ReadArchiveFrame(int kind, bool forward, int readParam, int* camera, const bool* cameraFilter, int* flags,
                          double* time, void* sideBuffer, int* sideLength, void* buffer, int* length);
     TServerDM* ChooseArchiveServer(int kind, bool forward);
 
-    mutable platform::CriticalSection lock_; // guards everything below; taken under the server manager's main lock
+    // Guards everything below; taken under the server manager's main lock. Each
+    // exchange holds it, again (it is recursive) inside a loop that holds it.
+    mutable platform::CriticalSection lock_;
     ConnectionTimeouts timeouts_;
     int count_ = 0;
     std::array<std::unique_ptr<TServerDM>, kMaxConnections + 1> table_;

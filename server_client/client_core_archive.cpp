@@ -2,6 +2,7 @@
 
 #include "foundation/time_conversions.h"
 #include "server_client/client_result_codes.h"
+#include "server_client/detail/client_core_exchange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,8 @@ int ClientCore::Arch_Open(int kind)
         return client_result::kNoneAnswered;
     bool opened = false;
     for (TServerDM* connection : Connected()) {
-        NewRequest(*connection, protocol::ArchiveCommand(kind, protocol::kArchiveOpen));
-        if (Exchange(*connection) && Accepted() && answer_.Param24 != 0)
+        Exchange exchange(*this, connection, protocol::ArchiveCommand(kind, protocol::kArchiveOpen));
+        if (exchange.Run() && exchange.Accepted() && exchange.Answer().Param24 != 0)
             opened = true;
     }
     return opened ? client_result::kSuccess : client_result::kNoneAnswered;
@@ -36,8 +37,8 @@ int ClientCore::Arch_Close(int kind)
         return client_result::kNoneAnswered;
     bool answered = false;
     for (TServerDM* connection : Connected()) {
-        NewRequest(*connection, protocol::ArchiveCommand(kind, protocol::kArchiveClose));
-        answered = Exchange(*connection) || answered;
+        Exchange exchange(*this, connection, protocol::ArchiveCommand(kind, protocol::kArchiveClose));
+        answered = exchange.Run() || answered;
     }
     return answered ? client_result::kSuccess : client_result::kNoneAnswered;
 }
@@ -51,13 +52,13 @@ int ClientCore::Arch_GetInfo(int kind, double* start, double* end)
     bool answered = false;
     if (protocol::IsArchiveKind(kind)) {
         for (TServerDM* connection : Connected()) {
-            TPacketHeader& request = NewRequest(*connection, protocol::ArchiveCommand(kind, protocol::kArchiveRange));
-            request.RangeStart = first;
-            request.RangeEnd = last;
-            if (Exchange(*connection) && Accepted()) {
+            Exchange exchange(*this, connection, protocol::ArchiveCommand(kind, protocol::kArchiveRange));
+            exchange.Request().RangeStart = first;
+            exchange.Request().RangeEnd = last;
+            if (exchange.Run() && exchange.Accepted()) {
                 answered = true;
-                first = std::min(first, answer_.RangeStart);
-                last = std::max(last, answer_.RangeEnd);
+                first = std::min(first, exchange.Answer().RangeStart);
+                last = std::max(last, exchange.Answer().RangeEnd);
             }
         }
     }
@@ -85,16 +86,17 @@ int ClientCore::Arch_FindData(int kind, double time, bool forward)
     for (TServerDM* connection : Connected()) {
         connection->ArchivePos[kind] = forward ? kAfterEveryArchive : kBeforeEveryArchive;
         connection->ArchiveHasData[kind] = 0;
-        TPacketHeader& request = NewRequest(*connection, protocol::ArchiveCommand(kind, protocol::kArchiveSeek));
-        request.Time = time;
-        request.Param28 = forward ? 1 : 0;
-        if (!Exchange(*connection) || !Accepted() || answer_.Param24 < 0)
+        Exchange exchange(*this, connection, protocol::ArchiveCommand(kind, protocol::kArchiveSeek));
+        exchange.Request().Time = time;
+        exchange.Request().Param28 = forward ? 1 : 0;
+        const TPacketHeader& answer = exchange.Answer();
+        if (!exchange.Run() || !exchange.Accepted() || answer.Param24 < 0)
             continue;
         connection->ArchiveHasData[kind] = 1;
-        connection->ArchivePos[kind] = answer_.Time;
-        result = std::max(result, answer_.Param24);
-        if (std::fabs(time - best) > std::fabs(time - answer_.Time))
-            best = answer_.Time;
+        connection->ArchivePos[kind] = answer.Time;
+        result = std::max(result, answer.Param24);
+        if (std::fabs(time - best) > std::fabs(time - answer.Time))
+            best = answer.Time;
     }
     currentPosition_[kind] = best;
     return result;
@@ -157,7 +159,8 @@ int ClientCore::ReadArchiveFrame(int kind, bool forward, int readParam, int* cam
     }
     const protocol::Command command
         = protocol::ArchiveCommand(kind, forward ? protocol::kArchiveNextFrame : protocol::kArchivePreviousFrame);
-    TPacketHeader& request = NewRequest(*connection, command);
+    Exchange exchange(*this, connection, command);
+    TPacketHeader& request = exchange.Request();
     request.Time = *time;
     request.Param24 = filterLength;
     request.Param28 = readParam;
@@ -165,19 +168,20 @@ int ClientCore::ReadArchiveFrame(int kind, bool forward, int readParam, int* cam
     request.Param36 = *flags;
     request.Param40 = *sideLength;
     request.Param44 = *length;
-    if (!Exchange(*connection, {{filter.data(), filter.size()}}) || !Accepted())
+    if (!exchange.Run({{filter.data(), filter.size()}}) || !exchange.Accepted())
         return client_result::kFailure;
-    Block frame {answer_.Param44, buffer, kArchiveFrameCapacity};
-    Block side {answer_.Param40, sideBuffer, kArchiveSideCapacity};
-    if (!Admit(*connection, static_cast<std::uint64_t>(std::max(frame.Length, 0))
-                                + static_cast<std::uint64_t>(std::max(side.Length, 0)))
-        || !ReadBlock(*connection, frame, Overflow::Drop) || !ReadBlock(*connection, side, Overflow::Drop))
+    const TPacketHeader& answer = exchange.Answer();
+    Block frame {answer.Param44, buffer, kArchiveFrameCapacity};
+    Block side {answer.Param40, sideBuffer, kArchiveSideCapacity};
+    if (!exchange.Admit(static_cast<std::uint64_t>(std::max(frame.Length, 0))
+                        + static_cast<std::uint64_t>(std::max(side.Length, 0)))
+        || !exchange.Read(frame, Overflow::Drop) || !exchange.Read(side, Overflow::Drop))
         return client_result::kFailure;
 
-    connection->ArchivePos[kind] = answer_.Time;
-    *camera = answer_.Param32;
-    *flags = answer_.Param36;
-    if (answer_.Param24 == 0) {
+    connection->ArchivePos[kind] = answer.Time;
+    *camera = answer.Param32;
+    *flags = answer.Param36;
+    if (answer.Param24 == 0) {
         *length = 0;
         *sideLength = 0;
         connection->ArchiveHasData[kind] = 0;
@@ -185,10 +189,10 @@ int ClientCore::ReadArchiveFrame(int kind, bool forward, int readParam, int* cam
     }
     *length = static_cast<int>(frame.Kept);
     *sideLength = static_cast<int>(side.Kept);
-    *time = answer_.Time;
+    *time = answer.Time;
     if (forward && currentPosition_[kind] <= kBeforeEveryArchive)
-        currentPosition_[kind] = answer_.Time - kOneMs;
+        currentPosition_[kind] = answer.Time - kOneMs;
     if (!forward && currentPosition_[kind] >= kAfterEveryArchive)
-        currentPosition_[kind] = answer_.Time + kOneMs;
+        currentPosition_[kind] = answer.Time + kOneMs;
     return client_result::kSuccess;
 }

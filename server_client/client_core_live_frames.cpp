@@ -2,6 +2,7 @@
 
 #include "foundation/time_conversions.h"
 #include "server_client/client_result_codes.h"
+#include "server_client/detail/client_core_exchange.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,29 +52,30 @@ bool ValidRecordCount(int count)
 
 int ClientCore::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByHandle(handle);
+    Exchange exchange(*this, ToHandle {handle}, protocol::kGetRealSerialAJPG);
+    TServerDM* connection = exchange.Connection();
     if (!connection || !count || !ValidRecordCount(*count) || (*count > 0 && !records))
         return client_result::kFailure;
     const int sent = *count;
-    TPacketHeader& request = NewRequest(*connection, protocol::kGetRealSerialAJPG);
+    TPacketHeader& request = exchange.Request();
     request.Camera = sent;
     request.Time = time_conversions::NowOleDate();
     request.Param24 = static_cast<std::int32_t>(static_cast<std::size_t>(sent) * kShortRecord);
     request.Param28 = connection->StreamParam;
     *count = 0;
-    if (!Exchange(*connection, {{records, static_cast<std::size_t>(sent) * kShortRecord}}) || !Accepted())
+    if (!exchange.Run({{records, static_cast<std::size_t>(sent) * kShortRecord}}) || !exchange.Accepted())
         return client_result::kFailure;
+    const TPacketHeader& answer = exchange.Answer();
     int result = client_result::kFailure;
-    if (answer_.Param24 > 0) {
-        const int stored = ReadLiveAnswer(*connection, sent, kShortRecord, false,
-                                          reinterpret_cast<std::uint8_t*>(records), kShortRecord, data, false);
+    if (answer.Param24 > 0) {
+        const int stored = ReadLiveAnswer(exchange, sent, kShortRecord, false, reinterpret_cast<std::uint8_t*>(records),
+                                          kShortRecord, data, false);
         if (stored < 0)
             return client_result::kFailure;
         *count = stored;
         result = client_result::kSuccess;
     }
-    if (answer_.Param28 == kNoNewFrames) {
+    if (answer.Param28 == kNoNewFrames) {
         if (sent > 0)
             records[0].FrameLength = 0;
         return client_result::kSuccess;
@@ -83,8 +85,8 @@ int ClientCore::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer*
 
 int ClientCore::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServerEX* records, unsigned char** data)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByHandle(handle);
+    Exchange exchange(*this, ToHandle {handle}, protocol::kGetRealSerialAJPG);
+    TServerDM* connection = exchange.Connection();
     if (!connection || !count || !ValidRecordCount(*count) || (*count > 0 && !records))
         return client_result::kFailure;
     const int sent = *count;
@@ -94,15 +96,16 @@ int ClientCore::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServ
         const auto* record = reinterpret_cast<const std::uint8_t*>(&records[i]);
         scratch_.insert(scratch_.end(), record, record + sentSize);
     }
-    TPacketHeader& request = NewRequest(*connection, protocol::kGetRealSerialAJPG);
+    TPacketHeader& request = exchange.Request();
     request.Camera = sent;
     request.Time = time_conversions::NowOleDate();
     request.Param24 = static_cast<std::int32_t>(scratch_.size());
     request.Param28 = connection->StreamParam;
-    if (!Exchange(*connection, {{scratch_.data(), scratch_.size()}}) || !Accepted() || answer_.Param24 <= 0)
+    const TPacketHeader& answer = exchange.Answer();
+    if (!exchange.Run({{scratch_.data(), scratch_.size()}}) || !exchange.Accepted() || answer.Param24 <= 0)
         return client_result::kFailure;
-    const bool longAnswer = answer_.Version >= protocol::kExtendedRecordsVersion;
-    const int stored = ReadLiveAnswer(*connection, sent, longAnswer ? kLongRecord : sentSize, longAnswer,
+    const bool longAnswer = answer.Version >= protocol::kExtendedRecordsVersion;
+    const int stored = ReadLiveAnswer(exchange, sent, longAnswer ? kLongRecord : sentSize, longAnswer,
                                       reinterpret_cast<std::uint8_t*>(records), kLongRecord, nullptr, true);
     if (stored < 0)
         return client_result::kFailure;
@@ -110,7 +113,7 @@ int ClientCore::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServ
     if (data)
         *data = frameBuffer_.data();
     // Wraps like the 32-bit sum it is, instead of overflowing.
-    return longAnswer ? static_cast<int>(static_cast<std::uint32_t>(answer_.Param52) + 1u) : client_result::kSuccess;
+    return longAnswer ? static_cast<int>(static_cast<std::uint32_t>(answer.Param52) + 1u) : client_result::kSuccess;
 }
 
 // Reads the records block, then every record's data blocks (five, or six with
@@ -120,15 +123,17 @@ int ClientCore::GetRealSerialAJPG_Ex(int handle, int* count, TRealCamReqFromServ
 // kLiveDataPerRecord bytes; a block beyond that, and every block of a record
 // the caller did not ask for, is read and dropped, and its length in the
 // caller's record set to 0. Returns the records stored, or -1.
-int ClientCore::ReadLiveAnswer(TServerDM& connection, int sent, std::size_t answerRecordSize, bool sixthBlock,
+int ClientCore::ReadLiveAnswer(Exchange& exchange, int sent, std::size_t answerRecordSize, bool sixthBlock,
                                std::uint8_t* records, std::size_t callerRecordSize, std::uint8_t* data,
                                bool intoFrameBuffer)
 {
-    const auto recordsBlock = static_cast<std::uint64_t>(answer_.Param24);
-    if (!Admit(connection, recordsBlock))
+    TServerDM& connection = *exchange.Connection();
+    const TPacketHeader& answer = exchange.Answer();
+    const auto recordsBlock = static_cast<std::uint64_t>(answer.Param24);
+    if (!exchange.Admit(recordsBlock))
         return client_result::kFailure;
     const std::uint64_t inBlock = recordsBlock / answerRecordSize;
-    const auto withBlocks = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(answer_.Camera, 0)), inBlock);
+    const auto withBlocks = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(answer.Camera, 0)), inBlock);
     const auto stored = static_cast<int>(std::min<std::uint64_t>(withBlocks, static_cast<std::uint64_t>(sent)));
 
     std::vector<BlockLengths> lengths;
@@ -147,7 +152,7 @@ int ClientCore::ReadLiveAnswer(TServerDM& connection, int sent, std::size_t answ
         for (const std::int32_t length : lengths.back())
             announced += static_cast<std::uint64_t>(std::max(length, 0));
     }
-    if (!connection.Skip(recordsBlock - withBlocks * answerRecordSize) || !Admit(connection, announced))
+    if (!connection.Skip(recordsBlock - withBlocks * answerRecordSize) || !exchange.Admit(announced))
         return client_result::kFailure;
 
     // Which blocks are kept, and how much room they take.

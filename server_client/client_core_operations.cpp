@@ -2,6 +2,7 @@
 
 #include "foundation/time_conversions.h"
 #include "server_client/client_result_codes.h"
+#include "server_client/detail/client_core_exchange.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,32 +34,33 @@ int ClientCore::Data(TServerData* out, const char* password, int handle)
         return client_result::kDataNoConnection;
     if (connection->State() != socket_state::kConnected)
         return client_result::kDataNotConnected;
-    TPacketHeader& request = NewRequest(*connection, protocol::kData);
-    request.Time = time_conversions::NowOleDate();
-    request.SetText(password);
-    if (!Send(*connection))
+    Exchange exchange(*this, connection, protocol::kData);
+    exchange.Request().Time = time_conversions::NowOleDate();
+    exchange.Request().SetText(password);
+    if (!exchange.Send())
         return client_result::kDataSendFailed;
-    if (!ReceiveHeader(*connection))
+    if (!exchange.ReceiveHeader())
         return client_result::kDataNoAnswer;
     if (out)
         out->CameraCount = 0;
-    if (!Accepted())
+    if (!exchange.Accepted())
         return client_result::kDataBadAnswer;
-    const bool trailer = answer_.Param32 >= 1 && answer_.Param32 <= kLoginTrailerMax;
-    if (!Admit(*connection, static_cast<std::uint64_t>(std::max(answer_.Param24, 0))
-                                + (trailer ? static_cast<std::uint64_t>(answer_.Param32) : 0)))
+    const TPacketHeader& answer = exchange.Answer();
+    const bool trailer = answer.Param32 >= 1 && answer.Param32 <= kLoginTrailerMax;
+    if (!exchange.Admit(static_cast<std::uint64_t>(std::max(answer.Param24, 0))
+                        + (trailer ? static_cast<std::uint64_t>(answer.Param32) : 0)))
         return client_result::kDataBadAnswer;
-    if (answer_.Param24 > 0) {
-        Block description {answer_.Param24, &connection->ServerData, sizeof(TServerData)};
-        if (!ReadBlock(*connection, description, Overflow::Cut))
+    if (answer.Param24 > 0) {
+        Block description {answer.Param24, &connection->ServerData, sizeof(TServerData)};
+        if (!exchange.Read(description, Overflow::Cut))
             return client_result::kDataBadAnswer;
         if (out)
             *out = connection->ServerData;
     }
-    if (trailer && !connection->Skip(static_cast<std::uint64_t>(answer_.Param32)))
+    if (trailer && !connection->Skip(static_cast<std::uint64_t>(answer.Param32)))
         return client_result::kDataBadAnswer;
     connection->VersionInUse = connection->OpenVersion;
-    return answer_.Param28;
+    return answer.Param28;
 }
 
 // Alarm entries are kept only for cameras 0..2047, whatever first camera and
@@ -69,15 +71,16 @@ int ClientCore::WD(int* eventCount)
     int events = 0;
     int failures = 0;
     for (TServerDM* connection : Connected()) {
-        NewRequest(*connection, protocol::kWatchdog);
-        if (!Exchange(*connection)) {
+        Exchange exchange(*this, connection, protocol::kWatchdog);
+        if (!exchange.Run()) {
             ++failures;
             continue;
         }
-        if (Accepted() && answer_.Param52 > 0) {
-            const std::int64_t first = answer_.Camera;
-            const std::int64_t entries = answer_.Param52;
-            if (!Admit(*connection, static_cast<std::uint64_t>(entries) * sizeof(TCamAlarmData))) {
+        const TPacketHeader& answer = exchange.Answer();
+        if (exchange.Accepted() && answer.Param52 > 0) {
+            const std::int64_t first = answer.Camera;
+            const std::int64_t entries = answer.Param52;
+            if (!exchange.Admit(static_cast<std::uint64_t>(entries) * sizeof(TCamAlarmData))) {
                 ++failures;
                 continue;
             }
@@ -121,52 +124,47 @@ int ClientCore::GetDMCamStatus(int camera)
 
 int ClientCore::GetCamsStatus(int handle, TCamStatusData* out)
 {
-    Lock lock(lock_);
     return ReadStatus(handle, out, flagBuffer_.data(), flagBuffer_.size());
 }
 
 int ClientCore::GetCamsStatus(int handle, TCamStatusData* out, unsigned char* flags)
 {
-    Lock lock(lock_);
     return ReadStatus(handle, out, flags, kLargeFlagBufferSize);
 }
 
 int ClientCore::ReadStatus(int handle, TCamStatusData* out, unsigned char* flags, std::size_t flagCapacity)
 {
-    TServerDM* connection = ByHandle(handle);
-    if (!connection)
+    Exchange exchange(*this, ToHandle {handle}, protocol::kGetCamsStatus);
+    if (!exchange.Run())
         return client_result::kFailure;
-    NewRequest(*connection, protocol::kGetCamsStatus);
-    if (!Exchange(*connection))
-        return client_result::kFailure;
-    if (!Accepted())
+    if (!exchange.Accepted())
         return client_result::kSuccess;
-    if (!Admit(*connection, static_cast<std::uint64_t>(std::max(answer_.Param24, 0))
-                                + static_cast<std::uint64_t>(std::max(answer_.Param36, 0))))
+    const TPacketHeader& answer = exchange.Answer();
+    if (!exchange.Admit(static_cast<std::uint64_t>(std::max(answer.Param24, 0))
+                        + static_cast<std::uint64_t>(std::max(answer.Param36, 0))))
         return client_result::kFailure;
-    Block status {answer_.Param24, out, kStatusRecordsMax * sizeof(TCamStatusData)};
-    Block flagBlock {answer_.Param36, flags, flagCapacity};
-    if (!ReadBlock(*connection, status, Overflow::Cut) || !ReadBlock(*connection, flagBlock, Overflow::Cut))
+    Block status {answer.Param24, out, kStatusRecordsMax * sizeof(TCamStatusData)};
+    Block flagBlock {answer.Param36, flags, flagCapacity};
+    if (!exchange.Read(status, Overflow::Cut) || !exchange.Read(flagBlock, Overflow::Cut))
         return client_result::kFailure;
     return client_result::kSuccess;
 }
 
 int ClientCore::ReadCamName(int handle, int camera, void* out, int* length)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByHandle(handle);
-    if (!connection)
+    Exchange exchange(*this, ToHandle {handle}, protocol::kReadCamName);
+    if (!exchange.Connection())
         return client_result::kFailure;
     if (length)
         *length = 0;
-    NewRequest(*connection, protocol::kReadCamName).Camera = camera;
-    if (!Exchange(*connection))
+    exchange.Request().Camera = camera;
+    if (!exchange.Run())
         return client_result::kFailure;
-    if (!Accepted() || answer_.Param24 <= 0)
+    const TPacketHeader& answer = exchange.Answer();
+    if (!exchange.Accepted() || answer.Param24 <= 0)
         return client_result::kSuccess;
-    Block name {answer_.Param24, out, kCameraNameCapacity};
-    if (!Admit(*connection, static_cast<std::uint64_t>(answer_.Param24))
-        || !ReadBlock(*connection, name, Overflow::Cut))
+    Block name {answer.Param24, out, kCameraNameCapacity};
+    if (!exchange.Admit(static_cast<std::uint64_t>(answer.Param24)) || !exchange.Read(name, Overflow::Cut))
         return client_result::kFailure;
     if (length)
         *length = static_cast<int>(name.Kept);
@@ -177,41 +175,35 @@ int ClientCore::GetProtocolEvent(int handle, char* text)
 {
     if (!text)
         return client_result::kFailure;
-    Lock lock(lock_);
-    TServerDM* connection = ByHandle(handle);
-    if (!connection)
+    Exchange exchange(*this, ToHandle {handle}, protocol::kGetProtocolEvent);
+    const TPacketHeader& answer = exchange.Answer();
+    if (!exchange.Run() || !exchange.Accepted() || answer.Param24 <= 0)
         return client_result::kFailure;
-    NewRequest(*connection, protocol::kGetProtocolEvent);
-    if (!Exchange(*connection) || !Accepted() || answer_.Param24 <= 0)
-        return client_result::kFailure;
-    Block event {answer_.Param24, text, kEventTextCapacity};
-    if (!Admit(*connection, static_cast<std::uint64_t>(answer_.Param24))
-        || !ReadBlock(*connection, event, Overflow::Cut))
+    Block event {answer.Param24, text, kEventTextCapacity};
+    if (!exchange.Admit(static_cast<std::uint64_t>(answer.Param24)) || !exchange.Read(event, Overflow::Cut))
         return client_result::kFailure;
     text[event.Kept] = '\0';
-    return answer_.Param28;
+    return answer.Param28;
 }
 
 // The caller's size c goes to the server and bounds the index data, taken as bytes.
 int ClientCore::ReadIndexDia(int handle, int a, int b, double t1, double t2, unsigned short* out, int c)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByHandle(handle);
-    if (!connection)
-        return client_result::kFailure;
-    TPacketHeader& request = NewRequest(*connection, protocol::kReadIndexDia);
+    Exchange exchange(*this, ToHandle {handle}, protocol::kReadIndexDia);
+    TPacketHeader& request = exchange.Request();
     request.Param28 = c;
     request.Param32 = a;
     request.Param36 = b;
     request.RangeEnd = t1;
     request.RangeStart = t2;
-    if (!Exchange(*connection) || !Accepted())
+    if (!exchange.Run() || !exchange.Accepted())
         return client_result::kFailure;
-    Block index {answer_.Param24, out, static_cast<std::size_t>(std::max(c, 0))};
-    if (!Admit(*connection, static_cast<std::uint64_t>(std::max(answer_.Param24, 0)))
-        || !ReadBlock(*connection, index, Overflow::Cut))
+    const TPacketHeader& answer = exchange.Answer();
+    Block index {answer.Param24, out, static_cast<std::size_t>(std::max(c, 0))};
+    if (!exchange.Admit(static_cast<std::uint64_t>(std::max(answer.Param24, 0)))
+        || !exchange.Read(index, Overflow::Cut))
         return client_result::kFailure;
-    return answer_.Param32;
+    return answer.Param32;
 }
 
 int ClientCore::OperatorAns(const char* text, bool flag, int value)
@@ -219,143 +211,116 @@ int ClientCore::OperatorAns(const char* text, bool flag, int value)
     Lock lock(lock_);
     bool answered = false;
     for (TServerDM* connection : Connected()) {
-        TPacketHeader& request = NewRequest(*connection, protocol::kOperatorAns);
+        Exchange exchange(*this, connection, protocol::kOperatorAns);
+        TPacketHeader& request = exchange.Request();
         request.Param24 = Flag(flag);
         request.Param28 = value;
         request.SetText(text);
-        answered = Exchange(*connection) || answered;
+        answered = exchange.Run() || answered;
     }
     return answered ? client_result::kSuccess : client_result::kNoneAnswered;
 }
 
 int ClientCore::SetExternalEvent(int camera, bool a, bool b, int c, int d)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByCamera(camera);
-    if (!connection)
-        return client_result::kFailure;
-    TPacketHeader& request = NewRequest(*connection, protocol::kSetExternalEvent);
+    Exchange exchange(*this, ToCamera {camera}, protocol::kSetExternalEvent);
+    TPacketHeader& request = exchange.Request();
     request.Camera = camera;
     request.Param24 = Flag(a);
     request.Param28 = Flag(b);
     request.Param32 = c;
     request.Param36 = d;
-    return Exchange(*connection) && Accepted() ? answer_.Param24 : client_result::kFailure;
+    return exchange.Run() && exchange.Accepted() ? exchange.Answer().Param24 : client_result::kFailure;
 }
 
 int ClientCore::SetExternalEvent_X(int handle, int value)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByHandle(handle);
-    if (!connection)
-        return client_result::kFailure;
-    TPacketHeader& request = NewRequest(*connection, protocol::kSetExternalEventX);
+    Exchange exchange(*this, ToHandle {handle}, protocol::kSetExternalEventX);
+    TPacketHeader& request = exchange.Request();
     request.Param24 = 1;
     request.Param28 = value;
-    return Exchange(*connection) && Accepted() ? client_result::kSuccess : client_result::kFailure;
+    return exchange.Run() && exchange.Accepted() ? client_result::kSuccess : client_result::kFailure;
 }
 
 int ClientCore::SetDMCamStatus(int camera, bool on)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByCamera(camera);
-    if (!connection)
-        return client_result::kFailure;
-    TPacketHeader& request = NewRequest(*connection, protocol::kSetDMCamStatus);
+    Exchange exchange(*this, ToCamera {camera}, protocol::kSetDMCamStatus);
+    TPacketHeader& request = exchange.Request();
     request.Camera = camera;
     request.Param24 = Flag(on);
-    return Exchange(*connection) ? client_result::kSuccess : client_result::kFailure;
+    return exchange.Run() ? client_result::kSuccess : client_result::kFailure;
 }
 
 int ClientCore::SetPointOfInterest(int camera, int a, int b)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByCamera(camera);
-    if (!connection)
-        return client_result::kFailure;
-    TPacketHeader& request = NewRequest(*connection, protocol::kSetPointOfInterest);
+    Exchange exchange(*this, ToCamera {camera}, protocol::kSetPointOfInterest);
+    TPacketHeader& request = exchange.Request();
     request.Camera = camera;
     request.Param28 = a;
     request.Param32 = b;
-    return Exchange(*connection) ? answer_.Param24 : client_result::kFailure;
+    return exchange.Run() ? exchange.Answer().Param24 : client_result::kFailure;
 }
 
 int ClientCore::SetOperator(int camera, int a, int b)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByCamera(camera);
-    if (!connection)
-        return client_result::kFailure;
-    TPacketHeader& request = NewRequest(*connection, protocol::kSetOperator);
+    Exchange exchange(*this, ToCamera {camera}, protocol::kSetOperator);
+    TPacketHeader& request = exchange.Request();
     request.Camera = camera;
     request.Param28 = a;
     request.Param32 = b;
-    return Exchange(*connection) ? client_result::kSuccess : client_result::kFailure;
+    return exchange.Run() ? client_result::kSuccess : client_result::kFailure;
 }
 
 int ClientCore::Action(int handle, int value)
 {
-    Lock lock(lock_);
-    TServerDM* connection = BySlot(handle);
-    if (!connection)
-        return client_result::kFailure;
-    NewRequest(*connection, protocol::kAction).Param24 = value;
-    return Exchange(*connection) ? client_result::kSuccess : client_result::kFailure;
+    Exchange exchange(*this, ToSlot {handle}, protocol::kAction);
+    exchange.Request().Param24 = value;
+    return exchange.Run() ? client_result::kSuccess : client_result::kFailure;
 }
 
 int ClientCore::SetFastDigitCam(int camera)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByCamera(camera);
-    if (!connection)
-        return client_result::kFailure;
-    NewRequest(*connection, protocol::kSetFastDigitCam).Camera = camera;
-    return Exchange(*connection) ? client_result::kSuccess : client_result::kFailure;
+    Exchange exchange(*this, ToCamera {camera}, protocol::kSetFastDigitCam);
+    exchange.Request().Camera = camera;
+    return exchange.Run() ? client_result::kSuccess : client_result::kFailure;
 }
 
 int ClientCore::VexaDetect(const char* data, int dataLength, const int* values, int count, int camera)
 {
-    Lock lock(lock_);
-    TServerDM* connection = ByCamera(camera);
-    if (!connection)
-        return client_result::kFailure;
     const int bytes = data ? std::max(dataLength, 0) : 0;
     const int numbers = values ? std::max(count, 0) : 0;
-    TPacketHeader& request = NewRequest(*connection, protocol::kVexaDetect);
+    Exchange exchange(*this, ToCamera {camera}, protocol::kVexaDetect);
+    TPacketHeader& request = exchange.Request();
     request.Camera = camera;
     request.Time = time_conversions::NowOleDate();
     request.Param24 = bytes;
     request.Param28 = numbers;
-    const bool answered = Exchange(*connection, {{data, static_cast<std::size_t>(bytes)},
-                                                 {values, static_cast<std::size_t>(numbers) * sizeof(std::int32_t)}});
+    const bool answered = exchange.Run(
+        {{data, static_cast<std::size_t>(bytes)}, {values, static_cast<std::size_t>(numbers) * sizeof(std::int32_t)}});
     return answered ? client_result::kSuccess : client_result::kFailure;
 }
 
 int ClientCore::QuvCamTele(int handle, int camera, TQuvTeleFunction function, const unsigned char* parameters)
 {
-    Lock lock(lock_);
-    TServerDM* connection = BySlot(handle);
-    if (!connection)
+    Exchange exchange(*this, ToSlot {handle}, protocol::kQuvCamTele);
+    if (!exchange.Connection())
         return client_result::kNoneAnswered;
     unsigned char sent[kTeleParameterSize] = {};
     if (parameters)
         std::memcpy(sent, parameters, sizeof(sent));
-    TPacketHeader& request = NewRequest(*connection, protocol::kQuvCamTele);
+    TPacketHeader& request = exchange.Request();
     request.Camera = camera;
     request.Param24 = kTeleParameterSize;
     request.Param28 = function;
-    return Exchange(*connection, {{sent, sizeof(sent)}}) ? answer_.Param28 : client_result::kNoneAnswered;
+    return exchange.Run({{sent, sizeof(sent)}}) ? exchange.Answer().Param28 : client_result::kNoneAnswered;
 }
 
 // Param24 announces 16 bytes, yet nothing follows the header.
 int ClientCore::ExtPultSwitchCam(int handle, int camera)
 {
-    Lock lock(lock_);
-    TServerDM* connection = BySlot(handle);
-    if (!connection)
-        return client_result::kFailure;
-    TPacketHeader& request = NewRequest(*connection, protocol::kExtPultSwitchCam);
+    Exchange exchange(*this, ToSlot {handle}, protocol::kExtPultSwitchCam);
+    TPacketHeader& request = exchange.Request();
     request.Camera = camera;
     request.Param24 = kTeleParameterSize;
-    return Exchange(*connection) ? answer_.Param28 : client_result::kFailure;
+    return exchange.Run() ? exchange.Answer().Param28 : client_result::kFailure;
 }

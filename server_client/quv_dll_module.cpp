@@ -1,9 +1,9 @@
 #include "server_client/quv_dll_module.h"
 
 #include "server_client/builtin_client.h"
-#include "server_client/client_fault_guard.h"
-#include "server_client/client_library_loader.h"
 #include "server_client/client_result_codes.h"
+#include "server_client/detail/client_fault_guard.h"
+#include "server_client/detail/client_library_loader.h"
 
 #include <vector>
 

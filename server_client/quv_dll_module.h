@@ -8,7 +8,7 @@
 
 // The client interface over the 53-entry table: filled from the maker's
 // client library (link type 1) or with our built-in entries (link type 2).
-// Every call into the table runs inside the fault guard (client_fault_guard.h).
+// Every call into the table runs inside the fault guard (detail/client_fault_guard.h).
 // The adapter keeps no lock: its caller serialises it, and the built-in
 // entries take the built-in client's lock.
 class QuvDllModule : public IQuvModule

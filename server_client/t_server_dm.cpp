@@ -1,7 +1,7 @@
 #include "server_client/t_server_dm.h"
 
 #include "foundation/platform/debugger_output.h"
-#include "server_client/socket_error_state.h"
+#include "server_client/detail/socket_error_state.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -50,6 +50,10 @@ void TServerDM::Start()
         return;
     const std::string host = HostName.empty() ? IpText : HostName;
     const std::string port = std::to_string(Port);
+    {
+        std::lock_guard<std::mutex> lock(threadMutex_);
+        abandoned_ = false;
+    }
     threadRunning_ = true;
     state_ = socket_state::kConnecting;
     try {
@@ -96,18 +100,31 @@ bool TServerDM::WaitForConnectThread()
 {
     std::unique_lock<std::mutex> lock(threadMutex_);
     threadFinished_.wait_for(lock, timeouts_.ConnectThreadWait, [this] { return !threadRunning_; });
-    if (threadRunning_)
+    if (threadRunning_) {
+        abandoned_ = true;
         return false;
+    }
     lock.unlock();
     if (connectThread_.joinable())
         connectThread_.join();
     return true;
 }
 
-void TServerDM::FinishConnectThread()
+// A stop that gave up on this thread has closed the connection: whatever the
+// attempt came to, it must not revive that connection (after a close and a
+// reopening the slot may name another server by now). The socket is closed
+// here, and a connect that succeeded is reported as cancelled, a failure the
+// owner's repair restarts from.
+void TServerDM::FinishConnectThread(boost::system::error_code connectError)
 {
     {
         std::lock_guard<std::mutex> lock(threadMutex_);
+        if (abandoned_) {
+            CloseSocket();
+            if (!connectError)
+                connectError = boost::asio::error::operation_aborted;
+        }
+        ReportError(connectError);
         threadRunning_ = false;
     }
     threadFinished_.notify_all();
@@ -133,8 +150,7 @@ void TServerDM::ConnectThread(std::string host, std::string port, ConnectionTime
         platform::DebuggerOutput(std::string("\nError: ") + error.what());
         connectError = boost::asio::error::no_memory;
     }
-    ReportError(connectError);
-    FinishConnectThread();
+    FinishConnectThread(connectError);
 }
 
 boost::system::error_code TServerDM::ConnectWithTimeout(const boost::asio::ip::tcp::endpoint& endpoint,

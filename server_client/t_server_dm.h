@@ -55,7 +55,8 @@ public:
     // Stops, then starts a connect thread unless the previous one still runs.
     void Start();
     // Waits a bounded time for the connect thread, then shuts the socket down
-    // and closes it unless that thread still runs; State becomes 0.
+    // and closes it; State becomes 0. A connect thread that outlives the wait
+    // closes the socket itself when it ends and never leaves it connected.
     void Stop();
     // After an answer that cannot be trusted: closes the socket, State 2.
     void Abort();
@@ -87,7 +88,7 @@ private:
     void SetSocketOptions();
     void CloseSocket();
     bool WaitForConnectThread();
-    void FinishConnectThread();
+    void FinishConnectThread(boost::system::error_code connectError);
     // Waits until the socket can be read (POLLIN) or written (POLLOUT).
     boost::system::error_code WaitReady(short events, std::chrono::milliseconds timeout);
 
@@ -100,6 +101,7 @@ private:
     std::atomic<TSocketState> state_ {socket_state::kClosed};
     std::atomic<bool> threadRunning_ {false};
     std::thread connectThread_;
-    std::mutex threadMutex_; // guards the end-of-thread signal; a leaf lock
+    std::mutex threadMutex_; // guards the end-of-thread signal and abandoned_; a leaf lock
     std::condition_variable threadFinished_;
+    bool abandoned_ = false; // a stop gave up waiting for the running connect thread
 };

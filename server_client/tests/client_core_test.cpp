@@ -49,6 +49,36 @@ TEST_F(ClientCoreTest, ConcurrentOpeningsNeverTakeMoreThan63Handles)
     EXPECT_EQ(client_.OpenServer(nullptr, "127.0.0.1", server.Port(), 0, 1), client_result::kFailure);
 }
 
+// The close gives up on a connect that completes only later, once its
+// listener's queue frees up; the handle's slot meanwhile names another server.
+TEST_F(ClientCoreTest, ReopenedHandleIsNotTakenOverByTheConnectItsCloseGaveUpOn)
+{
+    ConnectionTimeouts timeouts = ShortTimeouts();
+    timeouts.Connect = kSettle;
+    timeouts.ConnectThreadWait = 10ms;
+    client_.SetConnectionTimeouts(timeouts);
+    BlackholeListener former;
+    ASSERT_EQ(client_.OpenServer(nullptr, "127.0.0.1", former.Port(), 0, 1), 1);
+    EXPECT_EQ(client_.CloseAll(), 0);
+    FakeVideoServer& server = AddServer();
+    ASSERT_EQ(client_.OpenServer(nullptr, "127.0.0.1", server.Port(), 0, 1), 1);
+
+    former.Release();
+    const boost::asio::ip::tcp::socket reached = former.Accept(kSettle);
+    ASSERT_TRUE(reached.is_open());
+    EXPECT_TRUE(WaitForState(client_, 1, socket_state::kDisconnected));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            client_.RepairConnection(1);
+            TSocketState state = socket_state::kClosed;
+            client_.State(&state, 1);
+            return state == socket_state::kConnected;
+        },
+        kSettle));
+    EXPECT_EQ(client_.WD(nullptr), 0);
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
+
 TEST_F(ClientCoreTest, StateOfAMissingConnectionIsZero)
 {
     const FakeVideoServer& server = AddServer();

@@ -1,7 +1,7 @@
 #include "server_client/builtin_client.h"
-#include "server_client/client_fault_guard.h"
-#include "server_client/client_library_loader.h"
 #include "server_client/client_link_type.h"
+#include "server_client/detail/client_fault_guard.h"
+#include "server_client/detail/client_library_loader.h"
 #include "server_client/quv_dll_module.h"
 #include "server_client/tests/client_test_fixture.h"
 

@@ -1,5 +1,5 @@
+#include "server_client/detail/request_buffer.h"
 #include "server_client/protocol_commands.h"
-#include "server_client/request_buffer.h"
 
 #include <gtest/gtest.h>
 

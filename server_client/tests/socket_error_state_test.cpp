@@ -1,4 +1,4 @@
-#include "server_client/socket_error_state.h"
+#include "server_client/detail/socket_error_state.h"
 
 #include <boost/asio/error.hpp>
 #include <gtest/gtest.h>

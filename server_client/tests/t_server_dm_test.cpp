@@ -1,5 +1,5 @@
+#include "server_client/detail/request_buffer.h"
 #include "server_client/protocol_commands.h"
-#include "server_client/request_buffer.h"
 #include "server_client/t_server_dm.h"
 #include "tests/support/blackhole_listener.h"
 #include "tests/support/fake_video_server.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +50,15 @@ bool SendRequest(TServerDM& connection, protocol::Command command)
     buffer.Begin();
     buffer.Finish(header);
     return connection.Write(buffer.Data(), static_cast<unsigned>(buffer.Size()));
+}
+
+// True when the far end closes the connection within the time-out.
+bool ClosedByPeer(boost::asio::ip::tcp::socket& socket, std::chrono::milliseconds timeout)
+{
+    pollfd watched {socket.native_handle(), POLLIN, 0};
+    char byte = 0;
+    return ::poll(&watched, 1, static_cast<int>(timeout.count())) > 0
+           && ::recv(socket.native_handle(), &byte, sizeof(byte), 0) == 0;
 }
 
 class TServerDMTest : public testing::Test
@@ -139,6 +149,31 @@ TEST_F(TServerDMTest, StartWhileTheConnectThreadOutlivesTheWaitStartsNothing)
     EXPECT_EQ(connection.State(), socket_state::kClosed);
     ASSERT_TRUE(ConnectAttemptEnds(connection));
     EXPECT_EQ(connection.State(), socket_state::kNoHost);
+}
+
+// The connect goes through only after the stop gave up on it: the listener's
+// queue frees up and the handshake's retry completes.
+TEST_F(TServerDMTest, ConnectCompletingAfterItsStopLeavesTheConnectionClosed)
+{
+    BlackholeListener blackhole;
+    TServerDM connection;
+    ConnectionTimeouts timeouts = ShortTimeouts();
+    timeouts.Connect = kSettle;
+    timeouts.ConnectThreadWait = 10ms;
+    connection.SetTimeouts(timeouts);
+    connection.IpText = "127.0.0.1";
+    connection.Port = blackhole.Port();
+    connection.Start();
+    connection.Stop();
+    ASSERT_TRUE(connection.ThreadRunning());
+    EXPECT_EQ(connection.State(), socket_state::kClosed);
+
+    blackhole.Release();
+    boost::asio::ip::tcp::socket accepted = blackhole.Accept(kSettle);
+    ASSERT_TRUE(accepted.is_open());
+    ASSERT_TRUE(ConnectAttemptEnds(connection));
+    EXPECT_EQ(connection.State(), socket_state::kDisconnected);
+    EXPECT_TRUE(ClosedByPeer(accepted, kSettle));
 }
 
 TEST_F(TServerDMTest, ReadOfNothingFailsWithoutTouchingTheState)

@@ -2,7 +2,7 @@
 
 #include "server_manager/server_manager_codes.h"
 
-#include "server_client/critical_section_lock.h"
+#include "foundation/platform/critical_section_lock.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include "server_manager/detail/linker_stream_keys.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "foundation/platform/critical_section_lock.h"
 #include "foundation/time_conversions.h"
 #include "server_client/client_limits.h"
-#include "server_client/critical_section_lock.h"
 #include "video/stream_block_parser.h"
 
 #include <algorithm>

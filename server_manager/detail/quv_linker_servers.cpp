@@ -3,7 +3,7 @@
 #include "server_manager/normalise_password.h"
 #include "server_manager/server_manager_codes.h"
 
-#include "server_client/critical_section_lock.h"
+#include "foundation/platform/critical_section_lock.h"
 #include "server_client/i_quv_module.h"
 
 #include <algorithm>

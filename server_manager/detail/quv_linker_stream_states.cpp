@@ -1,6 +1,6 @@
 #include "server_manager/detail/quv_linker.h"
 
-#include "server_client/critical_section_lock.h"
+#include "foundation/platform/critical_section_lock.h"
 
 std::unique_ptr<StreamState> QUVLinker::TakeStreamState(std::int32_t cam0)
 {

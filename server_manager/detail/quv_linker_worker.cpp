@@ -1,6 +1,6 @@
 #include "server_manager/detail/quv_linker.h"
 
-#include "server_client/critical_section_lock.h"
+#include "foundation/platform/critical_section_lock.h"
 #include "server_client/i_quv_module.h"
 
 #include "foundation/time_conversions.h"

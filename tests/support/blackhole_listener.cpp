@@ -2,6 +2,8 @@
 
 #include <boost/asio/ip/address_v4.hpp>
 
+#include <poll.h>
+
 namespace {
 
 constexpr int kSmallestQueue = 0;
@@ -17,4 +19,18 @@ BlackholeListener::BlackholeListener() : acceptor_(service_), filler_(service_)
     acceptor_.listen(kSmallestQueue);
     port_ = acceptor_.local_endpoint().port();
     filler_.connect(ip::tcp::endpoint(ip::address_v4::loopback(), port_));
+}
+
+void BlackholeListener::Release()
+{
+    acceptor_.accept().close();
+    filler_.close();
+}
+
+boost::asio::ip::tcp::socket BlackholeListener::Accept(std::chrono::milliseconds timeout)
+{
+    pollfd listening {acceptor_.native_handle(), POLLIN, 0};
+    if (::poll(&listening, 1, static_cast<int>(timeout.count())) <= 0)
+        return boost::asio::ip::tcp::socket(service_);
+    return acceptor_.accept();
 }

@@ -1,4 +1,4 @@
-#include "server_client/request_buffer.h"
+#include "server_client/detail/request_buffer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "server_client/client_fault_guard.h"
+#include "server_client/detail/client_fault_guard.h"
 
 #include <atomic>
 #include <cstdio>

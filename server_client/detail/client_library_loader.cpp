@@ -1,4 +1,4 @@
-#include "server_client/client_library_loader.h"
+#include "server_client/detail/client_library_loader.h"
 
 #include <mutex>
 

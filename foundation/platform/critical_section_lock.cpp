@@ -1,4 +1,4 @@
-#include "server_client/critical_section_lock.h"
+#include "foundation/platform/critical_section_lock.h"
 
 #include <chrono>
 #include <thread>
