@@ -1,6 +1,21 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#ifdef QUVMAP_SANITIZED
+extern "C" {
+// Qt 5.15's offscreen platform never frees its screen and cursor. Whole
+// stacks tell those allocations from our own leaks.
+const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+const char* __lsan_default_suppressions()
+{
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
+}
+}
+#endif
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
