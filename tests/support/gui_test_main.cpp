@@ -13,6 +13,12 @@ const char* __lsan_default_suppressions()
 {
     return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
 }
+// Painting splits large pictures over Qt's thread pool, whose atomics the
+// uninstrumented Qt libraries hide from the race detector.
+const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt5Core.so\ncalled_from_lib:libQt5Gui.so\n";
+}
 }
 #endif
 
