@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QObject;
 
@@ -16,13 +15,14 @@ class QObject;
 // instead of queueing them: at most one wake is pending per bridge, and a newer
 // picture replaces the one not yet taken.
 //
-// Make it with std::make_shared: a wake holds only a weak reference, so it may
-// outlive the bridge. Detach before the receiver goes.
+// Made on the receiver's thread and shared with the frame callbacks through
+// std::shared_ptr; it may be released last on any thread. Detach before the
+// receiver goes (destroying the receiver detaches too).
 //
-// Lock: mutex_ guards the pending picture and the flags. It is a leaf: taken
-// after the frame-pacing lock on the delivery threads and alone on the GUI
-// thread; only Qt's own event-queue lock is taken inside it, to post the wake.
-class FrameBridge : public std::enable_shared_from_this<FrameBridge>
+// Lock: one mutex guards the pending picture and the flags. It is a leaf:
+// taken after the frame-pacing lock on the delivery threads and alone on the
+// GUI thread; only Qt's own event-queue lock is taken inside it, to post a wake.
+class FrameBridge
 {
 public:
     // Image is in a paintable RGB format; Time is the frame's OLE time.
@@ -35,6 +35,7 @@ public:
     // receiver lives on the GUI thread; onPicture runs on the receiver's
     // thread, queued, at most one call pending.
     FrameBridge(QObject* receiver, std::function<void()> onPicture);
+    ~FrameBridge();
     FrameBridge(const FrameBridge&) = delete;
     FrameBridge& operator=(const FrameBridge&) = delete;
 
@@ -59,21 +60,15 @@ public:
     void Detach();
 
 private:
-    // With mutex_ held: makes pending_ an unshared image of that size and
-    // format, reusing it when it already is one; false when it cannot be made.
+    struct State;
+    class Waker;
+
+    // With the state's mutex held: makes the pending image an unshared one of
+    // that size and format, reusing it when it is one; false when it cannot be made.
     bool PrepareBuffer(int width, int height, QImage::Format format);
-    // With mutex_ held: marks the picture new and posts a wake unless one is pending.
+    // With the state's mutex held: marks the picture new and posts a wake unless one is pending.
     void Publish(double time);
-    // Receiver's thread: the posted wake.
-    void Wake();
 
-    QObject* const receiver_;
-    const std::function<void()> onPicture_;
-
-    std::mutex mutex_; // guards everything below; a leaf, after the frame-pacing lock
-    QImage pending_;
-    double pendingTime_ = 0.0;
-    bool hasPicture_ = false;
-    bool wakePending_ = false;
-    bool detached_ = false;
+    const std::shared_ptr<State> state_;
+    Waker* const waker_; // a child of the receiver; posted to only while not detached
 };
