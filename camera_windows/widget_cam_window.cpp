@@ -72,10 +72,12 @@ void WidgetCamWindow::SetImage(QImage* image, int camera, int mode, double time,
     if (!image)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool delivered = raw ? IsPackedBgr24(*image)
-                                     && bridge_->DeliverBgr24(image->constBits(), image->sizeInBytes(), image->width(),
-                                                              image->height(), time)
-                               : bridge_->Deliver(*image, time);
+    bool delivered = false;
+    if (!raw)
+        delivered = bridge_->Deliver(*image, time);
+    else if (IsPackedBgr24(*image))
+        delivered
+            = bridge_->DeliverBgr24(image->constBits(), image->sizeInBytes(), image->width(), image->height(), time);
     if (delivered) {
         handedCamera_ = camera;
         handedMode_ = mode;
