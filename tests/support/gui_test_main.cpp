@@ -1,11 +1,24 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#ifdef __SANITIZE_ADDRESS__
-// Qt 5's offscreen platform never deletes its screen; not ours to mend.
-extern "C" const char* __lsan_default_suppressions()
+#ifdef QUVMAP_SANITIZED
+extern "C" {
+// Qt 5.15's offscreen platform never frees its screen and cursor. Whole
+// stacks tell those allocations from our own leaks.
+const char* __asan_default_options()
 {
-    return "leak:libqoffscreen.so\n";
+    return "fast_unwind_on_malloc=0";
+}
+const char* __lsan_default_suppressions()
+{
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\nleak:libqoffscreen.so\n";
+}
+// Painting splits large pictures over Qt's thread pool, whose atomics the
+// uninstrumented Qt libraries hide from the race detector.
+const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libQt5Core.so\ncalled_from_lib:libQt5Gui.so\n";
+}
 }
 #endif
 

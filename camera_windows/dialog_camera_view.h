@@ -1,0 +1,139 @@
+#pragma once
+
+#include "foundation/camera_window_settings.h"
+
+#include <QDialog>
+#include <QMetaType>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+class DialogCameraTele;
+class IDialogCameraViewManager;
+class QImage;
+class QTimer;
+
+namespace Ui {
+class DialogCameraView;
+}
+
+// The floating window of one camera: its picture, and under it the controls
+// that mirror and turn the picture, open the pan/tilt panel, and drive the
+// archive play-back through the manager. Everything but SetFrame runs on the
+// GUI thread; the manager emits the window's signals from any thread and they
+// reach its slots there.
+class DialogCameraView : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DialogCameraView(const CameraWindowSettings* settings, int camera, int defaultWidth, int defaultHeight,
+                     bool archiveControlsEnabled, IDialogCameraViewManager* manager, QWidget* parent);
+    ~DialogCameraView() override;
+
+    int GetMode() const;
+    // The geometry is refreshed first.
+    CameraWindowSettings GetWindowSettings();
+    // Position of the frame on the desktop and inner size, the height as if
+    // the controls were hidden.
+    void StoreGeometry();
+    // Frame threads, under the manager's locks.
+    void SetFrame(QImage* image, int camera, int mode, double time, bool raw);
+    void SetTitle(int camera, const QString& info);
+    // Whether SignalNewInfo has come.
+    bool HasServerInfo() const;
+
+signals:
+    void SignalMouseClick(QPoint p);
+    void SignalClosing(CameraWindowSettings settings);
+    void SignalEnableTelemetry(bool on);
+    void SignalNewArchiveState(int state);
+    void SignalNewArchiveDates(double from, double to);
+    void SignalNewArchiveCurrent(double current);
+    void SignalNewLiveCurrent(double current);
+    void SignalNewInfo(QString info);
+    void SignalNewBottomText(QString info, uint durationMs);
+
+private slots:
+    void SlotOnEnableTelemetry(bool on);
+    void SlotOnNewArchiveState(int state);
+    void SlotOnNewArchiveDates(double from, double to);
+    void SlotOnNewArchiveCurrent(double current);
+    void SlotOnNewLiveCurrent(double current);
+    void SlotOnNewInfo(QString info);
+    void SlotOnNewBottomText(QString text, uint durationMs);
+    void SlotArchiveToggle(bool on);
+    void SlotArchivePlayBackwards(bool on);
+    void SlotArchivePlayPause(bool on);
+    void SlotArchivePlayForward(bool on);
+    void SlotArchiveSliderMove(int pos);
+    void SlotArchiveSliderValueChanged(int pos);
+    void SlotArchiveSliderPressed();
+    void SlotArchiveSliderReleased();
+    void SlotRotateClicked();
+    void SlotMirrorHToggled(bool on);
+    void SlotMirrorVToggled(bool on);
+    void SlotTelemetryClicked(bool on);
+    void SlotOnTimerUpdateDates();
+    void SlotShowControlsToggled(bool on);
+    void SlotOnMouseClick(QPoint p);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    void ConnectSignals();
+    void PlaceWindow();
+    void SetMode(int state);
+    void ApplyModeAnswer(int mode);
+    void ApplyTransform();
+    void PlaceTelePanel();
+    void HandleClosing();
+    bool IsMaximisedOrFullScreen() const;
+    // Height the control rows add when shown, from their size hints.
+    int ControlsExtraHeight() const;
+    // Height of everything under the picture as the window is now.
+    int HeightBelowVideo() const;
+    // Wheel resize: the video size asked for, the window left as it is when
+    // false.
+    bool WheelVideoSize(int delta, double aspect, int& newWidth, int& newHeight) const;
+
+    std::unique_ptr<Ui::DialogCameraView> ui_;
+    CameraWindowSettings settings_;
+    IDialogCameraViewManager* const manager_;
+    std::shared_ptr<DialogCameraTele> tele_;
+    QPoint lastMouseScreen_;
+    QPoint mousePress_;
+    double archiveFrom_ = 0.0;
+    double archiveTo_ = 0.0;
+    double archiveCurrent_ = 0.0;
+    double liveCurrent_ = 0.0;
+    const int camera_;
+    int mode_;
+    bool sliderPressed_ = false;
+    int lastWheelWidth_ = 0;
+    int lastWheelHeight_ = 0;
+    double lastWheelAspect_ = 0.0;
+    bool serverInfoReceived_ = false;
+    bool dragging_ = false;
+    const int defaultWidth_;
+    const int defaultHeight_;
+    const bool archiveControlsEnabled_;
+    int lastSliderPos_;
+    bool lastSeekForward_ = false;
+    QTimer* datesTimer_ = nullptr;
+};
+
+Q_DECLARE_METATYPE(CameraWindowSettings)

@@ -1,0 +1,407 @@
+#include "camera_windows/dialog_camera_view.h"
+
+#include "camera_windows/dialog_camera_tele.h"
+#include "camera_windows/tests/mock_dialog_camera_view_manager.h"
+#include "camera_windows/tests/scoped_desktop_geometry.h"
+#include "camera_windows/tests/surface_pictures.h"
+#include "camera_windows/widget_cam_window.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testing::_;
+using testing::DoubleEq;
+using testing::NiceMock;
+using testing::Return;
+
+constexpr int kCamera = 12;
+constexpr int kDefaultWidth = 400;
+constexpr int kDefaultHeight = 300;
+constexpr double kArchiveFrom = 45000.0;
+constexpr double kArchiveTo = 45001.0;
+const QRect kDesktop(0, 0, 1920, 1040);
+
+class DialogCameraViewTest : public testing::Test
+{
+protected:
+    std::unique_ptr<DialogCameraView> MakeView(CameraWindowSettings settings = {kCamera, 50, 60, 400, 316},
+                                               bool archiveControls = true, QWidget* parent = nullptr)
+    {
+        return std::make_unique<DialogCameraView>(&settings, kCamera, kDefaultWidth, kDefaultHeight, archiveControls,
+                                                  &manager_, parent);
+    }
+
+    template <typename T>
+    static T* Child(DialogCameraView& view, const char* name)
+    {
+        T* child = view.findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    // Into the archive through the switch, the manager answering mode.
+    void EnterArchive(DialogCameraView& view, int mode)
+    {
+        EXPECT_CALL(manager_, SetArchiveMode(kCamera, true)).WillOnce(Return(mode));
+        Child<QPushButton>(view, "buttonArchiveSwitch")->click();
+        ASSERT_EQ(view.GetMode(), mode);
+    }
+
+    static void ShowPicture(DialogCameraView& view, const QSize& size)
+    {
+        QImage picture = surface_pictures::Solid(size.width(), size.height(), Qt::red);
+        view.SetFrame(&picture, kCamera, window_mode::kLive, 0.0, false);
+        Child<WidgetCamWindow>(view, "widgetVideo")->grab();
+    }
+
+    static void Wheel(DialogCameraView& view, int delta)
+    {
+        QWidget* video = Child<WidgetCamWindow>(view, "widgetVideo");
+        const QPointF local(0, 0);
+        QWheelEvent event(local, video->mapToGlobal(QPoint(0, 0)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    ScopedDesktopGeometry desktop_ {kDesktop};
+    NiceMock<MockDialogCameraViewManager> manager_;
+};
+
+TEST_F(DialogCameraViewTest, NewWindowShowsLiveVideoWithTheFormsTexts)
+{
+    auto view = MakeView();
+    EXPECT_EQ(view->GetMode(), window_mode::kLive);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Камера 12"));
+    struct Case
+    {
+        const char* name;
+        QString text;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"pushButtonToggleControls", QString(QChar(0x25BC)), true},
+        {"pushButton_MirrorH", QString(QChar(0x21C6)), true},
+        {"pushButton_MirrorV", QString(QChar(0x21C5)), true},
+        {"pushButton_Rotate", QString(QChar(0x21B7)), true},
+        {"buttonTelemetry", QStringLiteral("Телеметрия"), true},
+        {"buttonArchiveSwitch", QStringLiteral("Архив"), true},
+        {"buttonArchiveBackward", QStringLiteral("<"), false},
+        {"buttonArchivePause", QStringLiteral("||"), false},
+        {"buttonArchiveForward", QStringLiteral(">"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = Child<QPushButton>(*view, c.name);
+        EXPECT_EQ(button->text(), c.text);
+        EXPECT_EQ(button->isEnabled(), c.enabled);
+    }
+    EXPECT_FALSE(Child<QSlider>(*view, "sliderArchivePos")->isEnabled());
+    EXPECT_EQ(Child<QSlider>(*view, "sliderArchivePos")->maximum(), 9999);
+    EXPECT_TRUE(Child<QGroupBox>(*view, "groupBoxControlsTop")->isHidden());
+    EXPECT_TRUE(Child<QGroupBox>(*view, "groupBoxControlsBottom")->isHidden());
+}
+
+TEST_F(DialogCameraViewTest, StoredGeometryIsPlacedWithSaneSizes)
+{
+    struct Case
+    {
+        const char* name;
+        CameraWindowSettings settings;
+        QPoint pos;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"as stored", {kCamera, 50, 60, 320, 240}, {50, 60}, {320, 240}},
+        {"at the origin, not centred on the parent", {kCamera, 0, 0, 320, 240}, {0, 0}, {320, 240}},
+        {"no width: the default size", {kCamera, 50, 60, 0, 240}, {50, 60}, {kDefaultWidth, kDefaultHeight}},
+        {"negative height: the default size", {kCamera, 50, 60, 320, -7}, {50, 60}, {kDefaultWidth, kDefaultHeight}},
+        {"larger than the desktop", {kCamera, 10, 20, 5000, 3000}, {10, 20}, {1920, 1040}},
+    };
+    QWidget parent;
+    parent.setGeometry(600, 500, 800, 600);
+    parent.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeView(c.settings, true, &parent);
+        view->show();
+        EXPECT_EQ(view->pos(), c.pos);
+        EXPECT_EQ(view->size(), c.size);
+    }
+}
+
+TEST_F(DialogCameraViewTest, ModesSetTheArchiveControls)
+{
+    struct Case
+    {
+        const char* name;
+        int state;
+        int mode;
+        bool enabled;
+        bool backward;
+        bool pause;
+        bool forward;
+        bool archive;
+    };
+    const Case cases[] = {
+        {"forward", 1, 1, true, false, false, true, true},
+        {"backward", 2, 2, true, true, false, false, true},
+        {"paused", 3, 3, true, false, true, false, true},
+        {"live", 4, 4, false, false, false, false, false},
+        {"unknown: nothing changes", 7, 1, true, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeView();
+        EnterArchive(*view, window_mode::kArchiveForward);
+        emit view->SignalNewArchiveState(c.state);
+        EXPECT_EQ(view->GetMode(), c.mode);
+        EXPECT_EQ(Child<QSlider>(*view, "sliderArchivePos")->isEnabled(), c.enabled);
+        EXPECT_EQ(Child<QPushButton>(*view, "buttonArchivePause")->isEnabled(), c.enabled);
+        EXPECT_EQ(Child<QPushButton>(*view, "buttonArchiveBackward")->isChecked(), c.backward);
+        EXPECT_EQ(Child<QPushButton>(*view, "buttonArchivePause")->isChecked(), c.pause);
+        EXPECT_EQ(Child<QPushButton>(*view, "buttonArchiveForward")->isChecked(), c.forward);
+        EXPECT_EQ(Child<QPushButton>(*view, "buttonArchiveSwitch")->isChecked(), c.archive);
+        EXPECT_TRUE(Child<QPushButton>(*view, "buttonArchiveSwitch")->isEnabled());
+    }
+}
+
+TEST_F(DialogCameraViewTest, ALiveWindowIgnoresArchiveStates)
+{
+    auto view = MakeView();
+    emit view->SignalNewArchiveState(window_mode::kArchivePaused);
+    EXPECT_EQ(view->GetMode(), window_mode::kLive);
+    EXPECT_FALSE(Child<QPushButton>(*view, "buttonArchivePause")->isChecked());
+}
+
+TEST_F(DialogCameraViewTest, PlayButtonsTakeTheManagersAnswer)
+{
+    auto view = MakeView();
+    EnterArchive(*view, window_mode::kArchivePaused);
+    EXPECT_CALL(manager_, ArchivePlayForward(kCamera)).WillOnce(Return(window_mode::kArchiveForward));
+    Child<QPushButton>(*view, "buttonArchiveForward")->click();
+    EXPECT_EQ(view->GetMode(), window_mode::kArchiveForward);
+    EXPECT_CALL(manager_, ArchivePlayBackward(kCamera)).WillOnce(Return(window_mode::kArchiveBackward));
+    Child<QPushButton>(*view, "buttonArchiveBackward")->click();
+    EXPECT_EQ(view->GetMode(), window_mode::kArchiveBackward);
+    EXPECT_CALL(manager_, ArchivePause(kCamera)).WillOnce(Return(window_mode::kArchivePaused));
+    Child<QPushButton>(*view, "buttonArchivePause")->click();
+    EXPECT_EQ(view->GetMode(), window_mode::kArchivePaused);
+    EXPECT_CALL(manager_, SetArchiveMode(kCamera, false)).WillOnce(Return(window_mode::kLive));
+    Child<QPushButton>(*view, "buttonArchiveSwitch")->click();
+    EXPECT_EQ(view->GetMode(), window_mode::kLive);
+}
+
+TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleWithoutAValueChange)
+{
+    auto view = MakeView();
+    EnterArchive(*view, window_mode::kArchiveForward);
+    emit view->SignalNewArchiveDates(kArchiveFrom, kArchiveTo);
+    emit view->SignalNewArchiveCurrent(kArchiveFrom + 0.5);
+    auto* slider = Child<QSlider>(*view, "sliderArchivePos");
+    QSignalSpy valueChanged(slider, &QSlider::valueChanged);
+    EXPECT_CALL(manager_, ArchiveSeek(_, _)).Times(0);
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.get(), "SlotOnTimerUpdateDates"));
+    EXPECT_EQ(slider->sliderPosition(), 4999);
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(valueChanged.count(), 0);
+    EXPECT_EQ(Child<QLabel>(*view, "labelArchiveFrom")->text(), QStringLiteral("15.03.2023 00:00:00"));
+    EXPECT_EQ(Child<QLabel>(*view, "labelCurrent")->text(), QStringLiteral("15.03.2023 12:00:00"));
+    EXPECT_EQ(Child<QLabel>(*view, "labelArchiveTo")->text(), QStringLiteral("16.03.2023 00:00:00"));
+}
+
+TEST_F(DialogCameraViewTest, DatesInLiveModeShowTheLiveTimeOnly)
+{
+    auto view = MakeView();
+    emit view->SignalNewArchiveDates(kArchiveFrom, kArchiveTo);
+    emit view->SignalNewLiveCurrent(kArchiveTo + 0.25);
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.get(), "SlotOnTimerUpdateDates"));
+    EXPECT_EQ(Child<QLabel>(*view, "labelCurrent")->text(), QStringLiteral("16.03.2023 06:00:00"));
+    EXPECT_TRUE(Child<QLabel>(*view, "labelArchiveFrom")->text().isEmpty());
+    EXPECT_TRUE(Child<QLabel>(*view, "labelArchiveTo")->text().isEmpty());
+}
+
+TEST_F(DialogCameraViewTest, AReversedRangeIsNotStored)
+{
+    auto view = MakeView();
+    EnterArchive(*view, window_mode::kArchivePaused);
+    emit view->SignalNewArchiveDates(kArchiveTo, kArchiveFrom);
+    ASSERT_TRUE(QMetaObject::invokeMethod(view.get(), "SlotOnTimerUpdateDates"));
+    EXPECT_TRUE(Child<QLabel>(*view, "labelArchiveFrom")->text().isEmpty());
+}
+
+TEST_F(DialogCameraViewTest, SliderSeeksInTheDirectionItMoves)
+{
+    struct Step
+    {
+        const char* name;
+        int pos;
+        bool forward;
+    };
+    const Step steps[] = {
+        {"the right end: backward from the end", 9999, false},
+        {"the left end: forward from the start", 0, true},
+        {"right of the last: forward", 5000, true},
+        {"left of the last: backward", 4000, false},
+        {"the right end from the left: still backward", 9999, false},
+    };
+    auto view = MakeView();
+    EnterArchive(*view, window_mode::kArchivePaused);
+    emit view->SignalNewArchiveDates(kArchiveFrom, kArchiveTo);
+    auto* slider = Child<QSlider>(*view, "sliderArchivePos");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const double time = (kArchiveTo - kArchiveFrom) / 10000 * s.pos + kArchiveFrom;
+        EXPECT_CALL(manager_, ArchiveSeek(DoubleEq(time), s.forward));
+        slider->setValue(s.pos);
+        testing::Mock::VerifyAndClearExpectations(&manager_);
+    }
+}
+
+TEST_F(DialogCameraViewTest, ALiveSliderDoesNotSeek)
+{
+    auto view = MakeView();
+    EXPECT_CALL(manager_, ArchiveSeek(_, _)).Times(0);
+    Child<QSlider>(*view, "sliderArchivePos")->setValue(100);
+}
+
+TEST_F(DialogCameraViewTest, ClosingEmitsSignalClosingOnce)
+{
+    auto view = MakeView();
+    QSignalSpy closing(view.get(), &DialogCameraView::SignalClosing);
+    view->show();
+    view->close();
+    ASSERT_EQ(closing.count(), 1);
+    const auto settings = closing.at(0).at(0).value<CameraWindowSettings>();
+    EXPECT_EQ(settings.Camera, kCamera);
+    EXPECT_EQ(QPoint(settings.X, settings.Y), QPoint(50, 60));
+}
+
+TEST_F(DialogCameraViewTest, EscapeLeavesFullScreenFirstAndClosesThen)
+{
+    auto view = MakeView();
+    QSignalSpy closing(view.get(), &DialogCameraView::SignalClosing);
+    view->showFullScreen();
+    ASSERT_TRUE(view->isFullScreen());
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isFullScreen());
+    EXPECT_EQ(closing.count(), 0);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(closing.count(), 1);
+}
+
+TEST_F(DialogCameraViewTest, WindowsRememberTheirHeightWithoutTheControls)
+{
+    struct Case
+    {
+        const char* name;
+        bool archiveControls;
+    };
+    const Case cases[] = {{"with archive controls", true}, {"without archive controls", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeView({kCamera, 50, 60, 400, 316}, c.archiveControls);
+        view->show();
+        Child<QPushButton>(*view, "pushButtonToggleControls")->click();
+        ASSERT_GT(view->height(), 316);
+        // Taken away by the manager with the controls shown...
+        EXPECT_EQ(view->GetWindowSettings().Height, 316);
+        // ...or closed by the user, which hides them first.
+        QSignalSpy closing(view.get(), &DialogCameraView::SignalClosing);
+        view->close();
+        ASSERT_EQ(closing.count(), 1);
+        EXPECT_EQ(closing.at(0).at(0).value<CameraWindowSettings>().Height, 316);
+        EXPECT_EQ(view->height(), 316);
+    }
+}
+
+TEST_F(DialogCameraViewTest, WheelUpGrowsThePictureByAStep)
+{
+    auto view = MakeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto* video = Child<WidgetCamWindow>(*view, "widgetVideo");
+    const int below = Child<QPushButton>(*view, "pushButtonToggleControls")->height();
+    view->resize(400, 300 + below);
+    QApplication::sendPostedEvents();
+    ASSERT_EQ(video->size(), QSize(400, 300));
+    ShowPicture(*view, {640, 480});
+
+    Wheel(*view, 120);
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(video->size(), QSize(600, 450));
+    EXPECT_EQ(view->size(), QSize(600, 450 + below));
+}
+
+TEST_F(DialogCameraViewTest, WheelOnAWindowWithoutPictureAreaChangesNothing)
+{
+    auto view = MakeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ShowPicture(*view, {640, 480});
+    const int below = Child<QPushButton>(*view, "pushButtonToggleControls")->height();
+    view->resize(400, below);
+    QApplication::sendPostedEvents();
+    ASSERT_EQ(Child<WidgetCamWindow>(*view, "widgetVideo")->height(), 0);
+
+    Wheel(*view, 120);
+    Wheel(*view, -120);
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(view->size(), QSize(400, below));
+}
+
+TEST_F(DialogCameraViewTest, RotateAndMirrorButtonsChangeTheSettings)
+{
+    auto view = MakeView({kCamera, 50, 60, 400, 316, 5, 0, 0});
+    Child<QPushButton>(*view, "pushButton_Rotate")->click();
+    EXPECT_EQ(view->GetWindowSettings().Rotate, 0);
+    Child<QPushButton>(*view, "pushButton_Rotate")->click();
+    EXPECT_EQ(view->GetWindowSettings().Rotate, 1);
+    Child<QPushButton>(*view, "pushButton_MirrorH")->click();
+    EXPECT_EQ(view->GetWindowSettings().MirrorH, 1);
+    EXPECT_EQ(view->GetWindowSettings().MirrorV, 0);
+}
+
+TEST_F(DialogCameraViewTest, InfoCompletesTheTitle)
+{
+    auto view = MakeView();
+    EXPECT_FALSE(view->HasServerInfo());
+    emit view->SignalNewInfo(QStringLiteral("10.0.0.5:5001"));
+    EXPECT_TRUE(view->HasServerInfo());
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Камера 12, 10.0.0.5:5001"));
+}
+
+TEST_F(DialogCameraViewTest, TelemetryPanelSitsOnThePicturesBottomRightCorner)
+{
+    auto view = MakeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto* telemetry = Child<QPushButton>(*view, "buttonTelemetry");
+    emit view->SignalEnableTelemetry(false);
+    EXPECT_FALSE(telemetry->isEnabled());
+    emit view->SignalEnableTelemetry(true);
+    ASSERT_TRUE(telemetry->isEnabled());
+
+    Child<QPushButton>(*view, "pushButtonToggleControls")->click();
+    telemetry->click();
+    auto* panel = view->findChild<DialogCameraTele*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    const QRect video = Child<WidgetCamWindow>(*view, "widgetVideo")->geometry();
+    EXPECT_EQ(panel->frameGeometry().bottomRight(), view->mapToGlobal(video.bottomRight()));
+
+    telemetry->click();
+    EXPECT_EQ(view->findChild<DialogCameraTele*>(), nullptr);
+}
+
+} // namespace
