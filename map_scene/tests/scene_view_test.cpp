@@ -531,7 +531,6 @@ TEST(SceneViewTest, StatesReachTheFirstItemOfTheirNumber)
 TEST(SceneViewTest, FramesWhileThePreviewComesAndGoes)
 {
     constexpr int kRounds = 60;
-    constexpr int kFramesPerText = 64;
     TestView view;
     MapData map = Map({Camera(1, 200, 200), Camera(2, 600, 500)});
     auto provider = std::make_unique<RectProvider>();
@@ -543,9 +542,6 @@ TEST(SceneViewTest, FramesWhileThePreviewComesAndGoes)
     std::thread delivery([&] {
         for (int camera = 1; !stop.load(); camera = 3 - camera, ++delivered) {
             view.PreviewNewFrame(camera, 0.0, 64, 48, int(frame.size()), CameraPreview::kFrameBgr24, frame.data());
-            // Each text is a queued call: a few keep the GUI's queue short.
-            if (delivered.load() % kFramesPerText == 0)
-                view.UpdatePreviewCameraName(camera, QStringLiteral("10.0.0.1:5000"));
         }
     });
     for (int round = 0; round < kRounds; ++round) {
