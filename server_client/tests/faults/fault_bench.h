@@ -23,8 +23,10 @@ namespace fault_test {
 using namespace std::chrono_literals;
 
 constexpr auto kSettle = 5s;
-// An operation that has to give up may take one receive time-out and this much more.
-constexpr auto kGiveUpSlack = 1500ms * kTestTimeScale;
+// An operation that has to give up may take one receive time-out and this much
+// more. The checks look for hangs, not for speed: on a machine loaded four times
+// over its cores, giving up took 1.55 s past the time-out.
+constexpr auto kGiveUpSlack = 5000ms * kTestTimeScale;
 constexpr char kPassword[] = "secret  ";
 constexpr int kCameras = 4;
 constexpr int kAlarmCamera = 2; // its motion detector is on
