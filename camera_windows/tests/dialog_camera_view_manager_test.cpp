@@ -211,11 +211,17 @@ TEST_F(DialogCameraViewManagerTest, JoiningWindowPollsTheRangeOnce)
     Open(5);
     Open(6);
     Click(5, "buttonArchiveSwitch");
-    QSignalSpy info(manager_.get(), &DialogCameraViewManager::SignalNewArchiveInfo);
+    QObject receiver;
+    std::vector<double> range;
+    QObject::connect(
+        manager_.get(), &DialogCameraViewManager::SignalNewArchiveInfo, &receiver,
+        [&range](double from, double to) {
+            range = {from, to};
+        },
+        Qt::QueuedConnection);
     Click(6, "buttonArchiveSwitch");
-    ASSERT_TRUE(info.wait(static_cast<int>(kWait.count())));
-    EXPECT_EQ(info.at(0).at(0).toDouble(), kArchiveFrom);
-    EXPECT_EQ(info.at(0).at(1).toDouble(), kArchiveTo);
+    ASSERT_TRUE(ProcessUntil([&] { return !range.empty(); }));
+    EXPECT_EQ(range, (std::vector<double> {kArchiveFrom, kArchiveTo}));
 }
 
 TEST_F(DialogCameraViewManagerTest, SeekPausesEveryArchiveWindowAndMovesTheCurrentTime)
