@@ -1,5 +1,7 @@
 #include "server_manager/detail/live_decode_pool.h"
 
+#include <algorithm>
+
 LiveDecodePool::LiveDecodePool(int workers) : workers_(workers > 0 ? workers : 0)
 {
     decoders_.push_back(std::make_unique<CameraFrameDecoder>());
@@ -35,15 +37,19 @@ void LiveDecodePool::Run(std::size_t jobs, const Job& job)
     }
     if (threads_.empty())
         Start();
+    // Only as many threads as there are jobs besides the caller's first are woken.
+    const int seats = static_cast<int>(std::min<std::size_t>(jobs - 1, static_cast<std::size_t>(workers_)));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &job;
         jobs_ = jobs;
         next_.store(0);
-        busy_ = workers_;
+        seats_ = seats;
+        busy_ = seats;
         ++round_;
     }
-    wake_.notify_all();
+    for (int i = 0; i < seats; ++i)
+        wake_.notify_one();
     Drain(*decoders_.front());
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return busy_ == 0; });
@@ -56,10 +62,11 @@ void LiveDecodePool::WorkerLoop(std::size_t index)
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this, seen] { return stopping_ || round_ != seen; });
+            wake_.wait(lock, [this, seen] { return stopping_ || (round_ != seen && seats_ > 0); });
             if (stopping_)
                 return;
             seen = round_;
+            --seats_;
         }
         Drain(*decoders_[index]);
         std::lock_guard<std::mutex> lock(mutex_);

@@ -42,14 +42,15 @@ private:
     const int workers_;
     std::vector<std::unique_ptr<CameraFrameDecoder>> decoders_; // the caller's first
     std::vector<std::thread> threads_;
-    // Guards round_, stopping_, busy_, job_ and jobs_; taken after the
+    // Guards round_, stopping_, seats_, busy_, job_ and jobs_; taken after the
     // manager's main lock, never with any other lock.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::uint64_t round_ = 0;
     bool stopping_ = false;
-    int busy_ = 0;
+    int seats_ = 0; // threads still to join this round
+    int busy_ = 0;  // threads of this round not yet done
     const Job* job_ = nullptr;
     std::size_t jobs_ = 0;
     std::atomic<std::size_t> next_ {0};
