@@ -176,7 +176,8 @@ void BM_BareTurboJpegToBgr24(benchmark::State& state)
     std::size_t next = 0;
     for (auto _ : state) {
         const Bytes& jpeg = frames[next++ % frames.size()];
-        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), kWidth, 0, kHeight, TJPF_BGR, 0);
+        // Fast upsampling does the chroma work the program's path does.
+        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), kWidth, 0, kHeight, TJPF_BGR, TJFLAG_FASTUPSAMPLE);
         benchmark::DoNotOptimize(out.data());
     }
     tjDestroy(handle);
@@ -192,5 +193,5 @@ int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
                                 {{"640x480 JPEG to B,G,R: the live JPEG path / bare TurboJPEG", "BM_JpegPathToBgr24",
-                                  "BM_BareTurboJpegToBgr24", 1.2}});
+                                  "BM_BareTurboJpegToBgr24", 1.05}});
 }
