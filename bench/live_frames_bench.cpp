@@ -26,6 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kCameras = 32;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+constexpr int kFullHdWidth = 1920;
+constexpr int kFullHdHeight = 1080;
+constexpr int kFullHdPictures = 5;
 constexpr double kFps = 25.0;
 constexpr int kDistinctFrames = 25;
 constexpr int kQuality = 75;
@@ -33,22 +36,33 @@ constexpr auto kFetchRun = std::chrono::seconds(5);
 constexpr auto kConnectWait = std::chrono::seconds(20);
 
 // A picture with smooth areas, edges and fine texture, as a street camera sees.
-Bytes MakeFrame(int seed)
+Bytes MakeFrame(int seed, int width = kWidth, int height = kHeight)
 {
-    Bytes bgr(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    Bytes bgr(static_cast<std::size_t>(width) * height * 3);
     std::uint32_t noise = 2463534242u + static_cast<std::uint32_t>(seed);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             noise ^= noise << 13;
             noise ^= noise >> 17;
             noise ^= noise << 5;
-            std::uint8_t* pixel = &bgr[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+            std::uint8_t* pixel = &bgr[(static_cast<std::size_t>(y) * width + x) * 3];
             const int block = ((x + seed * 4) / 40 + y / 30) % 5;
             pixel[0] = static_cast<std::uint8_t>(60 + block * 30 + (noise & 15));
             pixel[1] = static_cast<std::uint8_t>((x + y + seed) / 5 + ((noise >> 8) & 15));
             pixel[2] = static_cast<std::uint8_t>(200 - block * 25 + ((noise >> 16) & 15));
         }
-    return EncodeTestJpeg(bgr, kWidth, kHeight, TJPF_BGR, TJSAMP_420, kQuality);
+    return EncodeTestJpeg(bgr, width, height, TJPF_BGR, TJSAMP_420, kQuality);
+}
+
+const std::vector<Bytes>& FullHdFrames()
+{
+    static const std::vector<Bytes> frames = [] {
+        std::vector<Bytes> made;
+        for (int i = 0; i < kFullHdPictures; ++i)
+            made.push_back(MakeFrame(i, kFullHdWidth, kFullHdHeight));
+        return made;
+    }();
+    return frames;
 }
 
 const std::vector<Bytes>& Frames()
@@ -60,6 +74,12 @@ const std::vector<Bytes>& Frames()
         return made;
     }();
     return frames;
+}
+
+// The pictures of a benchmark's size argument: 1 for 1920 x 1080, else 640 x 480.
+const std::vector<Bytes>& FramesOf(const benchmark::State& state)
+{
+    return state.range(0) == 1 ? FullHdFrames() : Frames();
 }
 
 double ProcessCpuSeconds()
@@ -153,7 +173,7 @@ void BM_LiveFetch32Cameras(benchmark::State& state)
 // stream state, which keeps the decoded picture for update blocks.
 void BM_JpegPathToBgr24(benchmark::State& state)
 {
-    const auto& frames = Frames();
+    const auto& frames = FramesOf(state);
     CameraFrameDecoder decoder;
     StreamState streamState;
     TQuvFrame out;
@@ -170,13 +190,16 @@ void BM_JpegPathToBgr24(benchmark::State& state)
 
 void BM_BareTurboJpegToBgr24(benchmark::State& state)
 {
-    const auto& frames = Frames();
+    const auto& frames = FramesOf(state);
+    const int width = state.range(0) == 1 ? kFullHdWidth : kWidth;
+    const int height = state.range(0) == 1 ? kFullHdHeight : kHeight;
     tjhandle handle = tjInitDecompress();
-    Bytes out(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    Bytes out(static_cast<std::size_t>(width) * height * 3);
     std::size_t next = 0;
     for (auto _ : state) {
         const Bytes& jpeg = frames[next++ % frames.size()];
-        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), kWidth, 0, kHeight, TJPF_BGR, 0);
+        // Fast upsampling does the chroma work the program's path does.
+        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), width, 0, height, TJPF_BGR, TJFLAG_FASTUPSAMPLE);
         benchmark::DoNotOptimize(out.data());
     }
     tjDestroy(handle);
@@ -185,12 +208,14 @@ void BM_BareTurboJpegToBgr24(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LiveFetch32Cameras)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_JpegPathToBgr24)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareTurboJpegToBgr24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JpegPathToBgr24)->ArgName("fullhd")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTurboJpegToBgr24)->ArgName("fullhd")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
-                                {{"640x480 JPEG to B,G,R: the live JPEG path / bare TurboJPEG", "BM_JpegPathToBgr24",
-                                  "BM_BareTurboJpegToBgr24", 1.2}});
+                                {{"640x480 JPEG to B,G,R: the live JPEG path / bare TurboJPEG",
+                                  "BM_JpegPathToBgr24/fullhd:0", "BM_BareTurboJpegToBgr24/fullhd:0", 1.05},
+                                 {"1920x1080 JPEG to B,G,R: the live JPEG path / bare TurboJPEG",
+                                  "BM_JpegPathToBgr24/fullhd:1", "BM_BareTurboJpegToBgr24/fullhd:1", 1.05}});
 }

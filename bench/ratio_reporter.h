@@ -7,7 +7,10 @@
 
 namespace bench {
 
-// Two benchmarks of one run compared by real time per iteration.
+// Two benchmarks of one run compared by the CPU time of their thread per
+// iteration, which other work on a shared machine disturbs less than wall time. Run with
+// --benchmark_repetitions and --benchmark_enable_random_interleaving, a ratio
+// is the medians' and its spread the lowest and highest repetition pair's.
 struct Ratio
 {
     std::string Label;
@@ -24,7 +27,9 @@ public:
     void PrintRatios(const std::vector<Ratio>& ratios) const;
 
 private:
-    std::map<std::string, double> timeByName_;
+    static double Median(std::vector<double> values);
+
+    std::map<std::string, std::vector<double>> timesByName_;
 };
 
 // Runs the registered benchmarks and prints the ratios.

@@ -212,6 +212,12 @@ private:
     RequestBuffer sendBuffer_;
     std::vector<std::uint8_t> frameBuffer_;
     std::vector<std::uint8_t> scratch_;
+    // A live answer's block lengths and which of them are kept, per record:
+    // the two leading blocks, picture, side data, trailing and sixth block.
+    // Members so that a poll allocates nothing once they have grown.
+    static constexpr std::size_t kLiveBlocksPerRecord = 6;
+    std::vector<std::array<std::int32_t, kLiveBlocksPerRecord>> liveLengths_;
+    std::vector<std::array<bool, kLiveBlocksPerRecord>> liveKept_;
     std::vector<TCamAlarmData> alarms_;
     std::vector<std::uint8_t> flagBuffer_;
     std::atomic<double> currentPosition_[protocol::kArchiveKinds];

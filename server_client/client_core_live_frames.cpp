@@ -136,7 +136,9 @@ int ClientCore::ReadLiveAnswer(Exchange& exchange, int sent, std::size_t answerR
     const auto withBlocks = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(answer.Camera, 0)), inBlock);
     const auto stored = static_cast<int>(std::min<std::uint64_t>(withBlocks, static_cast<std::uint64_t>(sent)));
 
-    std::vector<BlockLengths> lengths;
+    static_assert(kBlocksPerRecord == kLiveBlocksPerRecord, "one length per block of a record");
+    std::vector<BlockLengths>& lengths = liveLengths_;
+    lengths.clear();
     std::uint64_t announced = recordsBlock;
     for (std::uint64_t i = 0; i < withBlocks; ++i) {
         TRealCamReqFromServerEX record {};
@@ -157,7 +159,8 @@ int ClientCore::ReadLiveAnswer(Exchange& exchange, int sent, std::size_t answerR
 
     // Which blocks are kept, and how much room they take.
     const bool room = intoFrameBuffer || data;
-    std::vector<std::array<bool, kBlocksPerRecord>> kept(lengths.size());
+    std::vector<std::array<bool, kBlocksPerRecord>>& kept = liveKept_;
+    kept.assign(lengths.size(), {});
     std::size_t needed = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(stored); ++i) {
         std::size_t recordTotal = 0;

@@ -217,11 +217,14 @@ bool TServerDM::ReadExact(void* buffer, unsigned n)
 {
     if (static_cast<int>(n) <= 0 || !buffer)
         return false;
-    std::memset(buffer, 0, n);
-    if (!socket_.is_open())
-        return false;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     unsigned received = 0;
+    // Only a failed read leaves the bytes it did not receive as zeros; a
+    // whole-buffer clear up front cost every live poll a pass over its data.
+    if (!socket_.is_open()) {
+        std::memset(buffer, 0, n);
+        return false;
+    }
     boost::system::error_code error;
     while (received < n) {
         const std::size_t chunk = std::min<std::size_t>(n - received, kLargestTransfer);
@@ -238,6 +241,8 @@ bool TServerDM::ReadExact(void* buffer, unsigned n)
         if (error)
             break;
     }
+    if (error)
+        std::memset(bytes + received, 0, n - received);
     ReportError(error);
     return !error;
 }

@@ -8,6 +8,8 @@
 #include "server_client/quv_dll_module.h"
 #include "server_client/quv_dll_wrapper_module.h"
 
+#include <algorithm>
+
 using namespace server_manager_codes;
 
 namespace {
@@ -53,6 +55,10 @@ QUVLinker::QUVLinker(Setup setup, bool noExApi)
         extendedEntries_ = module_->HasExApi();
     if (noExApi)
         extendedEntries_ = false;
+    const int liveThreads = setup.LiveDecodeThreads >= 0
+                                ? setup.LiveDecodeThreads
+                                : std::min(static_cast<int>(platform::ProcessorCount()) - 1, kLiveDecodeThreadsMax);
+    livePool_ = std::make_unique<LiveDecodePool>(liveThreads);
     frameSync_ = std::make_unique<QuvDllFrameSync>(*this, moduleLoaded_);
     worker_ = std::thread([this] { WorkerThread(); });
 }

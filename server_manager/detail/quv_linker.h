@@ -3,6 +3,7 @@
 #include "server_manager/detail/camera_frame_decoder.h"
 #include "server_manager/detail/jpeg_frame_info.h"
 #include "server_manager/detail/live_answer_walker.h"
+#include "server_manager/detail/live_decode_pool.h"
 #include "server_manager/detail/live_request_tables.h"
 #include "server_manager/detail/quv_dll_frame_sync.h"
 #include "server_manager/detail/raw_byte_buffer.h"
@@ -55,7 +56,11 @@ public:
         processing::FrameStorageSetup Storage;
         std::chrono::milliseconds WorkerPeriod {1000};
         std::chrono::milliseconds ConnectPollInterval {10};
+        // Threads that decode a live answer's pictures beside the fetching
+        // one; below 0: one fewer than the processors, at most kLiveDecodeThreadsMax.
+        int LiveDecodeThreads = -1;
     };
+    static constexpr int kLiveDecodeThreadsMax = 7;
 
     QUVLinker(int moduleType, bool noExApi);
     QUVLinker(Setup setup, bool noExApi);
@@ -176,6 +181,12 @@ private:
     };
     bool TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std::int32_t format, TQuvFrame& frame);
     void FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled);
+    void TakeLiveFrame(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+                       std::vector<TQuvFrame>& frames, std::size_t& filled);
+    // The answer's pictures decoded on the pool, then taken in the order of
+    // the walk as TakeLiveFrame would take them; false, having done nothing,
+    // when the answer does not qualify.
+    bool TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled);
     bool TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot);
     // slot: where the block goes as received (formats 6 and 10); null pushes
     // it to the frame storage.
@@ -227,6 +238,18 @@ private:
     CameraFrameDecoder frameDecoder_;
     std::map<std::int32_t, std::unique_ptr<StreamState>> streamStates_;
     std::vector<LiveRequest> liveRequests_;
+    // One answer's pictures as walked, and for the pool the stream state each
+    // took out and whether it decoded.
+    struct LiveJob
+    {
+        JpegFrameInfo Info;
+        std::unique_ptr<StreamState> State;
+        bool Decoded = false;
+    };
+    std::vector<LiveAnswerWalker::Frame> answerFrames_;
+    std::vector<LiveJob> liveJobs_;
+    std::vector<std::int32_t> answerCameras_;
+    std::unique_ptr<LiveDecodePool> livePool_;
     LiveRequestTables liveTables_;
     RawByteBuffer liveData_;      // the plain-form client's data area
     RawByteBuffer archiveBuffer_; // the frame, then the side data

@@ -28,6 +28,13 @@ bool IsJpeg(const std::uint8_t* picture)
     return picture[0] == 0xFF && picture[1] == 0xD8 && picture[2] == 0xFF;
 }
 
+void ClearSlot(TQuvFrame& slot)
+{
+    slot.Width = 0;
+    slot.Height = 0;
+    slot.Data.clear();
+}
+
 } // namespace
 
 std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std::int32_t>& cameras,
@@ -129,24 +136,88 @@ void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
             continue;
 
         LiveAnswerWalker walker(records, recordSize, returned, asked, data, room);
+        answerFrames_.clear();
         LiveAnswerWalker::Frame answer;
         while (walker.Next(answer)) {
-            if (answer.Length < kMinPictureLength)
-                continue;
-            const bool jpeg = IsJpeg(answer.Picture);
-            // A frame with no slot left is not taken, so its camera's state
-            // still names the older frame and the server sends it again; a
-            // video block needs no slot and is never dropped.
-            const bool needsSlot
-                = jpeg || format == asked_format::kStreamBlock || format == asked_format::kReceivedBlock;
-            if (needsSlot && filled == frames.size())
-                continue;
-            const bool taken = jpeg ? TakeLiveJpeg(answer, format, frames[filled])
-                                    : TakeLiveVideoBlock(handle, answer, needsSlot ? &frames[filled] : nullptr);
-            if (taken)
-                ++filled;
+            if (answer.Length >= kMinPictureLength)
+                answerFrames_.push_back(answer);
         }
+        if (TakeLiveJpegsTogether(format, frames, filled))
+            continue;
+        for (const LiveAnswerWalker::Frame& frame : answerFrames_)
+            TakeLiveFrame(handle, frame, format, frames, filled);
     }
+}
+
+void QUVLinker::TakeLiveFrame(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+                              std::vector<TQuvFrame>& frames, std::size_t& filled)
+{
+    const bool jpeg = IsJpeg(answer.Picture);
+    // A frame with no slot left is not taken, so its camera's state still
+    // names the older frame and the server sends it again; a video block
+    // needs no slot and is never dropped.
+    const bool needsSlot = jpeg || format == asked_format::kStreamBlock || format == asked_format::kReceivedBlock;
+    if (needsSlot && filled == frames.size())
+        return;
+    const bool taken = jpeg ? TakeLiveJpeg(answer, format, frames[filled])
+                            : TakeLiveVideoBlock(handle, answer, needsSlot ? &frames[filled] : nullptr);
+    if (taken)
+        ++filled;
+}
+
+// Each picture is decoded into the slot it would take were every one before
+// it taken, and a failed one's slot is closed up afterwards, so the caller
+// sees what the one-thread walk gives. Only answers of JPEG pictures that all
+// find a slot, each camera once, qualify: a camera's stream state then goes
+// to one job alone.
+bool QUVLinker::TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled)
+{
+    const std::size_t count = answerFrames_.size();
+    if (livePool_->Workers() == 0 || count < 2 || count > frames.size() - filled)
+        return false;
+    answerCameras_.clear();
+    for (const LiveAnswerWalker::Frame& answer : answerFrames_) {
+        if (!IsJpeg(answer.Picture))
+            return false;
+        answerCameras_.push_back(answer.Camera);
+    }
+    std::sort(answerCameras_.begin(), answerCameras_.end());
+    if (std::adjacent_find(answerCameras_.begin(), answerCameras_.end()) != answerCameras_.end())
+        return false;
+
+    liveJobs_.resize(std::max(liveJobs_.size(), count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const LiveAnswerWalker::Frame& answer = answerFrames_[i];
+        LiveJob& job = liveJobs_[i];
+        job.Info
+            = {answer.Camera, answer.Time, answer.Id, answer.Picture, answer.Length, answer.Side, answer.SideLength};
+        job.State
+            = CameraFrameDecoder::DecodesPicture(format, answer.SideLength) ? TakeStreamState(answer.Camera) : nullptr;
+        job.Decoded = false;
+        TQuvFrame& slot = frames[filled + i];
+        slot.Camera = answer.Camera;
+        slot.Time = answer.Time;
+    }
+    const std::size_t first = filled;
+    livePool_->Run(count, [this, format, first, &frames](CameraFrameDecoder& decoder, std::size_t i) {
+        LiveJob& job = liveJobs_[i];
+        job.Decoded = decoder.DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, job.Info, frames[first + i],
+                                              job.State.get());
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        LiveJob& job = liveJobs_[i];
+        if (job.State)
+            PutStreamState(std::move(job.State), false);
+        TQuvFrame& slot = frames[first + i];
+        if (!job.Decoded) {
+            ClearSlot(slot);
+            continue;
+        }
+        if (filled != first + i)
+            std::swap(frames[filled], slot);
+        ++filled;
+    }
+    return true;
 }
 
 bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot)
@@ -157,9 +228,7 @@ bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t
                               answer.Length, answer.Side, answer.SideLength};
     if (DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, info, slot, true))
         return true;
-    slot.Width = 0;
-    slot.Height = 0;
-    slot.Data.clear();
+    ClearSlot(slot);
     return false;
 }
 

@@ -21,6 +21,7 @@ public:
         bool NoExApi = false;
         std::chrono::milliseconds WorkerPeriod {std::chrono::hours(1)};
         processing::FrameStorageSetup Storage; // e.g. a frozen playback clock
+        int LiveDecodeThreads = -1;
     };
 
     LinkerFixture() : LinkerFixture(Options()) { }
@@ -36,6 +37,7 @@ public:
         setup.WorkerPeriod = options.WorkerPeriod;
         setup.Storage = std::move(options.Storage);
         setup.ConnectPollInterval = std::chrono::milliseconds(0);
+        setup.LiveDecodeThreads = options.LiveDecodeThreads;
         linker = std::make_unique<QUVLinker>(std::move(setup), options.NoExApi);
     }
 

@@ -400,3 +400,69 @@ TEST_F(LiveVideoTest, DecodedFramesComeInTheAskedFormat)
 }
 
 } // namespace
+
+// The pool must hand out exactly what one thread gives, in the walk's order:
+// pictures of odd widths, every subsampling and grey, a picture that does not
+// decode between good ones, and update blocks against the kept pictures.
+TEST(LiveFramesPoolTest, AParallelAnswerGivesTheOneThreadFramesInOrder)
+{
+    constexpr int kCameras = 8;
+    const Bytes full = frame_test::TiledJpeg(32, 16, 0);
+    Bytes broken = frame_test::TiledJpeg(24, 8);
+    broken.resize(12);
+    const std::vector<Bytes> pictures = {
+        frame_test::TiledJpeg(33, 17, 1, TJSAMP_420),
+        frame_test::TiledJpeg(35, 9, 2, TJSAMP_422),
+        broken,
+        frame_test::TiledJpeg(16, 16, 3, TJSAMP_444),
+        frame_test::GreyJpeg(13, 7),
+        full,
+        frame_test::TiledJpeg(31, 15, 4, TJSAMP_420),
+        frame_test::TiledJpeg(8, 8, 5, TJSAMP_440),
+    };
+    const Bytes update = frame_test::MakeUpdateBlock({0x05}, 2, 1, 32, 16, frame_test::TiledJpeg(16, 8, 3));
+    Answer first;
+    Answer second;
+    for (int camera = 0; camera < kCameras; ++camera) {
+        // Walked in an order other than the cameras'.
+        const int cam0 = (camera * 3) % kCameras;
+        first.AddFrame(cam0, kTime + camera, camera + 1, pictures[static_cast<std::size_t>(camera)]);
+        second.AddFrame(cam0, kTime + kCameras + camera, kCameras + camera + 1,
+                        pictures[static_cast<std::size_t>(kCameras - 1 - camera)],
+                        pictures[static_cast<std::size_t>(kCameras - 1 - camera)] == full ? update : Bytes());
+    }
+    for (const std::int32_t format : {af::kBgr24, af::kDecoded, af::kGrey8, af::kDecodedWhenUpdated, af::kJpeg}) {
+        SCOPED_TRACE(format);
+        std::vector<std::vector<TQuvFrame>> results;
+        for (const int threads : {0, 3}) {
+            LinkerFixture::Options options;
+            options.LiveDecodeThreads = threads;
+            LinkerFixture fixture(std::move(options));
+            fixture.Connect("cams", LinkerFixture::Server(kHandle, 0, kCameras));
+            std::vector<TQuvFrame> frames;
+            for (const Answer& answer : {first, second}) {
+                fixture.client->QueueLiveAnswer(kHandle, answer);
+                std::int32_t count = 0;
+                ASSERT_EQ(fixture.linker->GetLiveFrames(&count, Cameras(1, kCameras), frames, format), kDone);
+                frames.resize(static_cast<std::size_t>(count));
+                results.push_back(frames);
+            }
+        }
+        const std::size_t rounds = results.size() / 2;
+        for (std::size_t round = 0; round < rounds; ++round) {
+            const auto& one = results[round];
+            const auto& pool = results[rounds + round];
+            ASSERT_EQ(pool.size(), one.size());
+            EXPECT_GT(one.size(), 1u);
+            for (std::size_t i = 0; i < one.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(pool[i].Camera, one[i].Camera);
+                EXPECT_EQ(pool[i].Time, one[i].Time);
+                EXPECT_EQ(pool[i].Width, one[i].Width);
+                EXPECT_EQ(pool[i].Height, one[i].Height);
+                EXPECT_EQ(pool[i].Format, one[i].Format);
+                EXPECT_EQ(pool[i].Data, one[i].Data);
+            }
+        }
+    }
+}

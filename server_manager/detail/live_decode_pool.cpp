@@ -1,0 +1,83 @@
+#include "server_manager/detail/live_decode_pool.h"
+
+#include <algorithm>
+
+LiveDecodePool::LiveDecodePool(int workers) : workers_(workers > 0 ? workers : 0)
+{
+    decoders_.push_back(std::make_unique<CameraFrameDecoder>());
+}
+
+LiveDecodePool::~LiveDecodePool()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+void LiveDecodePool::Start()
+{
+    for (int i = 1; i <= workers_; ++i)
+        decoders_.push_back(std::make_unique<CameraFrameDecoder>());
+    for (int i = 1; i <= workers_; ++i)
+        threads_.emplace_back([this, i] { WorkerLoop(static_cast<std::size_t>(i)); });
+}
+
+void LiveDecodePool::Run(std::size_t jobs, const Job& job)
+{
+    if (jobs == 0)
+        return;
+    if (workers_ == 0 || jobs == 1) {
+        for (std::size_t i = 0; i < jobs; ++i)
+            job(*decoders_.front(), i);
+        return;
+    }
+    if (threads_.empty())
+        Start();
+    // Only as many threads as there are jobs besides the caller's first are woken.
+    const int seats = static_cast<int>(std::min<std::size_t>(jobs - 1, static_cast<std::size_t>(workers_)));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &job;
+        jobs_ = jobs;
+        next_.store(0);
+        seats_ = seats;
+        busy_ = seats;
+        ++round_;
+    }
+    for (int i = 0; i < seats; ++i)
+        wake_.notify_one();
+    Drain(*decoders_.front());
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return busy_ == 0; });
+    job_ = nullptr;
+}
+
+void LiveDecodePool::WorkerLoop(std::size_t index)
+{
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this, seen] { return stopping_ || (round_ != seen && seats_ > 0); });
+            if (stopping_)
+                return;
+            seen = round_;
+            --seats_;
+        }
+        Drain(*decoders_[index]);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--busy_ == 0)
+            finished_.notify_one();
+    }
+}
+
+// job_ and jobs_ stay fixed until every worker has left its round.
+void LiveDecodePool::Drain(CameraFrameDecoder& decoder)
+{
+    for (std::size_t i = next_.fetch_add(1); i < jobs_; i = next_.fetch_add(1))
+        (*job_)(decoder, i);
+}
