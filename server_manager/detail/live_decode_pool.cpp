@@ -37,7 +37,7 @@ void LiveDecodePool::Run(std::size_t jobs, const Job& job)
     }
     if (threads_.empty())
         Start();
-    // Only as many threads as there are jobs besides the caller's first are woken.
+    // Only as many threads as there are jobs besides the caller's first take a seat.
     const int seats = static_cast<int>(std::min<std::size_t>(jobs - 1, static_cast<std::size_t>(workers_)));
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -48,8 +48,9 @@ void LiveDecodePool::Run(std::size_t jobs, const Job& job)
         busy_ = seats;
         ++round_;
     }
-    for (int i = 0; i < seats; ++i)
-        wake_.notify_one();
+    // All are woken: a worker that already drained its seat may be waiting
+    // again and would swallow a single wake meant for a seat still free.
+    wake_.notify_all();
     Drain(*decoders_.front());
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return busy_ == 0; });
