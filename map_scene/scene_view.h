@@ -1,0 +1,117 @@
+#pragma once
+
+#include "foundation/map_data.h"
+#include "map_scene/i_graphics_item_provider.h"
+
+#include <QGraphicsView>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CameraGraphicsItem;
+class CameraPreview;
+
+// The map view: the background of the loaded map with one camera item per
+// camera, wheel zoom with icons of constant size on screen, camera states,
+// camera editing on and off, and the hover preview. GUI thread, except
+// PreviewNewFrame (frame-delivery thread) and UpdatePreviewCameraName and
+// UpdatePreviewServerInfo (any thread), which only emit or take the preview mutex.
+//
+// Lock: previewMutex_ guards preview_ and the preview's lifetime. Lock order:
+// the server manager's frame-pacing lock (held around PreviewNewFrame), then
+// previewMutex_, then the preview's frame bridge. Signals 0 to 5 must reach
+// their receivers queued: SignalCameraPreviewClosed is emitted with
+// previewMutex_ held, and a receiver that unsubscribed at once would take the
+// frame-pacing lock out of order.
+class SceneView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit SceneView(QWidget* parent = nullptr);
+    ~SceneView() override;
+
+    // Shows a map; without a provider or its item the scene stays empty. The
+    // items are made from map's cameras, which the view does not keep.
+    void BuildScene(MapData* map, scene_provider::IGraphicsItemProvider* provider);
+    void ClearScene();
+    void ResetZoom();
+    void SetCamerasEditMode(bool on);
+    bool IsCamerasEditMode() const;
+    void SetCameraStateIndication(int type);
+    // Rewrites map's cameras from the items and returns their number. When the
+    // shown map placed no items on a background of some size, map's cameras
+    // stay as they were loaded: nothing on screen says where they are.
+    int CollectCameras(MapData* map);
+    void UpdateCameraItemState(int camera, int state);
+    void UpdateAllCamerasItemState(int state);
+    // Any thread. The controller sends the camera's "host:port" as its name and
+    // the name its server reports as the server text; the preview shows them
+    // on its second and third lines.
+    void UpdatePreviewCameraName(int camera, const QString& text);
+    void UpdatePreviewServerInfo(int camera, const QString& text);
+    // Frame-delivery thread; dropped when no preview is open.
+    void PreviewNewFrame(int camera, double time, int width, int height, int size, int type, const unsigned char* data);
+    // The first item of that camera number, or null.
+    CameraGraphicsItem* FindCameraItem(int camera) const;
+    bool HasBackground() const;
+
+signals:
+    void SignalCameraLeftClick(int camera);
+    void SignalCloseCameraWindows();
+    void SignalShowHideCameraWindows();
+    void SignalCameraPreview(int camera);
+    void SignalCameraPreviewClosed(int camera);
+    void SignalCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
+    void SignalAllCamerasItemState(int state);
+    void SignalCameraItemState(int camera, int state);
+    void SignalCameraPreviewServerInfo(int camera, QString info);
+    void SignalCameraPreviewCameraName(int camera, QString name);
+
+public slots:
+    void SlotAllCamerasItemState(int state);
+    void SlotCameraItemState(int camera, int state);
+    void SlotCameraPreviewServerInfo(int camera, QString info);
+    void SlotCameraPreviewCameraName(int camera, QString name);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Camera editing: the Insert key and the right-click menus of the map and
+    // of a camera in edit mode. The editing view fills them in.
+    virtual void InsertCamera() { }
+    virtual void ShowMenuRightClickMap(QPoint) { }
+    virtual void ShowMenuRightClickCamera(int, QPoint) { }
+
+private:
+    // previewMutex_ held.
+    void ClosePreview();
+    void OpenPreview(CameraGraphicsItem* item);
+    void RemoveAllItems();
+    void RescaleCameraItems();
+    void PlaceCameras(const std::vector<MapCamera>& cameras);
+
+    bool editMode_ = false;
+    QGraphicsItem* backgroundItem_ = nullptr;
+    QPixmap cameraIcon_;
+    QPixmap cameraIconCircle_;
+    std::vector<std::pair<int, CameraGraphicsItem*>> cameraItems_;
+    // The first entry of cameraItems_ for each number: a state refresh looks
+    // up every camera of the map once a second.
+    std::unordered_map<int, CameraGraphicsItem*> cameraIndex_;
+    // Whether the items stand on a background of some size and so say where
+    // the cameras are.
+    bool camerasPlaced_ = false;
+    QPoint lastMousePos_;
+    std::mutex previewMutex_; // guards preview_; after the frame-pacing lock, before the preview's bridge
+    CameraPreview* preview_ = nullptr;
+    int stateIndication_ = 0;
+};
