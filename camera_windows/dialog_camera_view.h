@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class DialogCameraTele;
@@ -121,12 +122,14 @@ private:
     double archiveCurrent_ = 0.0;
     double liveCurrent_ = 0.0;
     const int camera_;
-    int mode_;
+    // Read by the frame threads under the manager's locks.
+    std::atomic<int> mode_;
     bool sliderPressed_ = false;
     int lastWheelWidth_ = 0;
     int lastWheelHeight_ = 0;
     double lastWheelAspect_ = 0.0;
-    bool serverInfoReceived_ = false;
+    // Read on any thread the manager is called on.
+    std::atomic<bool> serverInfoReceived_ {false};
     bool dragging_ = false;
     const int defaultWidth_;
     const int defaultHeight_;

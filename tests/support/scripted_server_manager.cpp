@@ -1,9 +1,54 @@
 #include "tests/support/scripted_server_manager.h"
 
+#include <sstream>
 #include <thread>
 #include <utility>
 
 using Lock = std::lock_guard<std::mutex>;
+
+template <typename... Args>
+void ScriptedServerManager::Logged(Operation operation, const char* name, Args... args)
+{
+    std::ostringstream entry;
+    entry << name;
+    ((entry << ' ' << args), ...);
+    Lock lock(mutex_);
+    callLog_.push_back(entry.str());
+    CountLocked(operation);
+}
+
+void ScriptedServerManager::SetArchiveInfo(std::int32_t result, double from, double to)
+{
+    Lock lock(mutex_);
+    archiveInfoResult_ = result;
+    archiveFrom_ = from;
+    archiveTo_ = to;
+}
+
+void ScriptedServerManager::SetPlayModeAnswer(std::int32_t result, std::int32_t mode)
+{
+    Lock lock(mutex_);
+    playModeResult_ = result;
+    playMode_ = mode;
+}
+
+void ScriptedServerManager::SetCamTeleResult(std::int32_t result)
+{
+    Lock lock(mutex_);
+    camTeleResult_ = result;
+}
+
+std::vector<std::string> ScriptedServerManager::CallLog() const
+{
+    Lock lock(mutex_);
+    return callLog_;
+}
+
+void ScriptedServerManager::ClearCallLog()
+{
+    Lock lock(mutex_);
+    callLog_.clear();
+}
 
 void ScriptedServerManager::SetServers(std::vector<ServerInfo> servers, std::int32_t result)
 {
@@ -144,17 +189,23 @@ std::int32_t ScriptedServerManager::GetServerList(std::vector<ServerInfo>& serve
 
 std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
 {
-    Lock lock(mutex_);
-    CountLocked(Operation::ArchOpen);
-    archOpenCalls_.push_back({kind, open});
+    {
+        Lock lock(mutex_);
+        archOpenCalls_.push_back({kind, open});
+    }
+    // Counted last, so a waiter for the count finds the call recorded.
+    Logged(Operation::ArchOpen, "ArchOpen", kind, open);
     return server_manager_codes::kDone;
 }
 
 std::int32_t ScriptedServerManager::ArchFindData(std::uint32_t kind, double time, std::int32_t forward)
 {
-    Lock lock(mutex_);
-    CountLocked(Operation::ArchFindData);
-    archFindDataCalls_.push_back({kind, time, forward});
+    {
+        Lock lock(mutex_);
+        archFindDataCalls_.push_back({kind, time, forward});
+    }
+    // Counted last, so a waiter for the count finds the call recorded.
+    Logged(Operation::ArchFindData, "ArchFindData", kind, time, forward);
     return server_manager_codes::kDone;
 }
 
@@ -285,9 +336,15 @@ std::int32_t ScriptedServerManager::GetCamServer(std::int32_t, std::string&, std
     return Unscripted(Operation::GetCamServer);
 }
 
-std::int32_t ScriptedServerManager::ArchGetInfo(std::uint32_t, double*, double*)
+std::int32_t ScriptedServerManager::ArchGetInfo(std::uint32_t kind, double* from, double* to)
 {
-    return Unscripted(Operation::ArchGetInfo);
+    Logged(Operation::ArchGetInfo, "ArchGetInfo", kind);
+    Lock lock(mutex_);
+    if (archiveInfoResult_ == server_manager_codes::kDone) {
+        *from = archiveFrom_;
+        *to = archiveTo_;
+    }
+    return archiveInfoResult_;
 }
 
 std::int32_t ScriptedServerManager::ArchGetCurrent(std::uint32_t, double*)
@@ -337,29 +394,43 @@ std::int32_t ScriptedServerManager::CamTeleWithParams(std::int32_t, std::int32_t
     return Unscripted(Operation::CamTeleWithParams);
 }
 
-std::int32_t ScriptedServerManager::CamTele(std::int32_t, std::int32_t)
+std::int32_t ScriptedServerManager::CamTele(std::int32_t camera, std::int32_t function)
 {
-    return Unscripted(Operation::CamTele);
+    Logged(Operation::CamTele, "CamTele", camera, function);
+    Lock lock(mutex_);
+    return camTeleResult_;
 }
 
-std::int32_t ScriptedServerManager::SetTeleSpeedH(std::int32_t, std::int32_t)
+std::int32_t ScriptedServerManager::SetTeleSpeedH(std::int32_t camera, std::int32_t speed)
 {
-    return Unscripted(Operation::SetTeleSpeedH);
+    Logged(Operation::SetTeleSpeedH, "SetTeleSpeedH", camera, speed);
+    Lock lock(mutex_);
+    teleSpeedsH_[camera] = speed;
+    return server_manager_codes::kDone;
 }
 
-std::int32_t ScriptedServerManager::SetTeleSpeedV(std::int32_t, std::int32_t)
+std::int32_t ScriptedServerManager::SetTeleSpeedV(std::int32_t camera, std::int32_t speed)
 {
-    return Unscripted(Operation::SetTeleSpeedV);
+    Logged(Operation::SetTeleSpeedV, "SetTeleSpeedV", camera, speed);
+    Lock lock(mutex_);
+    teleSpeedsV_[camera] = speed;
+    return server_manager_codes::kDone;
 }
 
-std::int32_t ScriptedServerManager::GetTeleSpeedH(std::int32_t, std::int32_t*)
+std::int32_t ScriptedServerManager::GetTeleSpeedH(std::int32_t camera, std::int32_t* speed)
 {
-    return Unscripted(Operation::GetTeleSpeedH);
+    Logged(Operation::GetTeleSpeedH, "GetTeleSpeedH", camera);
+    Lock lock(mutex_);
+    *speed = teleSpeedsH_[camera];
+    return server_manager_codes::kDone;
 }
 
-std::int32_t ScriptedServerManager::GetTeleSpeedV(std::int32_t, std::int32_t*)
+std::int32_t ScriptedServerManager::GetTeleSpeedV(std::int32_t camera, std::int32_t* speed)
 {
-    return Unscripted(Operation::GetTeleSpeedV);
+    Logged(Operation::GetTeleSpeedV, "GetTeleSpeedV", camera);
+    Lock lock(mutex_);
+    *speed = teleSpeedsV_[camera];
+    return server_manager_codes::kDone;
 }
 
 void ScriptedServerManager::SetCamFps(std::int32_t, std::int32_t)
@@ -367,15 +438,19 @@ void ScriptedServerManager::SetCamFps(std::int32_t, std::int32_t)
     Unscripted(Operation::SetCamFps);
 }
 
-std::int32_t ScriptedServerManager::SubscribeLive(std::int32_t, std::uint8_t*, std::int32_t, std::int32_t,
-                                                  FrameCallback, void*)
+std::int32_t ScriptedServerManager::SubscribeLive(std::int32_t camera, std::uint8_t*, std::int32_t, std::int32_t fps,
+                                                  FrameCallback callback, void* user)
 {
-    return Unscripted(Operation::SubscribeLive);
+    Logged(Operation::SubscribeLive, "SubscribeLive", camera, fps);
+    delivery_.Subscribe(false, camera, callback, user);
+    return server_manager_codes::kDone;
 }
 
-std::int32_t ScriptedServerManager::UnsubscribeLive(std::int32_t, FrameCallback, void*)
+std::int32_t ScriptedServerManager::UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user)
 {
-    return Unscripted(Operation::UnsubscribeLive);
+    Logged(Operation::UnsubscribeLive, "UnsubscribeLive", camera);
+    delivery_.Unsubscribe(false, camera, callback, user);
+    return server_manager_codes::kDone;
 }
 
 std::int32_t ScriptedServerManager::SetLivePaused(bool)
@@ -393,9 +468,10 @@ std::int32_t ScriptedServerManager::NotSupportedB(std::int32_t, std::int32_t)
     return Unscripted(Operation::NotSupportedB);
 }
 
-std::int32_t ScriptedServerManager::SetPlayDirection(std::int32_t)
+std::int32_t ScriptedServerManager::SetPlayDirection(std::int32_t forward)
 {
-    return Unscripted(Operation::SetPlayDirection);
+    Logged(Operation::SetPlayDirection, "SetPlayDirection", forward);
+    return server_manager_codes::kDone;
 }
 
 std::int32_t ScriptedServerManager::GetPlayDirection(std::int32_t*)
@@ -403,19 +479,25 @@ std::int32_t ScriptedServerManager::GetPlayDirection(std::int32_t*)
     return Unscripted(Operation::GetPlayDirection);
 }
 
-std::int32_t ScriptedServerManager::SubscribeArchive(std::int32_t, std::uint8_t*, std::int32_t, FrameCallback, void*)
+std::int32_t ScriptedServerManager::SubscribeArchive(std::int32_t camera, std::uint8_t*, std::int32_t,
+                                                     FrameCallback callback, void* user)
 {
-    return Unscripted(Operation::SubscribeArchive);
+    Logged(Operation::SubscribeArchive, "SubscribeArchive", camera);
+    delivery_.Subscribe(true, camera, callback, user);
+    return server_manager_codes::kDone;
 }
 
-std::int32_t ScriptedServerManager::UnsubscribeArchive(std::int32_t, FrameCallback, void*)
+std::int32_t ScriptedServerManager::UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user)
 {
-    return Unscripted(Operation::UnsubscribeArchive);
+    Logged(Operation::UnsubscribeArchive, "UnsubscribeArchive", camera);
+    delivery_.Unsubscribe(true, camera, callback, user);
+    return server_manager_codes::kDone;
 }
 
-std::int32_t ScriptedServerManager::SetPlayPaused(bool)
+std::int32_t ScriptedServerManager::SetPlayPaused(bool paused)
 {
-    return Unscripted(Operation::SetPlayPaused);
+    Logged(Operation::SetPlayPaused, "SetPlayPaused", paused);
+    return server_manager_codes::kDone;
 }
 
 std::int32_t ScriptedServerManager::SetPlayMode(std::int32_t)
@@ -423,9 +505,13 @@ std::int32_t ScriptedServerManager::SetPlayMode(std::int32_t)
     return Unscripted(Operation::SetPlayMode);
 }
 
-std::int32_t ScriptedServerManager::GetPlayMode(std::int32_t*)
+std::int32_t ScriptedServerManager::GetPlayMode(std::int32_t* mode)
 {
-    return Unscripted(Operation::GetPlayMode);
+    Logged(Operation::GetPlayMode, "GetPlayMode");
+    Lock lock(mutex_);
+    if (playModeResult_ == server_manager_codes::kDone)
+        *mode = playMode_;
+    return playModeResult_;
 }
 
 void ScriptedServerManager::ResetAllCamStreams(bool)

@@ -2,6 +2,7 @@
 
 #include "server_manager/i_quv_server_manager.h"
 #include "server_manager/server_manager_codes.h"
+#include "tests/support/scripted_frame_delivery.h"
 
 #include <array>
 #include <atomic>
@@ -17,7 +18,9 @@
 
 // A server manager whose answers a test scripts: the server list, the event
 // texts of each server, the live fetches, the archive reads and the server
-// count; a busy main lock can be simulated for the frame operations. Every
+// count, the archive range and play mode, the pan/tilt answers; a busy main
+// lock can be simulated for the frame operations. Frame subscriptions go to a
+// ScriptedFrameDelivery, whose thread calls them as the real manager does. Every
 // call is counted by operation; the archive, event and stream-reset
 // calls are recorded with their arguments, the live fetch by its last camera
 // list. Operations left unscripted answer 0 and fill nothing. Callable from
@@ -146,6 +149,18 @@ public:
     // fetches answer -8 and the reset does nothing.
     void SetMainLockBusy(bool busy);
 
+    // What ArchGetInfo and GetPlayMode answer and fill.
+    void SetArchiveInfo(std::int32_t result, double from, double to);
+    void SetPlayModeAnswer(std::int32_t result, std::int32_t mode);
+    // What CamTele answers, for every camera and function.
+    void SetCamTeleResult(std::int32_t result);
+    ScriptedFrameDelivery& Delivery() { return delivery_; }
+
+    // The archive, play-back, subscription and pan/tilt calls in order, as
+    // "Name arg arg": "SetPlayPaused 1", "ArchFindData 45001 0", "SubscribeLive 5".
+    std::vector<std::string> CallLog() const;
+    void ClearCallLog();
+
     int CallCount(Operation operation) const;
     // True once the operation has been called `count` times within the timeout.
     bool WaitForCalls(Operation operation, int count, std::chrono::milliseconds timeout) const;
@@ -232,6 +247,9 @@ private:
 
     // Counts the call under the held lock and wakes the waiters.
     void CountLocked(Operation operation);
+    // Counts and logs the call.
+    template <typename... Args>
+    void Logged(Operation operation, const char* name, Args... args);
     // Counts an unscripted call; it answers 0.
     std::int32_t Unscripted(Operation operation);
     // False after sitting out the tries of a busy main lock; counts them in *made.
@@ -254,4 +272,15 @@ private:
     std::vector<ArchOpenCall> archOpenCalls_;
     std::vector<ArchFindDataCall> archFindDataCalls_;
     std::vector<ReadArchiveFrameCall> readArchiveFrameCalls_;
+    std::vector<std::string> callLog_;
+    std::int32_t archiveInfoResult_ = server_manager_codes::kDone;
+    double archiveFrom_ = 0.0;
+    double archiveTo_ = 0.0;
+    std::int32_t playModeResult_ = server_manager_codes::kDone;
+    std::int32_t playMode_ = 0;
+    std::int32_t camTeleResult_ = server_manager_codes::kDone;
+    std::map<std::int32_t, std::int32_t> teleSpeedsH_;
+    std::map<std::int32_t, std::int32_t> teleSpeedsV_;
+
+    ScriptedFrameDelivery delivery_; // has its own locks, taken without mutex_ held
 };

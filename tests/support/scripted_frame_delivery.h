@@ -1,0 +1,77 @@
+#pragma once
+
+#include "server_manager/frame_callback.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The frame subscriptions of a scripted server manager and a delivery thread
+// that calls the subscribers as the real manager does: with the frame-pacing
+// lock held for a whole round. Subscribing and unsubscribing take that lock
+// too, so a subscriber that unsubscribes while holding a lock its callback
+// takes shows up here: such calls give up after kPacingWait and are counted.
+// Lock order: the pacing lock, then the state lock (a leaf).
+class ScriptedFrameDelivery
+{
+public:
+    static constexpr std::chrono::milliseconds kPacingWait {2000};
+
+    struct Frame
+    {
+        std::int32_t Width = 0;
+        std::int32_t Height = 0;
+        std::int32_t Format = 0;
+        std::vector<std::uint8_t> Data;
+        double Time = 0.0;
+    };
+
+    ScriptedFrameDelivery() = default;
+    ~ScriptedFrameDelivery();
+    ScriptedFrameDelivery(const ScriptedFrameDelivery&) = delete;
+    ScriptedFrameDelivery& operator=(const ScriptedFrameDelivery&) = delete;
+
+    void Subscribe(bool archive, std::int32_t camera, FrameCallback callback, void* user);
+    void Unsubscribe(bool archive, std::int32_t camera, FrameCallback callback, void* user);
+
+    // Rounds of the frame to every subscriber (each gets its own camera), one
+    // every interval, until Stop.
+    void Start(Frame frame, std::chrono::microseconds interval);
+    void Stop();
+    // While set, an unsubscribe first waits for a whole round to run, so a
+    // callback meets the unsubscriber's locks every time.
+    void SetRoundBeforeUnsubscribe(bool on);
+
+    int RoundsDone() const;
+    // Unsubscribes that gave up waiting for a round or for the pacing lock.
+    int PacingTimeouts() const;
+    int SubscriberCount(bool archive) const;
+
+private:
+    struct Subscriber
+    {
+        bool Archive = false;
+        std::int32_t Camera = 0;
+        FrameCallback Callback = nullptr;
+        void* User = nullptr;
+    };
+
+    void Run(Frame frame, std::chrono::microseconds interval);
+    void RunRound(const Frame& frame);
+    // False when no round ran within kPacingWait.
+    bool WaitForRound();
+
+    std::timed_mutex pacingMutex_; // held for a round and for every (un)subscribe; first in order
+    mutable std::mutex mutex_;     // guards everything below; a leaf
+    std::condition_variable changed_;
+    std::vector<Subscriber> subscribers_;
+    bool running_ = false;
+    bool roundBeforeUnsubscribe_ = false;
+    int roundsStarted_ = 0;
+    int roundsDone_ = 0;
+    int pacingTimeouts_ = 0;
+    std::thread thread_;
+};
