@@ -1,5 +1,6 @@
 #include "app/controller.h"
 
+#include "app/dialog_app_settings.h"
 #include "app/file_write_problem.h"
 #include "app/map_name_rule.h"
 #include "app/quv_map_qt.h"
@@ -82,6 +83,7 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
     , settingsStore(baseFolder + QLatin1String(kSettingsFile))
     , mapsFolder(baseFolder + QLatin1String(kMapsFolder))
     , unsavedReporter([window](const QString& text) { QMessageBox::warning(window, QStringLiteral("QuvMap"), text); })
+    , dialogRunner([](QDialog& dialog) { return dialog.exec(); })
 {
     serverManager = factory();
     registration = std::make_unique<ServerRegistration>(serverManager);
@@ -122,11 +124,21 @@ void Controller::SetUnsavedReporter(UnsavedReporter reporter)
     unsavedReporter = std::move(reporter);
 }
 
-void Controller::ApplySettings()
+void Controller::SetDialogRunner(DialogRunner runner)
+{
+    dialogRunner = std::move(runner);
+}
+
+void Controller::ApplyWindowSettings()
 {
     windowManager->SetDefaultWindowSize(settings.DefaultWindowWidth, settings.DefaultWindowHeight);
     windowManager->SetArchiveControlsEnabled(settings.EnableArchiveControls != 0);
     sceneView->SetCameraStateIndication(settings.CameraStateIndicationType);
+}
+
+void Controller::ApplySettings()
+{
+    ApplyWindowSettings();
     windowManager->SetCameraWindowSettings(settings.CameraWindows);
     window->SetTopToolbarVisible(settings.TopToolbarShow != 0);
 }
@@ -148,6 +160,7 @@ void Controller::FillMapsToolbar()
 void Controller::ConnectSignals()
 {
     connect(window, SIGNAL(SignalAppExit()), this, SLOT(SlotExit()));
+    connect(window, SIGNAL(SignalShowAppSettings()), this, SLOT(SlotShowAppSettings()));
     connect(window, SIGNAL(SignalEnableTopToolbar(bool)), this, SLOT(SlotShowHideTopToolbar(bool)));
     connect(window, SIGNAL(SignalCloseAllCameraWindows()), this, SLOT(SlotCloseCameraWindows()));
     connect(window, SIGNAL(SignalHideShowAllCameraWindows()), this, SLOT(SlotHideShowCameraWindows()));
@@ -264,6 +277,15 @@ void Controller::SlotShowHideTopToolbar(bool show)
 {
     settings.TopToolbarShow = show ? 1 : 0;
     window->SetTopToolbarVisible(show);
+}
+
+void Controller::SlotShowAppSettings()
+{
+    DialogAppSettings dialog(&settings, false, window);
+    // The servers edited there are kept for settings.xml; none is registered
+    // until a map is loaded.
+    if (dialogRunner(dialog) != 0)
+        ApplyWindowSettings();
 }
 
 void Controller::SlotExit()

@@ -15,6 +15,7 @@
 
 class DialogCameraViewManager;
 class MapDocument;
+class QDialog;
 class QuvMapQt;
 class SceneView;
 
@@ -36,6 +37,9 @@ public:
     using ServerManagerFactory = std::function<std::shared_ptr<IQuvServerManager>()>;
     // Told what could not be saved at exit; a message box unless replaced.
     using UnsavedReporter = std::function<void(const QString& text)>;
+    // Runs a modal dialog and answers its result; exec unless replaced, so
+    // that tests answer without a nested event loop.
+    using DialogRunner = std::function<int(QDialog& dialog)>;
 
     // Files in the program's folder, servers over the application's link type.
     Controller(QuvMapQt* window, SceneView* sceneView);
@@ -46,6 +50,7 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     void SetUnsavedReporter(UnsavedReporter reporter);
+    void SetDialogRunner(DialogRunner runner);
 
     // Loads a map file and registers its servers, the open windows' servers
     // and extraServers; false when it cannot be read or shows nothing.
@@ -65,6 +70,7 @@ signals:
 
 public slots:
     void SlotShowHideTopToolbar(bool show);
+    void SlotShowAppSettings();
     void SlotExit();
     void SlotEnableCamerasEditMode(bool enable);
     void SlotLoadMap(QString name, QString path);
@@ -77,6 +83,8 @@ public slots:
 
 private:
     void ApplySettings();
+    // What the settings dialog changes at once.
+    void ApplyWindowSettings();
     void FillMapsToolbar();
     void ScanMaps();
     void ConnectSignals();
@@ -104,6 +112,7 @@ private:
     QStringList startProblems;
     QStringList failedSaves;
     UnsavedReporter unsavedReporter;
+    DialogRunner dialogRunner;
 };
 
 } // namespace controller

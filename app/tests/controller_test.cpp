@@ -11,9 +11,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -294,6 +297,24 @@ TEST_F(ControllerTest, MapThatCannotBeSavedAtExitIsReported)
     ASSERT_EQ(unsaved.size(), 1);
     EXPECT_TRUE(unsaved[0].contains("plan.xml")) << unsaved[0].toStdString();
     EXPECT_EQ(ReadSettingsFile().LatestMapName, "plan");
+}
+
+TEST_F(ControllerTest, SettingsDialogSavesIntoTheSettings)
+{
+    Start();
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        QWidget* parent = nullptr;
+        controller->SetDialogRunner([&](QDialog& dialog) {
+            parent = dialog.parentWidget();
+            dialog.findChild<QRadioButton*>("radioButtonCSNone")->click();
+            dialog.findChild<QPushButton*>(save ? "pushButtonSave" : "pushButtonCancel")->click();
+            return dialog.result();
+        });
+        window.findChild<QAction*>("actionAppSettings")->trigger();
+        EXPECT_EQ(parent, &window);
+        EXPECT_EQ(controller->Settings().CameraStateIndicationType, save ? 2 : 0);
+    }
 }
 
 TEST_F(ControllerTest, CameraEditingNeedsALoadedMap)
