@@ -86,7 +86,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     // Camera editing: the Insert key and the right-click menus of the map and
-    // of a camera in edit mode. The editing view fills them in.
+    // of a camera in edit mode. Empty until the editing flows are built;
+    // virtual so tests see the calls without a menu or dialog.
     virtual void InsertCamera() { }
     virtual void ShowMenuRightClickMap(QPoint) { }
     virtual void ShowMenuRightClickCamera(int, QPoint) { }
@@ -110,7 +111,7 @@ private:
     // Whether the items stand on a background of some size and so say where
     // the cameras are.
     bool camerasPlaced_ = false;
-    QPoint lastMousePos_;
+    QPoint lastMousePos_;     // where the Insert key adds a camera
     std::mutex previewMutex_; // guards preview_; after the frame-pacing lock, before the preview's bridge
     CameraPreview* preview_ = nullptr;
     int stateIndication_ = 0;

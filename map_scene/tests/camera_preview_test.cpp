@@ -152,6 +152,26 @@ TEST(CameraPreviewTest, SqueezesAFullHdFrame)
     EXPECT_LT(image.pixelColor(50, 5 + 90).alpha(), 255);
 }
 
+// A header may claim any size; decoding it would take gigabytes.
+TEST(CameraPreviewTest, JpegClaimingAHugePictureShowsNothing)
+{
+    constexpr std::uint8_t kStartOfFrame = 0xC0;
+    constexpr int kClaimedSide = 9000;
+    Bytes jpeg = RedJpeg();
+    std::size_t at = 0;
+    while (at + 8 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] == kStartOfFrame))
+        ++at;
+    ASSERT_LT(at + 8, jpeg.size());
+    // Marker, length (2), precision (1), height (2), width (2).
+    for (std::size_t offset : {at + 5, at + 7}) {
+        jpeg[offset] = kClaimedSide >> 8;
+        jpeg[offset + 1] = kClaimedSide & 0xFF;
+    }
+    CameraPreview preview(kCamera, QString(), QString(), QString());
+    preview.SetFrame(kCamera, 0.0, 16, 16, int(jpeg.size()), CameraPreview::kFrameJpeg, jpeg.data());
+    EXPECT_LT(Paint(preview).pixelColor(kPictureMiddle).alpha(), 255);
+}
+
 TEST(CameraPreviewTest, ResetDropsThePicture)
 {
     const Bytes red = Solid(2, 2, Qt::red);

@@ -1,0 +1,570 @@
+#include "foundation/settings_manager.h"
+#include "map_scene/camera_graphics_item.h"
+#include "map_scene/camera_preview.h"
+#include "map_scene/map_document.h"
+#include "map_scene/scene_view.h"
+#include "tests/support/temp_folder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QSize kViewSize(800, 600);
+const QRectF kPlan(0, 0, 1000, 800);
+constexpr int kNotch = 120;
+constexpr double kMaxZoom = 16.0;
+const QColor kPlanColor(210, 230, 250);
+
+// A plain rectangle as a map background; deleted here unless a view took it.
+class RectProvider : public scene_provider::IGraphicsItemProvider
+{
+public:
+    explicit RectProvider(QRectF rect = kPlan) : item_(new QGraphicsRectItem(rect))
+    {
+        item_->setPen(Qt::NoPen);
+        item_->setBrush(kPlanColor);
+    }
+    ~RectProvider() override
+    {
+        if (!handedOut_)
+            delete item_;
+    }
+    QGraphicsItem* GetGraphicsItem() override
+    {
+        handedOut_ = true;
+        return item_;
+    }
+
+private:
+    QGraphicsRectItem* const item_;
+    bool handedOut_ = false;
+};
+
+// Records what the editing hooks were asked.
+class TestView : public SceneView
+{
+public:
+    TestView()
+    {
+        resize(kViewSize);
+        show();
+    }
+    int Inserts = 0;
+    int MapMenus = 0;
+    std::vector<int> CameraMenus;
+
+protected:
+    void InsertCamera() override { ++Inserts; }
+    void ShowMenuRightClickMap(QPoint) override { ++MapMenus; }
+    void ShowMenuRightClickCamera(int camera, QPoint) override { CameraMenus.push_back(camera); }
+};
+
+MapCamera Camera(int number, double x, double y)
+{
+    MapCamera camera;
+    camera.QuvNumber = number;
+    camera.X = x;
+    camera.Y = y;
+    return camera;
+}
+
+MapData Map(std::vector<MapCamera> cameras)
+{
+    MapData map;
+    map.Cameras = std::move(cameras);
+    return map;
+}
+
+QPoint OnScreen(const SceneView& view, const QGraphicsItem* item)
+{
+    return view.mapFromScene(item->sceneBoundingRect().center());
+}
+
+void MoveTo(SceneView& view, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, view.viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+}
+
+void Press(SceneView& view, QPoint pos, Qt::MouseButton button)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, pos, view.viewport()->mapToGlobal(pos), button, button, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, view.viewport()->mapToGlobal(pos), button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &release);
+}
+
+void Wheel(SceneView& view, int delta)
+{
+    const QPoint pos = view.viewport()->rect().center();
+    QWheelEvent wheel(pos, view.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+}
+
+double Zoom(const SceneView& view)
+{
+    return view.transform().m11();
+}
+
+CameraPreview* PreviewOf(const CameraGraphicsItem* item)
+{
+    for (QGraphicsItem* child : item->childItems())
+        if (child->type() == CameraPreview::Type)
+            return static_cast<CameraPreview*>(child);
+    return nullptr;
+}
+
+std::vector<std::uint8_t> RedBgr(int width, int height)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < width * height; ++i)
+        bytes.insert(bytes.end(), {0, 0, 255});
+    return bytes;
+}
+
+} // namespace
+
+TEST(SceneViewTest, PlacesCamerasByTheClampRule)
+{
+    const struct
+    {
+        double x, y;
+        QPointF placed;
+    } kCases[] = {
+        {-10, 400, {150, 400}}, {1200, 400, {850, 400}}, {1000, 400, {1000, 400}}, {500, -1, {500, 120}},
+        {500, 900, {500, 680}}, {0, 800, {0, 800}},      {-5, 1e6, {150, 680}},    {321, 123, {321, 123}},
+    };
+    TestView view;
+    RectProvider provider;
+    std::vector<MapCamera> cameras;
+    for (const auto& c : kCases)
+        cameras.push_back(Camera(int(cameras.size()) + 1, c.x, c.y));
+    MapData map = Map(cameras);
+    view.BuildScene(&map, &provider);
+    ASSERT_TRUE(view.HasBackground());
+    for (const MapCamera& camera : cameras) {
+        const auto& c = kCases[camera.QuvNumber - 1];
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const CameraGraphicsItem* item = view.FindCameraItem(camera.QuvNumber);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->pos(), c.placed);
+    }
+}
+
+TEST(SceneViewTest, CollectCamerasWritesTheItemsBack)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({Camera(3, 10, 20), Camera(5, 30, 40)});
+    map.Cameras[1].Info = "gate";
+    view.BuildScene(&map, &provider);
+    view.FindCameraItem(5)->setPos(77, 88);
+
+    MapData saved = Map({Camera(9, 1, 1)});
+    ASSERT_EQ(view.CollectCameras(&saved), 2);
+    EXPECT_EQ(saved.Cameras[0].QuvNumber, 3);
+    EXPECT_EQ(saved.Cameras[1].QuvNumber, 5);
+    EXPECT_EQ(saved.Cameras[1].X, 77);
+    EXPECT_EQ(saved.Cameras[1].Y, 88);
+    EXPECT_EQ(saved.Cameras[1].Info, "gate");
+
+    MapData none = Map({});
+    RectProvider next;
+    view.BuildScene(&none, &next);
+    EXPECT_EQ(view.CollectCameras(&saved), 0);
+    EXPECT_TRUE(saved.Cameras.empty());
+}
+
+// A map-server source gives no background item, a missing picture an empty
+// one: either way the saved map keeps its cameras where they were.
+TEST(SceneViewTest, MapWithoutAUsableBackgroundKeepsItsCamerasOnSave)
+{
+    const struct
+    {
+        const char* name;
+        int source;
+        bool hasBackground;
+    } kCases[] = {
+        {"map server", MapData::kSourceMapServer, false},
+        {"missing picture", MapData::kSourceImageFile, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder folder;
+        MapData written = Map({Camera(1, 400, 300), Camera(2, 1200, -50)});
+        written.Source = c.source;
+        written.FilePath = "absent.png";
+        const QString path = folder.File(QStringLiteral("map.xml"));
+        ASSERT_TRUE(SettingsManager::WriteMap(&written, path));
+
+        MapDocument document;
+        ASSERT_TRUE(document.Load(path));
+        TestView view;
+        view.BuildScene(document.GetSettings(), document.CreateProvider());
+        EXPECT_EQ(view.HasBackground(), c.hasBackground);
+        EXPECT_EQ(view.FindCameraItem(1) != nullptr, c.hasBackground);
+        EXPECT_EQ(view.CollectCameras(document.GetSettings()), 2);
+        ASSERT_TRUE(document.Save());
+
+        MapData read;
+        ASSERT_TRUE(SettingsManager::ReadMap(&read, path));
+        ASSERT_EQ(read.Cameras.size(), 2u);
+        EXPECT_EQ(read.Cameras[0].X, 400);
+        EXPECT_EQ(read.Cameras[0].Y, 300);
+        EXPECT_EQ(read.Cameras[1].X, 1200);
+        EXPECT_EQ(read.Cameras[1].Y, -50);
+    }
+}
+
+TEST(SceneViewTest, ClearedViewKeepsTheCamerasOnCollect)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({Camera(1, 10, 10)});
+    view.BuildScene(&map, &provider);
+    view.ClearScene();
+    EXPECT_FALSE(view.HasBackground());
+    EXPECT_EQ(view.FindCameraItem(1), nullptr);
+    EXPECT_EQ(view.CollectCameras(&map), 1);
+}
+
+TEST(SceneViewTest, WheelNotchesStopAtSixteenAndBackAtTheFit)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({});
+    view.BuildScene(&map, &provider);
+    const double fitted = Zoom(view);
+    ASSERT_LT(fitted, 1.0);
+
+    Wheel(view, kNotch);
+    EXPECT_NEAR(Zoom(view), fitted * std::sqrt(1.6), 1e-9);
+    for (int i = 0; i < 40; ++i)
+        Wheel(view, kNotch);
+    EXPECT_DOUBLE_EQ(Zoom(view), kMaxZoom);
+
+    for (int i = 0; i < 40; ++i)
+        Wheel(view, -kNotch);
+    EXPECT_DOUBLE_EQ(Zoom(view), fitted);
+}
+
+// A 10 x 10 map fits at about 60: stepping in must not drop it to 16.
+TEST(SceneViewTest, WheelInOnAMapFittedAboveSixteenChangesNothing)
+{
+    TestView view;
+    RectProvider provider(QRectF(0, 0, 10, 10));
+    MapData map = Map({});
+    view.BuildScene(&map, &provider);
+    const double fitted = Zoom(view);
+    ASSERT_GT(fitted, kMaxZoom);
+    Wheel(view, kNotch);
+    EXPECT_EQ(Zoom(view), fitted);
+}
+
+TEST(SceneViewTest, IconsKeepTheirSizeOnScreenAcrossZooms)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({Camera(1, 500, 400)});
+    view.BuildScene(&map, &provider);
+    const CameraGraphicsItem* item = view.FindCameraItem(1);
+    const QSizeF unscaled = item->boundingRect().size();
+    for (int notches : {0, 3, 20, -2, -30}) {
+        SCOPED_TRACE(notches);
+        for (int i = 0; i < std::abs(notches); ++i)
+            Wheel(view, notches > 0 ? kNotch : -kNotch);
+        const QRectF onScreen = item->deviceTransform(view.viewportTransform()).mapRect(item->boundingRect());
+        EXPECT_NEAR(onScreen.width(), unscaled.width(), 1e-6);
+        EXPECT_NEAR(onScreen.height(), unscaled.height(), 1e-6);
+    }
+}
+
+TEST(SceneViewTest, PressesByButtonAndEditMode)
+{
+    const struct
+    {
+        const char* name;
+        bool onCamera;
+        Qt::MouseButton button;
+        bool editMode;
+        int clicks;
+        int mapMenus;
+        int cameraMenus;
+    } kCases[] = {
+        {"left on a camera", true, Qt::LeftButton, false, 1, 0, 0},
+        {"left on a camera while editing", true, Qt::LeftButton, true, 0, 0, 0},
+        {"left on the map", false, Qt::LeftButton, false, 0, 0, 0},
+        {"right on the map", false, Qt::RightButton, false, 0, 1, 0},
+        {"right on a camera", true, Qt::RightButton, false, 0, 0, 0},
+        {"right on a camera while editing", true, Qt::RightButton, true, 0, 0, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestView view;
+        RectProvider provider;
+        MapData map = Map({Camera(4, 500, 400)});
+        view.BuildScene(&map, &provider);
+        view.SetCamerasEditMode(c.editMode);
+        QSignalSpy clicks(&view, &SceneView::SignalCameraLeftClick);
+        const QPoint pos = c.onCamera ? OnScreen(view, view.FindCameraItem(4)) : view.mapFromScene(100, 100);
+        Press(view, pos, c.button);
+        ASSERT_EQ(clicks.count(), c.clicks);
+        if (c.clicks > 0) {
+            EXPECT_EQ(clicks.at(0).at(0).toInt(), 4);
+        }
+        EXPECT_EQ(view.MapMenus, c.mapMenus);
+        EXPECT_EQ(int(view.CameraMenus.size()), c.cameraMenus);
+    }
+}
+
+TEST(SceneViewTest, EditModeMakesItemsMovable)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({Camera(4, 500, 400)});
+    view.BuildScene(&map, &provider);
+    CameraGraphicsItem* item = view.FindCameraItem(4);
+    EXPECT_FALSE(item->flags() & QGraphicsItem::ItemIsMovable);
+    view.SetCamerasEditMode(true);
+    EXPECT_TRUE(view.IsCamerasEditMode());
+    EXPECT_TRUE(item->flags() & QGraphicsItem::ItemIsMovable);
+    EXPECT_EQ(item->cursor().shape(), Qt::OpenHandCursor);
+    RectProvider next;
+    view.BuildScene(&map, &next);
+    EXPECT_FALSE(view.IsCamerasEditMode());
+}
+
+TEST(SceneViewTest, KeysDoNotScrollAndInsertAsksForACamera)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({});
+    view.BuildScene(&map, &provider);
+    for (int i = 0; i < 5; ++i)
+        Wheel(view, kNotch);
+    const int horizontal = view.horizontalScrollBar()->value();
+    const int vertical = view.verticalScrollBar()->value();
+    ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+    for (int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Insert}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+    }
+    EXPECT_EQ(view.horizontalScrollBar()->value(), horizontal);
+    EXPECT_EQ(view.verticalScrollBar()->value(), vertical);
+    EXPECT_EQ(view.Inserts, 1);
+}
+
+TEST(SceneViewTest, HoverOpensAndClosesThePreview)
+{
+    TestView view;
+    RectProvider provider(QRectF(0, 0, 1000, 500));
+    MapData map = Map({Camera(1, 200, 200), Camera(2, 600, 200)});
+    view.BuildScene(&map, &provider);
+    QSignalSpy opened(&view, &SceneView::SignalCameraPreview);
+    QSignalSpy closed(&view, &SceneView::SignalCameraPreviewClosed);
+    CameraGraphicsItem* first = view.FindCameraItem(1);
+    CameraGraphicsItem* second = view.FindCameraItem(2);
+
+    MoveTo(view, OnScreen(view, first));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toInt(), 1);
+    EXPECT_NE(PreviewOf(first), nullptr);
+    EXPECT_EQ(first->zValue(), 1.0);
+
+    MoveTo(view, OnScreen(view, first) + QPoint(1, 1));
+    EXPECT_EQ(opened.count(), 1) << "the same camera keeps its preview";
+
+    MoveTo(view, QPoint(5, 5)); // outside the map: nothing there
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_NE(PreviewOf(first), nullptr);
+
+    MoveTo(view, OnScreen(view, second));
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toInt(), 1);
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(PreviewOf(first), nullptr);
+    EXPECT_NE(PreviewOf(second), nullptr);
+
+    MoveTo(view, view.mapFromScene(900, 450));
+    ASSERT_EQ(closed.count(), 2);
+    EXPECT_EQ(closed.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(PreviewOf(second), nullptr);
+    EXPECT_EQ(first->zValue(), 0.0);
+    EXPECT_EQ(second->zValue(), 0.0);
+}
+
+// A wide, low map leaves room below it; the preview of a camera on its lower
+// edge reaches there and must still show.
+TEST(SceneViewTest, PreviewShowsBeyondTheBackground)
+{
+    TestView view;
+    RectProvider provider(QRectF(0, 0, 400, 40));
+    MapData map = Map({Camera(1, 20, 30)});
+    view.BuildScene(&map, &provider);
+    const CameraGraphicsItem* camera = view.FindCameraItem(1);
+    MoveTo(view, OnScreen(view, camera));
+    const CameraPreview* preview = PreviewOf(camera);
+    ASSERT_NE(preview, nullptr);
+
+    const QRect plan = view.mapFromScene(QRectF(0, 0, 400, 40)).boundingRect();
+    const QRect panel = view.mapFromScene(preview->sceneBoundingRect()).boundingRect();
+    ASSERT_GT(panel.bottom() - 10, plan.bottom());
+    const QPoint below(panel.left() + 200, panel.bottom() - 10);
+    const QColor seen = view.viewport()->grab().toImage().pixelColor(below);
+    EXPECT_LT(seen.blue(), 200) << "the panel's yellow, not the white or grey of the checkerboard";
+    EXPECT_GT(seen.red(), 200);
+}
+
+// The controller sends "host:port" as the name and the server's camera name as
+// the server text; they land on the second and third lines.
+TEST(SceneViewTest, PreviewTextsReachTheirLines)
+{
+    const QRect kName(130, 23, 165, 18);
+    const QRect kServer(130, 41, 165, 18);
+    const struct
+    {
+        const char* name;
+        bool asName;
+        int camera;
+        QRect inked;
+        QRect blank;
+    } kCases[] = {
+        {"address as the name", true, 1, kName, kServer},
+        {"server text", false, 1, kServer, kName},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestView view;
+        RectProvider provider;
+        MapData map = Map({Camera(1, 200, 200)});
+        view.BuildScene(&map, &provider);
+        MoveTo(view, OnScreen(view, view.FindCameraItem(1)));
+        CameraPreview* preview = PreviewOf(view.FindCameraItem(1));
+        ASSERT_NE(preview, nullptr);
+        QSignalSpy repaints(preview, &CameraPreview::SignalNewImage);
+        const QString text = QStringLiteral("10.1.2.3:5000 ЖЖЖ");
+        std::thread pool([&] {
+            if (c.asName)
+                view.UpdatePreviewCameraName(c.camera, text);
+            else
+                view.UpdatePreviewServerInfo(c.camera, text);
+        });
+        pool.join();
+        ASSERT_TRUE(repaints.wait());
+        const QImage panel
+            = view.viewport()->grab().toImage().copy(view.mapFromScene(preview->sceneBoundingRect()).boundingRect());
+        auto inked = [&panel](QRect band) {
+            int dark = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x)
+                    dark += qGray(panel.pixel(x, y)) < 100 ? 1 : 0;
+            return dark;
+        };
+        EXPECT_GT(inked(c.inked), 0);
+        EXPECT_EQ(inked(c.blank), 0);
+    }
+}
+
+TEST(SceneViewTest, PreviewShowsAFrameDeliveredOnAnotherThread)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({Camera(1, 200, 200)});
+    view.BuildScene(&map, &provider);
+    MoveTo(view, OnScreen(view, view.FindCameraItem(1)));
+    const CameraPreview* preview = PreviewOf(view.FindCameraItem(1));
+    ASSERT_NE(preview, nullptr);
+
+    const std::vector<std::uint8_t> frame = RedBgr(32, 24);
+    std::thread delivery(
+        [&] { view.PreviewNewFrame(1, 0.0, 32, 24, int(frame.size()), CameraPreview::kFrameBgr24, frame.data()); });
+    delivery.join();
+    QApplication::processEvents();
+    const QPoint picture = view.mapFromScene(preview->mapToScene(QPointF(65, 50)));
+    EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(picture), QColor(Qt::red));
+}
+
+TEST(SceneViewTest, StatesReachTheFirstItemOfTheirNumber)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({Camera(1, 10, 10), Camera(2, 20, 20), Camera(2, 30, 30)});
+    view.BuildScene(&map, &provider);
+    view.UpdateCameraItemState(2, 1);
+    view.UpdateCameraItemState(9, 3);
+    const CameraGraphicsItem* firstTwo = view.FindCameraItem(2);
+    EXPECT_EQ(firstTwo->pos(), QPointF(20, 20));
+    EXPECT_EQ(firstTwo->GetState(), 1);
+    EXPECT_EQ(view.FindCameraItem(1)->GetState(), 0);
+
+    view.UpdateAllCamerasItemState(3);
+    for (QGraphicsItem* item : view.scene()->items())
+        if (item->type() == CameraGraphicsItem::Type) {
+            EXPECT_EQ(static_cast<CameraGraphicsItem*>(item)->GetState(), 3);
+        }
+
+    view.SetCameraStateIndication(CameraGraphicsItem::kIndicationNone);
+    EXPECT_EQ(firstTwo->GetStateIndication(), CameraGraphicsItem::kIndicationNone);
+}
+
+// Frames keep coming on a delivery thread while the GUI opens and closes the
+// preview, clears and rebuilds the map; the sanitized builds watch.
+TEST(SceneViewTest, FramesWhileThePreviewComesAndGoes)
+{
+    constexpr int kRounds = 60;
+    TestView view;
+    MapData map = Map({Camera(1, 200, 200), Camera(2, 600, 500)});
+    auto provider = std::make_unique<RectProvider>();
+    view.BuildScene(&map, provider.get());
+
+    const std::vector<std::uint8_t> frame = RedBgr(64, 48);
+    std::atomic<bool> stop {false};
+    std::atomic<int> delivered {0};
+    std::thread delivery([&] {
+        for (int camera = 1; !stop.load(); camera = 3 - camera, ++delivered) {
+            view.PreviewNewFrame(camera, 0.0, 64, 48, int(frame.size()), CameraPreview::kFrameBgr24, frame.data());
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        MoveTo(view, OnScreen(view, view.FindCameraItem(1 + round % 2)));
+        const int before = delivered.load();
+        while (delivered.load() < before + 2)
+            std::this_thread::yield();
+        QApplication::processEvents();
+        view.viewport()->grab();
+        switch (round % 3) {
+        case 0:
+            MoveTo(view, view.mapFromScene(900, 100));
+            break;
+        case 1:
+            view.ClearScene();
+            [[fallthrough]];
+        default:
+            provider = std::make_unique<RectProvider>();
+            view.BuildScene(&map, provider.get());
+        }
+    }
+    stop = true;
+    delivery.join();
+    QApplication::processEvents();
+    EXPECT_GT(delivered.load(), kRounds);
+}
