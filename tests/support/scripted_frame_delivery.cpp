@@ -12,18 +12,20 @@ ScriptedFrameDelivery::~ScriptedFrameDelivery()
 
 void ScriptedFrameDelivery::Subscribe(bool archive, std::int32_t camera, FrameCallback callback, void* user)
 {
-    std::lock_guard<std::timed_mutex> pacing(pacingMutex_);
     Lock lock(mutex_);
+    const bool entered = EnterPacing(lock);
+    if (!entered)
+        ++pacingTimeouts_;
     subscribers_.push_back({archive, camera, callback, user});
+    if (entered)
+        LeavePacing();
 }
 
 void ScriptedFrameDelivery::Unsubscribe(bool archive, std::int32_t camera, FrameCallback callback, void* user)
 {
-    bool timedOut = !WaitForRound();
-    std::unique_lock<std::timed_mutex> pacing(pacingMutex_, kPacingWait);
-    timedOut = timedOut || !pacing.owns_lock();
     Lock lock(mutex_);
-    if (timedOut)
+    const bool entered = WaitForRound(lock) && EnterPacing(lock);
+    if (!entered)
         ++pacingTimeouts_;
     subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
                                       [&](const Subscriber& s) {
@@ -31,15 +33,30 @@ void ScriptedFrameDelivery::Unsubscribe(bool archive, std::int32_t camera, Frame
                                                  && s.User == user;
                                       }),
                        subscribers_.end());
+    if (entered)
+        LeavePacing();
 }
 
-bool ScriptedFrameDelivery::WaitForRound()
+bool ScriptedFrameDelivery::WaitForRound(Lock& lock)
 {
-    Lock lock(mutex_);
     if (!roundBeforeUnsubscribe_ || !running_)
         return true;
     const int wanted = roundsStarted_ + 1;
     return changed_.wait_for(lock, kPacingWait, [&] { return roundsDone_ >= wanted || !running_; });
+}
+
+bool ScriptedFrameDelivery::EnterPacing(Lock& lock)
+{
+    if (!changed_.wait_for(lock, kPacingWait, [this] { return !pacingHeld_; }))
+        return false;
+    pacingHeld_ = true;
+    return true;
+}
+
+void ScriptedFrameDelivery::LeavePacing()
+{
+    pacingHeld_ = false;
+    changed_.notify_all();
 }
 
 void ScriptedFrameDelivery::Start(Frame frame, std::chrono::microseconds interval)
@@ -82,21 +99,20 @@ void ScriptedFrameDelivery::Run(Frame frame, std::chrono::microseconds interval)
 
 void ScriptedFrameDelivery::RunRound(const Frame& frame)
 {
-    std::lock_guard<std::timed_mutex> pacing(pacingMutex_);
     std::vector<Subscriber> subscribers;
     {
         Lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pacingHeld_; });
+        pacingHeld_ = true;
         ++roundsStarted_;
         subscribers = subscribers_;
     }
     for (const Subscriber& s : subscribers)
         s.Callback(s.Camera, frame.Time, frame.Width, frame.Height, static_cast<std::int32_t>(frame.Data.size()),
                    frame.Format, frame.Data.data(), s.User);
-    {
-        Lock lock(mutex_);
-        ++roundsDone_;
-    }
-    changed_.notify_all();
+    Lock lock(mutex_);
+    ++roundsDone_;
+    LeavePacing();
 }
 
 int ScriptedFrameDelivery::RoundsDone() const

@@ -14,7 +14,8 @@
 // lock held for a whole round. Subscribing and unsubscribing take that lock
 // too, so a subscriber that unsubscribes while holding a lock its callback
 // takes shows up here: such calls give up after kPacingWait and are counted.
-// Lock order: the pacing lock, then the state lock (a leaf).
+// The pacing lock is a flag under the state mutex (waits on it can time out);
+// the state mutex is a leaf and is never held while a callback runs.
 class ScriptedFrameDelivery
 {
 public:
@@ -61,11 +62,15 @@ private:
 
     void Run(Frame frame, std::chrono::microseconds interval);
     void RunRound(const Frame& frame);
-    // False when no round ran within kPacingWait.
-    bool WaitForRound();
+    // With mutex_ held: false when no round ran within kPacingWait.
+    bool WaitForRound(std::unique_lock<std::mutex>& lock);
+    // With mutex_ held: takes the pacing lock; false after kPacingWait.
+    bool EnterPacing(std::unique_lock<std::mutex>& lock);
+    void LeavePacing();
 
-    std::timed_mutex pacingMutex_; // held for a round and for every (un)subscribe; first in order
-    mutable std::mutex mutex_;     // guards everything below; a leaf
+    mutable std::mutex mutex_; // guards everything below; a leaf
+    // The frame-pacing lock: held for a round and for every (un)subscribe.
+    bool pacingHeld_ = false;
     std::condition_variable changed_;
     std::vector<Subscriber> subscribers_;
     bool running_ = false;

@@ -507,8 +507,9 @@ std::int32_t ScriptedServerManager::SetPlayMode(std::int32_t)
 
 std::int32_t ScriptedServerManager::GetPlayMode(std::int32_t* mode)
 {
-    Logged(Operation::GetPlayMode, "GetPlayMode");
+    // Polled all the time: counted, not logged.
     Lock lock(mutex_);
+    CountLocked(Operation::GetPlayMode);
     if (playModeResult_ == server_manager_codes::kDone)
         *mode = playMode_;
     return playModeResult_;

@@ -156,7 +156,8 @@ public:
     void SetCamTeleResult(std::int32_t result);
     ScriptedFrameDelivery& Delivery() { return delivery_; }
 
-    // The archive, play-back, subscription and pan/tilt calls in order, as
+    // The archive, play-back (but GetPlayMode), subscription and pan/tilt
+    // calls in order, as
     // "Name arg arg": "SetPlayPaused 1", "ArchFindData 45001 0", "SubscribeLive 5".
     std::vector<std::string> CallLog() const;
     void ClearCallLog();

@@ -1,0 +1,156 @@
+#include "camera_windows/dialog_camera_view_manager.h"
+
+#include "camera_windows/tests/manager_fixture.h"
+#include "camera_windows/widget_cam_window.h"
+#include "tests/support/test_jpeg.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kCamera = 3;
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr std::int32_t kFormatJpeg = 1;
+constexpr std::int32_t kFormatBgr24 = 3;
+constexpr std::int32_t kFormatOther = 2;
+constexpr std::chrono::microseconds kFastFrames {200};
+
+std::vector<std::uint8_t> RedBgr24(int width, int height)
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < width * height; ++i)
+        bytes.insert(bytes.end(), {0, 0, 255});
+    return bytes;
+}
+
+class DialogCameraViewManagerFramesTest : public ManagerFixture
+{
+protected:
+    // The colour a person sees in the middle of the camera's picture.
+    static QColor Middle(int camera)
+    {
+        auto* surface = Window(camera)->findChild<WidgetCamWindow*>("widgetVideo");
+        const QImage grabbed = surface->grab().toImage();
+        return grabbed.pixelColor(grabbed.width() / 2, grabbed.height() / 2);
+    }
+
+    static void Frame(std::int32_t width, std::int32_t height, std::int32_t format,
+                      const std::vector<std::uint8_t>& data, std::int32_t size)
+    {
+        EXPECT_EQ(DialogCameraViewManager::OnFrame(kCamera, 45000.0, width, height, size, format, data.data(), nullptr),
+                  0);
+    }
+
+    // Opens the windows and streams a small picture to all of them, every
+    // unsubscribe meeting a delivery round inside the frame callback.
+    void StreamTo(int cameras)
+    {
+        for (int camera = 1; camera <= cameras; ++camera)
+            manager_->ToggleCameraWindow(camera, nullptr);
+        server_->Delivery().SetRoundBeforeUnsubscribe(true);
+        ScriptedFrameDelivery::Frame frame;
+        frame.Width = kWidth;
+        frame.Height = kHeight;
+        frame.Format = kFormatBgr24;
+        frame.Data = RedBgr24(kWidth, kHeight);
+        server_->Delivery().Start(frame, kFastFrames);
+        const int rounds = server_->Delivery().RoundsDone();
+        ASSERT_TRUE(WaitUntil([&] { return server_->Delivery().RoundsDone() > rounds; }, kWait));
+    }
+};
+
+TEST_F(DialogCameraViewManagerFramesTest, OnlyWholeFramesOfKnownFormatsReachTheWindow)
+{
+    const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
+    const std::vector<std::uint8_t> jpeg = MakeTestJpeg(kWidth, kHeight, 1);
+    const std::vector<std::uint8_t> garbage(jpeg.size(), 0x5a);
+    const std::int32_t whole = kWidth * kHeight * 3;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> deliver;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"whole B,G,R frame", [&] { Frame(kWidth, kHeight, kFormatBgr24, red, whole); }, true},
+        {"one byte short", [&] { Frame(kWidth, kHeight, kFormatBgr24, red, whole - 1); }, false},
+        {"half the bytes", [&] { Frame(kWidth, kHeight, kFormatBgr24, red, whole / 2); }, false},
+        {"unknown format", [&] { Frame(kWidth, kHeight, kFormatOther, red, whole); }, false},
+        {"no width", [&] { Frame(0, kHeight, kFormatBgr24, red, whole); }, false},
+        {"JPEG that does not load",
+         [&] { Frame(kWidth, kHeight, kFormatJpeg, garbage, static_cast<std::int32_t>(garbage.size())); }, false},
+    };
+    for (const Case& c : cases) {
+        manager_->ToggleCameraWindow(kCamera, nullptr);
+        c.deliver();
+        EXPECT_EQ(Middle(kCamera) == QColor(Qt::red), c.shown) << c.name;
+        manager_->ToggleCameraWindow(kCamera, nullptr);
+    }
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, JpegFramesAreDecodedIntoTheWindow)
+{
+    manager_->ToggleCameraWindow(kCamera, nullptr);
+    const QColor before = Middle(kCamera);
+    const std::vector<std::uint8_t> jpeg = MakeTestJpeg(kWidth, kHeight, 1);
+    Frame(kWidth, kHeight, kFormatJpeg, jpeg, static_cast<std::int32_t>(jpeg.size()));
+    EXPECT_NE(Middle(kCamera), before);
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, FramesWithoutAManagerAreDropped)
+{
+    manager_.reset();
+    const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
+    Frame(kWidth, kHeight, kFormatBgr24, red, static_cast<std::int32_t>(red.size()));
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, ClosingEverythingWhileFramesFlowNeverWaitsForTheFrameLock)
+{
+    const std::function<void()> closers[] = {
+        [this] { manager_->CloseAllWindows(); },
+        [this] { manager_.reset(); },
+    };
+    for (const auto& close : closers) {
+        if (!manager_)
+            manager_ = std::make_unique<DialogCameraViewManager>(nullptr, server_);
+        StreamTo(4);
+        close();
+        server_->Delivery().Stop();
+        EXPECT_EQ(server_->Delivery().PacingTimeouts(), 0);
+        EXPECT_EQ(server_->Delivery().SubscriberCount(false), 0);
+        EXPECT_EQ(server_->Delivery().SubscriberCount(true), 0);
+    }
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, StressOfWindowsAndArchiveWhileEightCamerasStream)
+{
+    constexpr int kCameras = 8;
+    constexpr int kRounds = 500;
+    constexpr int kCloseAllEvery = 50;
+    server_->SetArchiveInfo(0, 45000.0, 45001.0);
+    StreamTo(kCameras);
+    for (int i = 0; i < kRounds; ++i) {
+        const int camera = i % kCameras + 1;
+        if (i % kCloseAllEvery == kCloseAllEvery - 1)
+            manager_->CloseAllWindows();
+        else if (i % 3 == 0)
+            manager_->ToggleCameraWindow(camera, nullptr);
+        else if (Window(camera))
+            Click(camera, "buttonArchiveSwitch");
+        else
+            manager_->ShowCameraWindow(camera, nullptr);
+        QApplication::processEvents();
+    }
+    manager_->CloseAllWindows();
+    server_->Delivery().Stop();
+    EXPECT_EQ(server_->Delivery().PacingTimeouts(), 0);
+    EXPECT_EQ(server_->Delivery().SubscriberCount(false), 0);
+    EXPECT_EQ(server_->Delivery().SubscriberCount(true), 0);
+}
+
+} // namespace

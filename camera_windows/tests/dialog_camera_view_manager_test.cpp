@@ -1,0 +1,413 @@
+#include "camera_windows/dialog_camera_view_manager.h"
+
+#include "camera_windows/tests/manager_fixture.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+using Operation = ScriptedServerManager::Operation;
+
+constexpr double kArchiveFrom = 45000.0;
+constexpr double kArchiveTo = 45001.0;
+
+class DialogCameraViewManagerTest : public ManagerFixture
+{
+protected:
+    void SetUp() override { server_->SetArchiveInfo(0, kArchiveFrom, kArchiveTo); }
+
+    // Toggles; a new window's pan/tilt probe is waited for, so it stays out of later call logs.
+    void Open(int camera)
+    {
+        const bool opens = Window(camera) == nullptr;
+        const int probes = server_->CallCount(Operation::CamTele);
+        ASSERT_EQ(manager_->ToggleCameraWindow(camera, nullptr), 0);
+        if (opens) {
+            ASSERT_TRUE(server_->WaitForCalls(Operation::CamTele, probes + 1, kWait));
+        }
+    }
+
+    static QPoint Position(int camera)
+    {
+        DialogCameraView* view = Window(camera);
+        return view ? view->pos() : QPoint(-1, -1);
+    }
+};
+
+TEST_F(DialogCameraViewManagerTest, NewWindowsTakeTheLeastUsedPlaceUntilAllAreClosed)
+{
+    const QPoint expected[] = {{160, 0}, {160, 640}, {1520, 0}, {1520, 640}, {160, 0}};
+    for (int camera = 1; camera <= 5; ++camera) {
+        Open(camera);
+        EXPECT_EQ(Position(camera), expected[camera - 1]) << camera;
+        EXPECT_EQ(Window(camera)->width(), DialogCameraViewManager::kDefaultWindowWidth);
+    }
+    manager_->CloseAllWindows();
+    EXPECT_TRUE(manager_->GetOpenCameras().empty());
+    Open(7);
+    EXPECT_EQ(Position(7), QPoint(160, 0));
+}
+
+TEST_F(DialogCameraViewManagerTest, StoredGeometryIsUsedUnlessItsSizeIsNotPositive)
+{
+    struct Case
+    {
+        CameraWindowSettings stored;
+        QPoint position;
+        int width;
+    };
+    const Case cases[] = {
+        {{3, 50, 60, 320, 240, 1, 1, 0}, {50, 60}, 320},
+        {{3, 50, 60, 0, 240, 0, 0, 0}, {160, 0}, 400},
+        {{3, 50, 60, 320, -5, 0, 0, 0}, {160, 0}, 400},
+    };
+    for (const Case& c : cases) {
+        manager_->SetCameraWindowSettings({c.stored});
+        Open(3);
+        EXPECT_EQ(Position(3), c.position) << c.stored.Width << "x" << c.stored.Height;
+        EXPECT_EQ(Window(3)->width(), c.width);
+        const auto settings = manager_->GetCameraWindowSettings();
+        ASSERT_EQ(settings.size(), 1U);
+        EXPECT_EQ(settings[0].Rotate, c.stored.Rotate);
+        EXPECT_EQ(settings[0].MirrorH, c.stored.MirrorH);
+        manager_->CloseAllWindows();
+    }
+}
+
+TEST_F(DialogCameraViewManagerTest, ToggleClosesWithoutClosingSignalAndReopensWhereTheWindowWas)
+{
+    Open(4);
+    QPointer<DialogCameraView> view = Window(4);
+    view->move(300, 200);
+    QSignalSpy closing(view.data(), &DialogCameraView::SignalClosing);
+    server_->ClearCallLog();
+
+    Open(4);
+    EXPECT_EQ(Window(4), nullptr);
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_EQ(server_->CallLog(), (Log {"UnsubscribeArchive 4", "UnsubscribeLive 4"}));
+    EXPECT_TRUE(manager_->GetOpenCameras().empty());
+    FlushDeletes();
+    EXPECT_TRUE(view.isNull());
+
+    Open(4);
+    EXPECT_EQ(Position(4), QPoint(300, 200));
+}
+
+TEST_F(DialogCameraViewManagerTest, ToggleRestoresAMinimisedWindowAndShowNeverCloses)
+{
+    Open(2);
+    DialogCameraView* view = Window(2);
+    view->setWindowState(Qt::WindowMinimized);
+    Open(2);
+    EXPECT_FALSE(view->windowState().testFlag(Qt::WindowMinimized));
+    EXPECT_EQ(Window(2), view);
+
+    server_->ClearCallLog();
+    manager_->ShowCameraWindow(2, nullptr);
+    EXPECT_EQ(Window(2), view);
+    EXPECT_TRUE(server_->CallLog().empty());
+}
+
+TEST_F(DialogCameraViewManagerTest, CloseButtonUnsubscribesStoresGeometryAndDeletesAfterTheCloseHandling)
+{
+    Open(6);
+    QPointer<DialogCameraView> view = Window(6);
+    view->move(210, 120);
+    server_->ClearCallLog();
+
+    view->close();
+    EXPECT_FALSE(view.isNull());
+    EXPECT_EQ(Window(6), nullptr);
+    EXPECT_EQ(server_->CallLog(), (Log {"UnsubscribeArchive 6", "UnsubscribeLive 6"}));
+    EXPECT_TRUE(manager_->GetOpenCameras().empty());
+    const auto settings = manager_->GetCameraWindowSettings();
+    ASSERT_EQ(settings.size(), 1U);
+    EXPECT_EQ(QPoint(settings[0].X, settings[0].Y), QPoint(210, 120));
+    FlushDeletes();
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(DialogCameraViewManagerTest, ArchiveSwitchesAndCommandsMakeTheTabledCalls)
+{
+    Open(5);
+    Open(6);
+    struct Step
+    {
+        int camera;
+        const char* button;
+        Log calls;
+        int mode5;
+        int mode6;
+        bool pollsRange = false;
+    };
+    const Step steps[] = {
+        {5,
+         "buttonArchiveSwitch",
+         {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "ArchOpen 0 1", "ArchGetInfo 0",
+          "SetPlayDirection 0", "ArchFindData 0 45001 0", "SubscribeArchive 5", "UnsubscribeLive 5"},
+         window_mode::kArchivePaused,
+         window_mode::kLive},
+        {5,
+         "buttonArchiveForward",
+         {"SetPlayPaused 1", "ArchFindData 0 45001 1", "SetPlayDirection 1", "SetPlayPaused 0"},
+         window_mode::kArchiveForward,
+         window_mode::kLive},
+        {6,
+         "buttonArchiveSwitch",
+         {"UnsubscribeArchive 6", "UnsubscribeLive 6", "SubscribeArchive 6", "UnsubscribeLive 6"},
+         window_mode::kArchiveForward,
+         window_mode::kArchiveForward,
+         true},
+        {6,
+         "buttonArchiveBackward",
+         {"SetPlayPaused 1", "ArchFindData 0 45001 0", "SetPlayDirection 0", "SetPlayPaused 0"},
+         window_mode::kArchiveBackward,
+         window_mode::kArchiveBackward},
+        {5, "buttonArchivePause", {"SetPlayPaused 1"}, window_mode::kArchivePaused, window_mode::kArchivePaused},
+        {5,
+         "buttonArchiveSwitch",
+         {"UnsubscribeArchive 5", "UnsubscribeLive 5", "UnsubscribeArchive 5", "SubscribeLive 5 25"},
+         window_mode::kLive,
+         window_mode::kArchivePaused},
+    };
+    for (const Step& step : steps) {
+        server_->ClearCallLog();
+        const int rangeReads = server_->CallCount(Operation::ArchGetInfo);
+        Click(step.camera, step.button);
+        Log calls = server_->CallLog();
+        if (step.pollsRange) {
+            // The joining window's one range poll runs on the pool.
+            ASSERT_TRUE(server_->WaitForCalls(Operation::ArchGetInfo, rangeReads + 1, kWait));
+            calls = server_->CallLog();
+            calls.erase(std::remove(calls.begin(), calls.end(), "ArchGetInfo 0"), calls.end());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(calls, step.calls) << step.camera << " " << step.button;
+        EXPECT_EQ(Window(5)->GetMode(), step.mode5) << step.button;
+        EXPECT_EQ(Window(6)->GetMode(), step.mode6) << step.button;
+    }
+}
+
+TEST_F(DialogCameraViewManagerTest, StartingWithoutAUsableRangeStillPauses)
+{
+    server_->SetArchiveInfo(-1, 0.0, 0.0);
+    Open(5);
+    server_->ClearCallLog();
+    Click(5, "buttonArchiveSwitch");
+    EXPECT_EQ(server_->CallLog(), (Log {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "ArchOpen 0 1",
+                                        "ArchGetInfo 0", "SubscribeArchive 5", "UnsubscribeLive 5"}));
+    EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
+}
+
+TEST_F(DialogCameraViewManagerTest, JoiningWindowPollsTheRangeOnce)
+{
+    Open(5);
+    Open(6);
+    Click(5, "buttonArchiveSwitch");
+    QObject receiver;
+    std::vector<double> range;
+    QObject::connect(
+        manager_.get(), &DialogCameraViewManager::SignalNewArchiveInfo, &receiver,
+        [&range](double from, double to) {
+            range = {from, to};
+        },
+        Qt::QueuedConnection);
+    Click(6, "buttonArchiveSwitch");
+    ASSERT_TRUE(ProcessUntil([&] { return !range.empty(); }));
+    EXPECT_EQ(range, (std::vector<double> {kArchiveFrom, kArchiveTo}));
+}
+
+TEST_F(DialogCameraViewManagerTest, SeekPausesEveryArchiveWindowAndMovesTheCurrentTime)
+{
+    Open(5);
+    Open(6);
+    Click(5, "buttonArchiveSwitch");
+    Click(5, "buttonArchiveForward");
+    server_->ClearCallLog();
+    EXPECT_EQ(manager_->ArchiveSeek(45000.5, true), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(server_->CallLog(), (Log {"SetPlayPaused 1", "ArchFindData 0 45000.5 1"}));
+    EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
+    EXPECT_EQ(Window(6)->GetMode(), window_mode::kLive);
+    EXPECT_EQ(manager_->GetArchiveCurrent(), 45000.5);
+}
+
+TEST_F(DialogCameraViewManagerTest, CurrentTimeGoesBackToZeroOnlyWithTheLastWindow)
+{
+    Open(5);
+    Open(6);
+    Click(5, "buttonArchiveSwitch");
+    EXPECT_EQ(manager_->GetArchiveCurrent(), kArchiveTo);
+    manager_->ArchiveSeek(45000.5, false);
+    Open(5);
+    EXPECT_EQ(manager_->GetArchiveCurrent(), 45000.5);
+    Click(6, "buttonArchiveSwitch");
+    EXPECT_EQ(manager_->GetArchiveCurrent(), 45000.5);
+    Open(6);
+    EXPECT_EQ(manager_->GetArchiveCurrent(), 0.0);
+    Open(7);
+    Click(7, "buttonArchiveSwitch");
+    EXPECT_EQ(manager_->GetArchiveCurrent(), kArchiveTo);
+}
+
+TEST_F(DialogCameraViewManagerTest, PolledStateHaltedPausesArchiveWindowsOnly)
+{
+    struct Case
+    {
+        int state;
+        int archiveMode;
+    };
+    const Case cases[]
+        = {{1, window_mode::kArchiveForward}, {2, window_mode::kArchiveForward}, {4, window_mode::kArchivePaused}};
+    Open(5);
+    Open(6);
+    for (const Case& c : cases) {
+        Click(5, "buttonArchiveSwitch");
+        Click(5, "buttonArchiveForward");
+        emit manager_->SignalNewArchiveState(c.state);
+        EXPECT_EQ(Window(5)->GetMode(), c.archiveMode) << c.state;
+        EXPECT_EQ(Window(6)->GetMode(), window_mode::kLive) << c.state;
+        Click(5, "buttonArchiveSwitch");
+    }
+}
+
+TEST_F(DialogCameraViewManagerTest, StatePollRunsEverySecondOnThePool)
+{
+    Open(5);
+    Click(5, "buttonArchiveSwitch");
+    Click(5, "buttonArchiveForward");
+    server_->SetPlayModeAnswer(0, 4);
+    EXPECT_TRUE(ProcessUntil([] { return Window(5)->GetMode() == window_mode::kArchivePaused; }));
+}
+
+TEST_F(DialogCameraViewManagerTest, MapLoadedPutsEveryWindowBackToLive)
+{
+    Open(5);
+    Open(6);
+    Click(5, "buttonArchiveSwitch");
+    server_->ClearCallLog();
+    manager_->OnMapLoaded();
+    EXPECT_EQ(Window(5)->GetMode(), window_mode::kLive);
+    EXPECT_EQ(Window(6)->GetMode(), window_mode::kLive);
+    const Log calls = server_->CallLog();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SubscribeLive 5 25"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SubscribeLive 6 25"), 1);
+}
+
+TEST_F(DialogCameraViewManagerTest, PanTiltCodesMapToFunctions)
+{
+    server_->SetCamTeleResult(-3);
+    struct Case
+    {
+        int code;
+        Log calls;
+        int result;
+    };
+    const Case cases[] = {
+        {1, {"CamTele 9 17"}, 0},
+        {2, {"CamTele 9 18"}, 0},
+        {3, {"CamTele 9 19"}, 0},
+        {4, {"CamTele 9 20"}, 0},
+        {5, {"CamTele 9 1"}, 0},
+        {6, {}, 0},
+        {9, {}, 0},
+        {11, {}, 0},
+        {10, {"CamTele 9 0"}, -3},
+    };
+    for (const Case& c : cases) {
+        server_->ClearCallLog();
+        EXPECT_EQ(manager_->TeleCommand(9, c.code), c.result) << c.code;
+        EXPECT_EQ(server_->CallLog(), c.calls) << c.code;
+    }
+}
+
+TEST_F(DialogCameraViewManagerTest, PanTiltSpeedsGoByAxis)
+{
+    EXPECT_EQ(manager_->SetTeleSpeed(9, 1, 7), 0);
+    EXPECT_EQ(manager_->SetTeleSpeed(9, 2, 8), 0);
+    EXPECT_EQ(manager_->SetTeleSpeed(9, 3, 9), 0);
+    int h = 0;
+    int v = 0;
+    int other = -1;
+    manager_->GetTeleSpeed(9, 1, &h);
+    manager_->GetTeleSpeed(9, 2, &v);
+    manager_->GetTeleSpeed(9, 3, &other);
+    EXPECT_EQ(h, 7);
+    EXPECT_EQ(v, 8);
+    EXPECT_EQ(other, -1);
+    EXPECT_EQ(server_->CallCount(Operation::SetTeleSpeedH) + server_->CallCount(Operation::SetTeleSpeedV), 2);
+}
+
+TEST_F(DialogCameraViewManagerTest, ProbeEnablesThePanTiltButtonWhenAccepted)
+{
+    struct Case
+    {
+        int probeResult;
+        bool enabled;
+    };
+    const Case cases[] = {{0, true}, {-1, false}};
+    int camera = 1;
+    for (const Case& c : cases) {
+        server_->SetCamTeleResult(c.probeResult);
+        Open(camera);
+        auto* button = Window(camera)->findChild<QPushButton*>("buttonTelemetry");
+        ASSERT_NE(button, nullptr);
+        button->setEnabled(!c.enabled);
+        EXPECT_TRUE(ProcessUntil([&] { return button->isEnabled() == c.enabled; })) << c.probeResult;
+        ++camera;
+    }
+}
+
+TEST_F(DialogCameraViewManagerTest, DefaultSizeIsClampedToTheDesktop)
+{
+    manager_->SetDefaultWindowSize(5, 100000);
+    for (int camera = 1; camera <= 3; ++camera)
+        Open(camera);
+    // Place 2 is measured from the default width.
+    EXPECT_EQ(Position(3), QPoint(1920 - 20, 0));
+}
+
+TEST_F(DialogCameraViewManagerTest, ServerInfoFromAnotherThreadReachesTheTitle)
+{
+    EXPECT_EQ(manager_->SetCameraServerInfo(8, {}), -1);
+    Open(8);
+    EXPECT_EQ(manager_->GetCamerasWithoutInfo(), std::vector<int> {8});
+    CameraServerInfo info;
+    info.Info = "10.0.0.1:5001";
+    info.Address = "10.0.0.1";
+    info.Status = 2;
+    int result = 1;
+    std::thread pool([&] { result = manager_->SetCameraServerInfo(8, info); });
+    pool.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(ProcessUntil([] { return Window(8)->windowTitle() == QStringLiteral("Камера 8, 10.0.0.1:5001"); }));
+    EXPECT_TRUE(manager_->GetCamerasWithoutInfo().empty());
+    const auto windows = manager_->GetOpenWindows();
+    ASSERT_EQ(windows.size(), 1U);
+    EXPECT_EQ(windows[0].Camera, 8);
+    EXPECT_EQ(windows[0].Address, "10.0.0.1");
+    EXPECT_EQ(windows[0].Port, CameraServerInfo::kDefaultPort);
+    EXPECT_EQ(windows[0].Status, 2);
+}
+
+TEST_F(DialogCameraViewManagerTest, HideShowMinimisesAllThenRestoresAll)
+{
+    Open(1);
+    Open(2);
+    Window(1)->setWindowState(Qt::WindowMinimized);
+    manager_->HideShowAllWindows();
+    EXPECT_TRUE(Window(1)->windowState().testFlag(Qt::WindowMinimized));
+    EXPECT_TRUE(Window(2)->windowState().testFlag(Qt::WindowMinimized));
+    manager_->HideShowAllWindows();
+    EXPECT_FALSE(Window(1)->windowState().testFlag(Qt::WindowMinimized));
+    EXPECT_FALSE(Window(2)->windowState().testFlag(Qt::WindowMinimized));
+}
+
+} // namespace
