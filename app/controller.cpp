@@ -1,0 +1,361 @@
+#include "app/controller.h"
+
+#include "app/dialog_app_settings.h"
+#include "app/file_write_problem.h"
+#include "app/map_name_rule.h"
+#include "app/quv_map_qt.h"
+#include "app/server_list_order.h"
+#include "camera_windows/dialog_camera_view_manager.h"
+#include "foundation/local_codepage.h"
+#include "map_scene/map_document.h"
+#include "map_scene/scene_view.h"
+#include "plate_events/quv_vexa_helper.h"
+#include "server_client/client_link_type.h"
+#include "server_manager/create_server_manager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+namespace controller {
+
+namespace {
+
+constexpr char kSettingsFile[] = "/settings.xml";
+constexpr char kMapsFolder[] = "/maps/";
+constexpr char kStatusSeparator[] = "; ";
+// The helper numbers itself.
+constexpr int kPlateHelperId = 0;
+
+std::shared_ptr<IQuvServerManager> CreateApplicationServerManager()
+{
+    return CreateServerManager(client_link::kApplication, false);
+}
+
+ServerEntry EntryOf(const OpenWindowInfo& window)
+{
+    ServerEntry entry;
+    entry.Address = window.Address;
+    entry.Username = window.Username;
+    entry.Port = window.Port;
+    entry.Traffic = window.Traffic;
+    entry.Status = window.Status;
+    return entry;
+}
+
+CameraServerInfo InfoOf(const ServerEntry& server)
+{
+    CameraServerInfo info;
+    info.Info = server.Address + ":" + std::to_string(server.Port);
+    info.Address = server.Address;
+    info.Username = server.Username;
+    info.Port = server.Port;
+    info.Traffic = server.Traffic;
+    info.Status = server.Status;
+    return info;
+}
+
+// Keeps list following a camera's flag: appended when set, its first
+// occurrence removed when cleared.
+void FollowFlag(std::vector<int>& list, int camera, bool on)
+{
+    const auto found = std::find(list.begin(), list.end(), camera);
+    if (found != list.end() && !on)
+        list.erase(found);
+    else if (found == list.end() && on)
+        list.push_back(camera);
+}
+
+} // namespace
+
+Controller::Controller(QuvMapQt* window, SceneView* sceneView)
+    : Controller(window, sceneView, QCoreApplication::applicationDirPath(), &CreateApplicationServerManager)
+{
+}
+
+Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& baseFolder, ServerManagerFactory factory)
+    : window(window)
+    , sceneView(sceneView)
+    , settingsStore(baseFolder + QLatin1String(kSettingsFile))
+    , mapsFolder(baseFolder + QLatin1String(kMapsFolder))
+    , unsavedReporter([window](const QString& text) { QMessageBox::warning(window, QStringLiteral("QuvMap"), text); })
+    , dialogRunner([](QDialog& dialog) { return dialog.exec(); })
+{
+    serverManager = factory();
+    registration = std::make_unique<ServerRegistration>(serverManager);
+    plateHelper = std::make_shared<vexa::QuvVexaHelper>(serverManager, kPlateHelperId);
+    plateHelper->SetRunning(true);
+    windowManager = std::make_unique<DialogCameraViewManager>(window, serverManager);
+
+    const QString readProblem = settingsStore.Read(settings);
+    if (!readProblem.isEmpty())
+        startProblems.append(readProblem);
+    ScanMaps();
+    ApplySettings();
+    FillMapsToolbar();
+    ConnectSignals();
+    if (settings.LoadLatestMap != 0)
+        QTimer::singleShot(0, this, SLOT(SlotLoadLatestMap()));
+    ReportFileProblems();
+}
+
+Controller::~Controller()
+{
+    RecordExitState();
+    registration->DisconnectAndStop();
+    CloseMap(true);
+    settings.CameraWindows = windowManager->GetCameraWindowSettings();
+    NoteFailedSave(settingsStore.Write(settings));
+    windowManager.reset();
+    plateHelper->SetRunning(false);
+    plateHelper.reset();
+    registration.reset();
+    serverManager.reset();
+    if (!failedSaves.isEmpty() && unsavedReporter)
+        unsavedReporter(failedSaves.join(QLatin1Char('\n')));
+}
+
+void Controller::SetUnsavedReporter(UnsavedReporter reporter)
+{
+    unsavedReporter = std::move(reporter);
+}
+
+void Controller::SetDialogRunner(DialogRunner runner)
+{
+    dialogRunner = std::move(runner);
+}
+
+void Controller::ApplyWindowSettings()
+{
+    windowManager->SetDefaultWindowSize(settings.DefaultWindowWidth, settings.DefaultWindowHeight);
+    windowManager->SetArchiveControlsEnabled(settings.EnableArchiveControls != 0);
+    sceneView->SetCameraStateIndication(settings.CameraStateIndicationType);
+}
+
+void Controller::ApplySettings()
+{
+    ApplyWindowSettings();
+    windowManager->SetCameraWindowSettings(settings.CameraWindows);
+    window->SetTopToolbarVisible(settings.TopToolbarShow != 0);
+}
+
+void Controller::ScanMaps()
+{
+    if (!mapsFolder.Prepare())
+        return;
+    const std::vector<ServerEntry> mapServers = mapsFolder.CollectServers();
+    settings.Servers.insert(settings.Servers.end(), mapServers.begin(), mapServers.end());
+    SortServersDroppingDuplicates(settings.Servers);
+}
+
+void Controller::FillMapsToolbar()
+{
+    window->SetMapsList(mapsFolder.ToolbarEntries());
+}
+
+void Controller::ConnectSignals()
+{
+    connect(window, SIGNAL(SignalAppExit()), this, SLOT(SlotExit()));
+    connect(window, SIGNAL(SignalShowAppSettings()), this, SLOT(SlotShowAppSettings()));
+    connect(window, SIGNAL(SignalEnableTopToolbar(bool)), this, SLOT(SlotShowHideTopToolbar(bool)));
+    connect(window, SIGNAL(SignalCloseAllCameraWindows()), this, SLOT(SlotCloseCameraWindows()));
+    connect(window, SIGNAL(SignalHideShowAllCameraWindows()), this, SLOT(SlotHideShowCameraWindows()));
+    connect(window, SIGNAL(SignalResetZoom()), this, SLOT(SlotResetZoom()));
+    connect(window, SIGNAL(SignalEnableCameraEditMode(bool)), this, SLOT(SlotEnableCamerasEditMode(bool)));
+    connect(window, SIGNAL(SignalLoadMap(QString, QString)), this, SLOT(SlotLoadMap(QString, QString)));
+
+    connect(sceneView, SIGNAL(SignalCameraLeftClick(int)), this, SLOT(SlotCameraLeftClick(int)), Qt::QueuedConnection);
+    connect(sceneView, SIGNAL(SignalCloseCameraWindows()), this, SLOT(SlotCloseCameraWindows()), Qt::QueuedConnection);
+    connect(sceneView, SIGNAL(SignalShowHideCameraWindows()), this, SLOT(SlotHideShowCameraWindows()),
+            Qt::QueuedConnection);
+    connect(sceneView, SIGNAL(SignalCameraParamsChanged(int, bool, bool)), this,
+            SLOT(SlotCameraParamsChanged(int, bool, bool)), Qt::QueuedConnection);
+}
+
+void Controller::ReportFileProblems()
+{
+    QStringList problems = startProblems;
+    const QString settingsProblem = FileWriteProblem(settingsStore.Path());
+    if (!settingsProblem.isEmpty())
+        problems.append(QStringLiteral("Настройки не будут сохранены: %1").arg(settingsProblem));
+    if (!mapsFolder.IsWritable())
+        problems.append(QStringLiteral("Карты не будут сохранены: папка %1 недоступна для записи")
+                            .arg(QDir::toNativeSeparators(mapsFolder.Path())));
+    if (!problems.isEmpty())
+        window->SetStatusText(problems.join(QLatin1String(kStatusSeparator)));
+}
+
+void Controller::NoteFailedSave(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    failedSaves.append(text);
+    qWarning().noquote() << text;
+}
+
+void Controller::RecordExitState()
+{
+    settings.LatestMapName.clear();
+    settings.WindowsOnScreen.clear();
+    if (!mapDocument || !windowManager || mapDocument->GetSettings() == nullptr)
+        return;
+    settings.LatestMapName = mapDocument->GetSettings()->Name;
+    for (const OpenWindowInfo& open : windowManager->GetOpenWindows()) {
+        WindowOnScreen entry;
+        entry.Camera = open.Camera;
+        entry.Server = EntryOf(open);
+        settings.WindowsOnScreen.push_back(entry);
+    }
+}
+
+bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerEntry>& extraServers)
+{
+    windowManager->OnMapLoaded();
+    if (settings.RemoveOnMapChange != 0)
+        windowManager->CloseAllWindows();
+    CloseMap(saveCurrent);
+
+    mapDocument = std::make_unique<MapDocument>();
+    if (!mapDocument->Load(path)) {
+        mapLoaded = false;
+        currentMapPath.clear();
+        return false;
+    }
+    currentMapPath = path;
+    MapData* map = mapDocument->GetSettings();
+    scene_provider::IGraphicsItemProvider* provider = mapDocument->CreateProvider();
+    if (provider == nullptr)
+        return false;
+    sceneView->BuildScene(map, provider);
+    sceneView->ResetZoom();
+
+    alarmCameras.clear();
+    plateCameras.clear();
+    for (const MapCamera& camera : map->Cameras) {
+        if (camera.ShowOnNewAlarm != 0)
+            alarmCameras.push_back(camera.QuvNumber);
+        if (camera.ShowOnNewAutoPlate != 0)
+            plateCameras.push_back(camera.QuvNumber);
+    }
+    mapLoaded = true;
+
+    registerList = map->Servers;
+    for (const OpenWindowInfo& open : windowManager->GetOpenWindows())
+        registerList.push_back(EntryOf(open));
+    registerList.insert(registerList.end(), extraServers.begin(), extraServers.end());
+    registration->Post(registerList);
+    return true;
+}
+
+void Controller::CloseMap(bool save)
+{
+    if (!mapDocument)
+        return;
+    if (save) {
+        sceneView->CollectCameras(mapDocument->GetSettings());
+        sceneView->ClearScene();
+        if (!currentMapPath.isEmpty() && !mapDocument->SaveAs(currentMapPath))
+            NoteFailedSave(FailedSaveText(currentMapPath));
+    } else {
+        sceneView->ClearScene();
+    }
+    mapDocument.reset();
+    currentMapPath.clear();
+}
+
+void Controller::EditingOff()
+{
+    sceneView->SetCamerasEditMode(false);
+    window->SetCamerasEditMode(false);
+}
+
+void Controller::SlotShowHideTopToolbar(bool show)
+{
+    settings.TopToolbarShow = show ? 1 : 0;
+    window->SetTopToolbarVisible(show);
+}
+
+void Controller::SlotShowAppSettings()
+{
+    DialogAppSettings dialog(&settings, false, window);
+    // The servers edited there are kept for settings.xml; none is registered
+    // until a map is loaded.
+    if (dialogRunner(dialog) != 0)
+        ApplyWindowSettings();
+}
+
+void Controller::SlotExit()
+{
+}
+
+void Controller::SlotEnableCamerasEditMode(bool enable)
+{
+    if (!mapLoaded) {
+        window->SetCamerasEditMode(false);
+        return;
+    }
+    sceneView->SetCamerasEditMode(enable);
+    window->SetCamerasEditMode(enable);
+}
+
+void Controller::SlotLoadMap(QString, QString path)
+{
+    EditingOff();
+    LoadMap(path, true);
+    window->SetCurrentMap(currentMapPath);
+}
+
+void Controller::SlotResetZoom()
+{
+    sceneView->ResetZoom();
+}
+
+void Controller::SlotCameraLeftClick(int camera)
+{
+    windowManager->ToggleCameraWindow(camera, window);
+}
+
+void Controller::SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate)
+{
+    FollowFlag(alarmCameras, camera, showOnNewAlarm);
+    FollowFlag(plateCameras, camera, showOnNewPlate);
+}
+
+void Controller::SlotCloseCameraWindows()
+{
+    windowManager->CloseAllWindows();
+}
+
+void Controller::SlotHideShowCameraWindows()
+{
+    windowManager->HideShowAllWindows();
+}
+
+void Controller::SlotLoadLatestMap()
+{
+    if (settings.LatestMapName.empty())
+        return;
+    std::vector<ServerEntry> extra;
+    for (const WindowOnScreen& open : settings.WindowsOnScreen)
+        extra.push_back(open.Server);
+    SortServersDroppingDuplicates(extra);
+    const QString name = local_codepage::ToQString(settings.LatestMapName);
+    // A name edited by hand into settings.xml could reach outside the maps
+    // folder; such a map is not loaded, but the windows still reopen.
+    if (IsAcceptableMapName(name))
+        LoadMap(mapsFolder.MapPath(name), false, extra);
+    else
+        qWarning().noquote() << "The latest map's name cannot be a file name:" << name;
+
+    for (const WindowOnScreen& open : settings.WindowsOnScreen) {
+        windowManager->ToggleCameraWindow(open.Camera, window);
+        windowManager->SetCameraServerInfo(open.Camera, InfoOf(open.Server));
+    }
+    window->SetCurrentMap(currentMapPath);
+}
+
+} // namespace controller

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/maps_folder.h"
+#include "app/server_registration.h"
+#include "app/settings_store.h"
+#include "foundation/general_settings.h"
+#include "server_manager/i_quv_server_manager.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DialogCameraViewManager;
+class MapDocument;
+class QDialog;
+class QuvMapQt;
+class SceneView;
+
+namespace vexa {
+class QuvVexaHelper;
+}
+
+namespace controller {
+
+// The application's coordinator: settings, maps, the link to the video
+// servers, the number-plate helper and the camera windows. The GUI thread
+// runs the constructor, the destructor and every slot; the registration's
+// one-thread pool runs the server tasks.
+class Controller : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ServerManagerFactory = std::function<std::shared_ptr<IQuvServerManager>()>;
+    // Told what could not be saved at exit; a message box unless replaced.
+    using UnsavedReporter = std::function<void(const QString& text)>;
+    // Runs a modal dialog and answers its result; exec unless replaced, so
+    // that tests answer without a nested event loop.
+    using DialogRunner = std::function<int(QDialog& dialog)>;
+
+    // Files in the program's folder, servers over the application's link type.
+    Controller(QuvMapQt* window, SceneView* sceneView);
+    // Files in baseFolder (settings.xml, maps/), servers from the factory.
+    Controller(QuvMapQt* window, SceneView* sceneView, const QString& baseFolder, ServerManagerFactory factory);
+    ~Controller() override;
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    void SetUnsavedReporter(UnsavedReporter reporter);
+    void SetDialogRunner(DialogRunner runner);
+
+    // Loads a map file and registers its servers, the open windows' servers
+    // and extraServers; false when it cannot be read or shows nothing.
+    bool LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerEntry>& extraServers = {});
+    void CloseMap(bool save);
+
+    const GeneralSettings& Settings() const { return settings; }
+    const QString& CurrentMapPath() const { return currentMapPath; }
+    bool IsMapLoaded() const { return mapLoaded; }
+    const std::vector<int>& AlarmCameras() const { return alarmCameras; }
+    const std::vector<int>& PlateCameras() const { return plateCameras; }
+    const ServerRegistration& Registration() const { return *registration; }
+    DialogCameraViewManager* WindowManager() { return windowManager.get(); }
+
+signals:
+    void SignalNewServerStatusText(QString status);
+
+public slots:
+    void SlotShowHideTopToolbar(bool show);
+    void SlotShowAppSettings();
+    void SlotExit();
+    void SlotEnableCamerasEditMode(bool enable);
+    void SlotLoadMap(QString name, QString path);
+    void SlotResetZoom();
+    void SlotCameraLeftClick(int camera);
+    void SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
+    void SlotCloseCameraWindows();
+    void SlotHideShowCameraWindows();
+    void SlotLoadLatestMap();
+
+private:
+    void ApplySettings();
+    // What the settings dialog changes at once.
+    void ApplyWindowSettings();
+    void FillMapsToolbar();
+    void ScanMaps();
+    void ConnectSignals();
+    void RecordExitState();
+    void EditingOff();
+    // Shows on the status bar what keeps files from being written.
+    void ReportFileProblems();
+    void NoteFailedSave(const QString& text);
+
+    QuvMapQt* window;
+    SceneView* sceneView;
+    std::unique_ptr<MapDocument> mapDocument;
+    std::unique_ptr<DialogCameraViewManager> windowManager;
+    bool mapLoaded = false;
+    SettingsStore settingsStore;
+    MapsFolder mapsFolder;
+    QString currentMapPath;
+    GeneralSettings settings;
+    std::shared_ptr<IQuvServerManager> serverManager;
+    std::shared_ptr<vexa::QuvVexaHelper> plateHelper;
+    std::vector<ServerEntry> registerList;
+    std::vector<int> alarmCameras;
+    std::vector<int> plateCameras;
+    std::unique_ptr<ServerRegistration> registration;
+    QStringList startProblems;
+    QStringList failedSaves;
+    UnsavedReporter unsavedReporter;
+    DialogRunner dialogRunner;
+};
+
+} // namespace controller

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class QSocketNotifier;
+
+// SIGTERM, SIGINT and SIGHUP (log-out, Ctrl+C in a terminal) close the window
+// as its close button does, so the shut-down runs and the files are written.
+// The handler only writes the signal's number into a socket pair; the event
+// loop reads it. One at a time in the process; GUI thread.
+class ExitSignalNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ExitSignalNotifier(QWidget* window);
+    ~ExitSignalNotifier() override;
+    ExitSignalNotifier(const ExitSignalNotifier&) = delete;
+    ExitSignalNotifier& operator=(const ExitSignalNotifier&) = delete;
+
+    static const std::array<int, 3> kSignals;
+
+signals:
+    void SignalReceived(int signal);
+
+private slots:
+    void SlotReadSignal();
+
+private:
+    static void Handler(int signal);
+
+    QPointer<QWidget> window_;
+    QSocketNotifier* notifier_ = nullptr;
+};

@@ -1,0 +1,19 @@
+#include "app/controller.h"
+#include "app/exit_signal_notifier.h"
+#include "app/quv_map_qt.h"
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    auto window = std::make_unique<QuvMapQt>();
+    auto appController = std::make_unique<controller::Controller>(window.get(), window->GetSceneView());
+    ExitSignalNotifier exitSignals(window.get());
+    window->showMaximized();
+    const int result = QApplication::exec();
+    appController.reset();
+    window.reset();
+    return result;
+}

@@ -1,0 +1,177 @@
+#include "app/quv_map_qt.h"
+
+#include "map_scene/scene_view.h"
+#include "ui_quv_map_qt.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPixmap>
+
+namespace {
+
+constexpr char kIconPrefix[] = ":/QuvMapQt/icons/";
+constexpr char kTitleSeparator[] = " - ";
+
+} // namespace
+
+const char* const QuvMapQt::kTitle = "QuvMap v.1.2.7";
+
+QuvMapQt::QuvMapQt(QWidget* parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), ui(std::make_unique<Ui::QuvMapQtClass>())
+{
+    ui->setupUi(this);
+    ui->mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    ui->mapsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    connect(ui->actionAppTopToolbar, SIGNAL(toggled(bool)), this, SLOT(SlotAppTopToolbar(bool)));
+    connect(ui->actionAppSettings, SIGNAL(triggered()), this, SLOT(SlotAppSettings()));
+    connect(ui->actionAppExit, SIGNAL(triggered()), this, SLOT(SlotAppExit()));
+    connect(ui->actionMapAdd, SIGNAL(triggered()), this, SLOT(SlotMapAdd()));
+    connect(ui->actionMapEdit, SIGNAL(triggered()), this, SLOT(SlotMapEdit()));
+    connect(ui->actionCamsEdit, SIGNAL(toggled(bool)), this, SLOT(SlotMapToggleCamerasEditMode(bool)));
+    connect(ui->mapsToolBar, SIGNAL(actionTriggered(QAction*)), this, SLOT(SlotMapsToolbarMapChange(QAction*)));
+
+    setWindowTitle(QString::fromLatin1(kTitle));
+}
+
+QuvMapQt::~QuvMapQt() = default;
+
+SceneView* QuvMapQt::GetSceneView()
+{
+    return ui->graphicsView;
+}
+
+void QuvMapQt::SetCamerasEditMode(bool on)
+{
+    camerasEditMode_ = on;
+    UpdateToolbarState();
+}
+
+void QuvMapQt::SetTopToolbarVisible(bool visible)
+{
+    topToolbarVisible_ = visible;
+    UpdateToolbarState();
+}
+
+void QuvMapQt::SetMapsList(const std::vector<std::pair<QString, QString>>& maps)
+{
+    const auto old = ui->mapsToolBar->actions();
+    ui->mapsToolBar->clear();
+    qDeleteAll(old);
+    for (const auto& [name, path] : maps) {
+        auto* action = new QAction(name, ui->mapsToolBar);
+        action->setData(path);
+        action->setCheckable(true);
+        ui->mapsToolBar->addAction(action);
+    }
+}
+
+void QuvMapQt::SetCurrentMap(const QString& path)
+{
+    for (QAction* action : ui->mapsToolBar->actions())
+        action->setChecked(action->data().toString() == path);
+    mapShown_ = !path.isEmpty();
+    const QString title = QString::fromLatin1(kTitle);
+    setWindowTitle(mapShown_ ? QFileInfo(path).completeBaseName() + QLatin1String(kTitleSeparator) + title : title);
+    UpdateToolbarState();
+}
+
+void QuvMapQt::SetStatusText(const QString& text)
+{
+    ui->statusBar->showMessage(text);
+}
+
+void QuvMapQt::SlotCloseWindows()
+{
+    emit SignalCloseAllCameraWindows();
+}
+
+void QuvMapQt::SlotHideShowWindows()
+{
+    emit SignalHideShowAllCameraWindows();
+}
+
+void QuvMapQt::SlotRefreshZoom()
+{
+    emit SignalResetZoom();
+}
+
+void QuvMapQt::SlotMapAdd()
+{
+    emit SignalAddMap();
+}
+
+void QuvMapQt::SlotMapEdit()
+{
+    emit SignalEditLoadedMap();
+}
+
+void QuvMapQt::SlotMapToggleCamerasEditMode(bool checked)
+{
+    emit SignalEnableCameraEditMode(checked);
+}
+
+void QuvMapQt::SlotMapsToolbarMapChange(QAction* src)
+{
+    emit SignalLoadMap(src->text(), src->data().toString());
+}
+
+void QuvMapQt::SlotAppTopToolbar(bool checked)
+{
+    emit SignalEnableTopToolbar(checked);
+}
+
+void QuvMapQt::SlotAppSettings()
+{
+    emit SignalShowAppSettings();
+}
+
+void QuvMapQt::SlotAppExit()
+{
+    emit SignalAppExit();
+    QCoreApplication::quit();
+}
+
+void QuvMapQt::UpdateToolbarState()
+{
+    if (actionToolMapAdd_ == nullptr)
+        CreateToolbarActions();
+
+    ui->mainToolBar->setVisible(topToolbarVisible_);
+    ui->actionAppTopToolbar->setChecked(topToolbarVisible_);
+
+    for (QAction* action : {ui->actionMapEdit, ui->actionCamsEdit, actionToolMapEdit_, actionToolCamsEdit_,
+                            actionToolZoom_, actionToolHideShow_, actionToolClose_})
+        action->setEnabled(mapShown_);
+
+    ui->actionCamsEdit->setChecked(camerasEditMode_);
+    actionToolCamsEdit_->setChecked(camerasEditMode_);
+}
+
+void QuvMapQt::CreateToolbarActions()
+{
+    actionToolMapAdd_ = AddToolbarAction("map-add-icon.png", QStringLiteral("Добавить карту"));
+    actionToolMapEdit_ = AddToolbarAction("map-edit-icon.png", QStringLiteral("Настройка карты"));
+    actionToolCamsEdit_ = AddToolbarAction("cctv-camera-icon.png", QStringLiteral("Настройка камер"));
+    actionToolCamsEdit_->setCheckable(true);
+    ui->mainToolBar->addSeparator();
+    actionToolZoom_ = AddToolbarAction("magnifying_glass.png", QStringLiteral("Сбросить зум"));
+    ui->mainToolBar->addSeparator();
+    actionToolHideShow_ = AddToolbarAction("preferences_system_windows.png", QStringLiteral("Показать/скрыть окна"));
+    actionToolClose_ = AddToolbarAction("preferences_system_windows_close.png", QStringLiteral("Закрыть окна"));
+
+    connect(actionToolMapAdd_, SIGNAL(triggered()), this, SLOT(SlotMapAdd()));
+    connect(actionToolMapEdit_, SIGNAL(triggered()), this, SLOT(SlotMapEdit()));
+    connect(actionToolCamsEdit_, SIGNAL(toggled(bool)), this, SLOT(SlotMapToggleCamerasEditMode(bool)));
+    connect(actionToolZoom_, SIGNAL(triggered()), this, SLOT(SlotRefreshZoom()));
+    connect(actionToolHideShow_, SIGNAL(triggered()), this, SLOT(SlotHideShowWindows()));
+    connect(actionToolClose_, SIGNAL(triggered()), this, SLOT(SlotCloseWindows()));
+}
+
+QAction* QuvMapQt::AddToolbarAction(const char* icon, const QString& text)
+{
+    auto* action = new QAction(QIcon(QPixmap(QLatin1String(kIconPrefix) + QLatin1String(icon))), text, ui->mainToolBar);
+    ui->mainToolBar->addAction(action);
+    return action;
+}

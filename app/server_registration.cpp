@@ -1,0 +1,70 @@
+#include "app/server_registration.h"
+
+#include <future>
+#include <utility>
+
+namespace {
+
+constexpr unsigned kPoolThreads = 1;
+
+} // namespace
+
+ServerRegistration::ServerRegistration(std::shared_ptr<IQuvServerManager> serverManager)
+    : serverManager_(std::move(serverManager)), taskPool_(std::make_unique<utils::ThreadPool>(kPoolThreads))
+{
+}
+
+ServerRegistration::~ServerRegistration()
+{
+    if (taskPool_)
+        taskPool_->Stop();
+}
+
+void ServerRegistration::Post(std::vector<ServerEntry> servers)
+{
+    ++registerPosted_;
+    taskPool_->Post([this] { DisconnectServersTask(); });
+    taskPool_->Post([this, servers = std::move(servers)] { RegisterServersTask(servers); });
+}
+
+void ServerRegistration::DisconnectAndStop()
+{
+    if (!taskPool_)
+        return;
+    std::promise<void> disconnected;
+    std::future<void> done = disconnected.get_future();
+    taskPool_->Post([this, &disconnected] {
+        // Set even when the manager throws: the pool traces it and goes on.
+        struct Finished
+        {
+            std::promise<void>& promise;
+            ~Finished() { promise.set_value(); }
+        } finished {disconnected};
+        DisconnectServersTask();
+    });
+    done.wait();
+    taskPool_->Stop();
+    taskPool_.reset();
+}
+
+void ServerRegistration::DisconnectServersTask()
+{
+    serverManager_->DisconnectServers();
+    serverManager_->RemoveAllServers();
+}
+
+void ServerRegistration::RegisterServersTask(const std::vector<ServerEntry>& servers)
+{
+    serverManager_->RemoveAllServers();
+    for (const ServerEntry& server : servers) {
+        // A window whose server was never learnt brings an empty address;
+        // the manager would list a server it can never reach.
+        if (server.Address.empty())
+            continue;
+        std::int32_t serverCount = 0;
+        serverManager_->AddServer(server.Address, kTrafficLimit, server.Port, kAddServerExtra, server.Username,
+                                  &serverCount, false);
+    }
+    serverManager_->ConnectServers();
+    ++registerDone_;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "foundation/server_entry.h"
+#include "foundation/thread_pool.h"
+#include "server_manager/i_quv_server_manager.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// Hands the servers of a loaded map to the server manager on the controller's
+// one-thread pool: a disconnect task, then a register task with its own copy
+// of the list; the two run in the order posted. The counters tell the GUI
+// thread whether a registration is still pending.
+class ServerRegistration
+{
+public:
+    static constexpr std::int32_t kTrafficLimit = 500000;
+    static constexpr std::int32_t kAddServerExtra = 1;
+
+    explicit ServerRegistration(std::shared_ptr<IQuvServerManager> serverManager);
+    ~ServerRegistration();
+    ServerRegistration(const ServerRegistration&) = delete;
+    ServerRegistration& operator=(const ServerRegistration&) = delete;
+
+    // GUI thread.
+    void Post(std::vector<ServerEntry> servers);
+    bool IsPending() const { return registerPosted_.load() != registerDone_.load(); }
+    int Posted() const { return registerPosted_.load(); }
+    int Done() const { return registerDone_.load(); }
+    // The pool, for the controller's other tasks.
+    utils::ThreadPool& Pool() { return *taskPool_; }
+    // Runs a disconnect task to its end behind everything queued, then stops
+    // the pool; the pool's own Stop would drop tasks that have not started.
+    void DisconnectAndStop();
+
+private:
+    void DisconnectServersTask();
+    void RegisterServersTask(const std::vector<ServerEntry>& servers);
+
+    std::shared_ptr<IQuvServerManager> serverManager_;
+    std::atomic<int> registerPosted_ {0};
+    std::atomic<int> registerDone_ {0};
+    std::unique_ptr<utils::ThreadPool> taskPool_;
+};

@@ -1,0 +1,261 @@
+#include "app/quv_map_qt.h"
+#include "app/tests/connect_warning_guard.h"
+#include "map_scene/scene_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kTitle = QStringLiteral("QuvMap v.1.2.7");
+
+QToolBar* MainToolBar(QuvMapQt& window)
+{
+    return window.findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+}
+
+QToolBar* MapsToolBar(QuvMapQt& window)
+{
+    return window.findChild<QToolBar*>(QStringLiteral("mapsToolBar"));
+}
+
+QAction* Action(QuvMapQt& window, const char* name)
+{
+    return window.findChild<QAction*>(QLatin1String(name));
+}
+
+QList<QAction*> ToolButtons(QuvMapQt& window)
+{
+    QList<QAction*> buttons;
+    for (QAction* action : MainToolBar(window)->actions())
+        if (!action->isSeparator())
+            buttons.append(action);
+    return buttons;
+}
+
+TEST(QuvMapQtTest, FormTextsAndTitle)
+{
+    ConnectWarningGuard guard;
+    QuvMapQt window;
+    EXPECT_EQ(window.windowTitle(), kTitle);
+    EXPECT_EQ(window.objectName(), QStringLiteral("QuvMapQtClass"));
+    EXPECT_NE(window.GetSceneView(), nullptr);
+    EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("centralWidget"));
+
+    const struct
+    {
+        const char* name;
+        const char* text;
+        bool enabled;
+        bool checkable;
+    } actions[] = {
+        {"actionAppExit", "Выход", true, false},
+        {"actionAppSettings", "Настройки программы", true, false},
+        {"actionMapAdd", "Добавить карту", true, false},
+        {"actionMapEdit", "Настройка карты", false, false},
+        {"actionCamsEdit", "Настройка камер", false, true},
+        {"actionAppTopToolbar", "Панель инструментов", true, true},
+    };
+    for (const auto& row : actions) {
+        SCOPED_TRACE(row.name);
+        QAction* action = Action(window, row.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(row.text));
+        EXPECT_EQ(action->isEnabled(), row.enabled);
+        EXPECT_EQ(action->isCheckable(), row.checkable);
+    }
+
+    auto* menuApp = window.findChild<QMenu*>(QStringLiteral("menuApp"));
+    auto* menuMap = window.findChild<QMenu*>(QStringLiteral("menuMap"));
+    ASSERT_NE(menuApp, nullptr);
+    ASSERT_NE(menuMap, nullptr);
+    EXPECT_EQ(menuApp->title(), QStringLiteral("Программа"));
+    EXPECT_EQ(menuMap->title(), QStringLiteral("Карта"));
+    const QList<QAction*> appItems = menuApp->actions();
+    ASSERT_EQ(appItems.size(), 4);
+    EXPECT_EQ(appItems[0], Action(window, "actionAppTopToolbar"));
+    EXPECT_EQ(appItems[1], Action(window, "actionAppSettings"));
+    EXPECT_TRUE(appItems[2]->isSeparator());
+    EXPECT_EQ(appItems[3], Action(window, "actionAppExit"));
+    const QList<QAction*> mapItems = menuMap->actions();
+    ASSERT_EQ(mapItems.size(), 4);
+    EXPECT_EQ(mapItems[0], Action(window, "actionMapAdd"));
+    EXPECT_TRUE(mapItems[1]->isSeparator());
+    EXPECT_EQ(mapItems[2], Action(window, "actionMapEdit"));
+    EXPECT_EQ(mapItems[3], Action(window, "actionCamsEdit"));
+
+    EXPECT_EQ(MainToolBar(window)->contextMenuPolicy(), Qt::PreventContextMenu);
+    EXPECT_EQ(MapsToolBar(window)->contextMenuPolicy(), Qt::PreventContextMenu);
+    EXPECT_FALSE(MainToolBar(window)->isMovable());
+    EXPECT_EQ(window.toolBarArea(MapsToolBar(window)), Qt::LeftToolBarArea);
+    EXPECT_TRUE(guard.Seen().isEmpty()) << guard.Seen().join('\n').toStdString();
+}
+
+TEST(QuvMapQtTest, ToolBarActionsAreMadeOnceInOrder)
+{
+    ConnectWarningGuard guard;
+    QuvMapQt window;
+    EXPECT_TRUE(MainToolBar(window)->actions().isEmpty());
+
+    window.SetTopToolbarVisible(true);
+    window.SetCamerasEditMode(false);
+    window.SetCurrentMap(QString());
+    window.SetTopToolbarVisible(false);
+
+    const QList<QAction*> all = MainToolBar(window)->actions();
+    ASSERT_EQ(all.size(), 8);
+    EXPECT_TRUE(all[3]->isSeparator());
+    EXPECT_TRUE(all[5]->isSeparator());
+    const QStringList texts {QStringLiteral("Добавить карту"),       QStringLiteral("Настройка карты"),
+                             QStringLiteral("Настройка камер"),      QStringLiteral("Сбросить зум"),
+                             QStringLiteral("Показать/скрыть окна"), QStringLiteral("Закрыть окна")};
+    const QList<QAction*> buttons = ToolButtons(window);
+    ASSERT_EQ(buttons.size(), texts.size());
+    for (int i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(buttons[i]->text(), texts[i]);
+        EXPECT_FALSE(buttons[i]->icon().isNull());
+        EXPECT_EQ(buttons[i]->isCheckable(), i == 2);
+    }
+    EXPECT_TRUE(guard.Seen().isEmpty()) << guard.Seen().join('\n').toStdString();
+}
+
+TEST(QuvMapQtTest, MapActionsFollowTheCurrentMap)
+{
+    QuvMapQt window;
+    window.show();
+    window.SetTopToolbarVisible(true);
+    EXPECT_TRUE(MainToolBar(window)->isVisible());
+    EXPECT_TRUE(Action(window, "actionAppTopToolbar")->isChecked());
+
+    const auto expectMapActions = [&](bool enabled) {
+        EXPECT_EQ(Action(window, "actionMapEdit")->isEnabled(), enabled);
+        EXPECT_EQ(Action(window, "actionCamsEdit")->isEnabled(), enabled);
+        EXPECT_TRUE(Action(window, "actionMapAdd")->isEnabled());
+        const QList<QAction*> buttons = ToolButtons(window);
+        EXPECT_TRUE(buttons[0]->isEnabled());
+        for (int i = 1; i < buttons.size(); ++i)
+            EXPECT_EQ(buttons[i]->isEnabled(), enabled) << i;
+    };
+    expectMapActions(false);
+    window.SetCurrentMap(QStringLiteral("/maps/Этаж.xml"));
+    expectMapActions(true);
+    window.SetCurrentMap(QString());
+    expectMapActions(false);
+
+    window.SetTopToolbarVisible(false);
+    EXPECT_FALSE(MainToolBar(window)->isVisible());
+    EXPECT_FALSE(Action(window, "actionAppTopToolbar")->isChecked());
+}
+
+TEST(QuvMapQtTest, CurrentMapSetsMarksAndTitle)
+{
+    QuvMapQt window;
+    window.SetMapsList({{QStringLiteral("a"), QStringLiteral("/m/a.xml")},
+                        {QStringLiteral("b.plan"), QStringLiteral("/m/b.plan.xml")}});
+    const QList<QAction*> entries = MapsToolBar(window)->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_TRUE(entries[0]->isCheckable());
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("b.plan"));
+    EXPECT_EQ(entries[1]->data().toString(), QStringLiteral("/m/b.plan.xml"));
+
+    const struct
+    {
+        const char* path;
+        const char* title;
+        int checked; // -1: none
+    } cases[] = {
+        {"/m/a.xml", "a - QuvMap v.1.2.7", 0},
+        {"/m/b.plan.xml", "b.plan - QuvMap v.1.2.7", 1},
+        {"/m/A.xml", "A - QuvMap v.1.2.7", -1},
+        {"", "QuvMap v.1.2.7", -1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.path);
+        window.SetCurrentMap(QString::fromUtf8(row.path));
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(row.title));
+        for (int i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(entries[i]->isChecked(), i == row.checked) << i;
+    }
+
+    window.SetMapsList({{QStringLiteral("c"), QStringLiteral("/m/c.xml")}});
+    ASSERT_EQ(MapsToolBar(window)->actions().size(), 1);
+    EXPECT_FALSE(MapsToolBar(window)->actions()[0]->isChecked());
+}
+
+TEST(QuvMapQtTest, MapsEntryClickAsksForItsMapEvenWhenLoaded)
+{
+    QuvMapQt window;
+    window.SetMapsList({{QStringLiteral("a"), QStringLiteral("/m/a.xml")}});
+    window.SetCurrentMap(QStringLiteral("/m/a.xml"));
+    QSignalSpy spy(&window, &QuvMapQt::SignalLoadMap);
+    MapsToolBar(window)->actions()[0]->trigger();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toString(), QStringLiteral("a"));
+    EXPECT_EQ(spy[0][1].toString(), QStringLiteral("/m/a.xml"));
+}
+
+TEST(QuvMapQtTest, EveryCommandBecomesItsSignal)
+{
+    ConnectWarningGuard guard;
+    QuvMapQt window;
+    window.SetTopToolbarVisible(true);
+    window.SetCurrentMap(QStringLiteral("/m/a.xml"));
+    const QList<QAction*> buttons = ToolButtons(window);
+
+    const struct
+    {
+        const char* name;
+        QAction* action;
+        const char* signal;
+    } cases[] = {
+        {"menu settings", Action(window, "actionAppSettings"), SIGNAL(SignalShowAppSettings())},
+        {"menu add", Action(window, "actionMapAdd"), SIGNAL(SignalAddMap())},
+        {"menu edit", Action(window, "actionMapEdit"), SIGNAL(SignalEditLoadedMap())},
+        {"menu cameras", Action(window, "actionCamsEdit"), SIGNAL(SignalEnableCameraEditMode(bool))},
+        {"menu top toolbar", Action(window, "actionAppTopToolbar"), SIGNAL(SignalEnableTopToolbar(bool))},
+        {"tool add", buttons[0], SIGNAL(SignalAddMap())},
+        {"tool edit", buttons[1], SIGNAL(SignalEditLoadedMap())},
+        {"tool cameras", buttons[2], SIGNAL(SignalEnableCameraEditMode(bool))},
+        {"tool zoom", buttons[3], SIGNAL(SignalResetZoom())},
+        {"tool hide/show", buttons[4], SIGNAL(SignalHideShowAllCameraWindows())},
+        {"tool close", buttons[5], SIGNAL(SignalCloseAllCameraWindows())},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QSignalSpy spy(&window, row.signal);
+        ASSERT_TRUE(spy.isValid());
+        row.action->trigger();
+        ASSERT_EQ(spy.count(), 1);
+        if (row.action->isCheckable()) {
+            EXPECT_EQ(spy[0][0].toBool(), row.action->isChecked());
+        }
+    }
+    EXPECT_TRUE(guard.Seen().isEmpty()) << guard.Seen().join('\n').toStdString();
+}
+
+TEST(QuvMapQtTest, ExitSignalsThenEndsTheLoopWithZero)
+{
+    QuvMapQt window;
+    QSignalSpy spy(&window, &QuvMapQt::SignalAppExit);
+    QTimer::singleShot(0, Action(window, "actionAppExit"), &QAction::trigger);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(QuvMapQtTest, StatusTextStaysUntilReplaced)
+{
+    QuvMapQt window;
+    window.SetStatusText(QStringLiteral("Сервер 1: подключен"));
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Сервер 1: подключен"));
+    window.SetStatusText(QString());
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+}
+
+} // namespace
