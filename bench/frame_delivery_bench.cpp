@@ -3,6 +3,7 @@
 // from the server's answer to the frame callback (the server stamps whole
 // milliseconds, so the figures may read up to 1 ms high). Archive: how evenly
 // 25 frames a second reach the callback.
+#include "bench/bench_measures.h"
 #include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
 
@@ -41,16 +42,6 @@ struct Delivery
     std::vector<double> frameTimesMs; // archive: the frames' own times
 };
 
-// The present as an OLE date to the microsecond (the system's own form stops at milliseconds).
-double NowOleDatePrecise()
-{
-    namespace pt = boost::posix_time;
-    const pt::time_duration sinceEpoch
-        = pt::microsec_clock::universal_time() - pt::ptime(boost::gregorian::date(1970, 1, 1));
-    return time_conversions::kOleDateOfUnixEpoch
-           + static_cast<double>(sinceEpoch.total_microseconds()) / 1000.0 / kMsPerDay;
-}
-
 double SteadyMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -60,7 +51,7 @@ std::int32_t OnLiveFrame(std::int32_t, double time, std::int32_t, std::int32_t, 
                          const std::uint8_t*, void* user)
 {
     auto& delivery = *static_cast<Delivery*>(user);
-    const double latencyMs = (NowOleDatePrecise() - time) * kMsPerDay;
+    const double latencyMs = (bench::NowOleDatePrecise() - time) * kMsPerDay;
     std::lock_guard<std::mutex> lock(delivery.mutex);
     delivery.latenciesMs.push_back(latencyMs);
     delivery.changed.notify_all();
@@ -76,15 +67,6 @@ std::int32_t OnArchiveFrame(std::int32_t, double time, std::int32_t, std::int32_
     delivery.frameTimesMs.push_back(time * kMsPerDay);
     delivery.changed.notify_all();
     return 0;
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
 }
 
 // A manager connected to the server, its cameras described.
@@ -147,8 +129,8 @@ void BM_LiveFrameToCallbackLatency(benchmark::State& state)
             state.SkipWithError("too few live frames arrived");
     }
     std::lock_guard<std::mutex> lock(delivery.mutex);
-    state.counters["p50_ms"] = Percentile(delivery.latenciesMs, 0.50);
-    state.counters["p99_ms"] = Percentile(delivery.latenciesMs, 0.99);
+    state.counters["p50_ms"] = bench::Percentile(delivery.latenciesMs, 0.50);
+    state.counters["p99_ms"] = bench::Percentile(delivery.latenciesMs, 0.99);
     state.counters["frames"] = static_cast<double>(delivery.latenciesMs.size());
 }
 
@@ -185,8 +167,8 @@ void BM_ArchivePacingJitter(benchmark::State& state)
         const double recorded = delivery.frameTimesMs[i] - delivery.frameTimesMs[i - 1];
         jitterMs.push_back(std::abs(spacing - recorded));
     }
-    state.counters["jitter_p50_ms"] = Percentile(jitterMs, 0.50);
-    state.counters["jitter_p99_ms"] = Percentile(jitterMs, 0.99);
+    state.counters["jitter_p50_ms"] = bench::Percentile(jitterMs, 0.50);
+    state.counters["jitter_p99_ms"] = bench::Percentile(jitterMs, 0.99);
     state.counters["frames"] = static_cast<double>(delivery.arrivalsMs.size());
 }
 

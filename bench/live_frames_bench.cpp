@@ -2,6 +2,7 @@
 // 25 frames a second from our fake video server on loopback, fetched by
 // GetLiveFrames as the live delivery thread does; then the JPEG path of one
 // frame against a bare TurboJPEG decode of the same frames.
+#include "bench/bench_measures.h"
 #include "bench/ratio_reporter.h"
 #include "server_manager/asked_frame_format.h"
 #include "server_manager/create_server_manager.h"
@@ -82,21 +83,6 @@ const std::vector<Bytes>& FramesOf(const benchmark::State& state)
     return state.range(0) == 1 ? FullHdFrames() : Frames();
 }
 
-double ProcessCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double ThreadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 void BM_LiveFetch32Cameras(benchmark::State& state)
 {
     FakeVideoServer server;
@@ -135,8 +121,8 @@ void BM_LiveFetch32Cameras(benchmark::State& state)
     std::int64_t delivered = 0;
     double seconds = 0.0, threadCpu = 0.0, processCpu = 0.0;
     for (auto _ : state) {
-        const double threadStart = ThreadCpuSeconds();
-        const double processStart = ProcessCpuSeconds();
+        const double threadStart = bench::ThreadCpuSeconds();
+        const double processStart = bench::ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < kFetchRun) {
             std::int32_t count = 0;
@@ -151,8 +137,8 @@ void BM_LiveFetch32Cameras(benchmark::State& state)
             }
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        threadCpu += ThreadCpuSeconds() - threadStart;
-        processCpu += ProcessCpuSeconds() - processStart;
+        threadCpu += bench::ThreadCpuSeconds() - threadStart;
+        processCpu += bench::ProcessCpuSeconds() - processStart;
     }
     const double perCameraPerSecond = static_cast<double>(delivered) / kCameras / seconds;
     const double frameCount = static_cast<double>(std::max<std::int64_t>(delivered, 1));

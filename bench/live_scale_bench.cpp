@@ -5,6 +5,7 @@
 // case is followed by a bare TurboJPEG decode of as many of the same pictures
 // on one thread, so the CPU ratio compares figures taken side by side; the
 // rounds give the median and the spread.
+#include "bench/bench_measures.h"
 #include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
 
@@ -55,45 +56,6 @@ const std::vector<Bytes>& Pictures()
         return made;
     }();
     return pictures;
-}
-
-double NowOleDatePrecise()
-{
-    namespace pt = boost::posix_time;
-    const pt::time_duration sinceEpoch
-        = pt::microsec_clock::universal_time() - pt::ptime(boost::gregorian::date(1970, 1, 1));
-    return time_conversions::kOleDateOfUnixEpoch
-           + static_cast<double>(sinceEpoch.total_microseconds()) / 1000.0 / kMsPerDay;
-}
-
-double ProcessCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double ThreadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-long PeakRssKb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
 // The server in a child process, so its work stays out of our CPU figures.
@@ -177,7 +139,7 @@ std::int32_t OnLiveFrame(std::int32_t camera, double time, std::int32_t, std::in
                          const std::uint8_t*, void* user)
 {
     auto& delivery = *static_cast<Delivery*>(user);
-    const double latencyMs = (NowOleDatePrecise() - time) * kMsPerDay;
+    const double latencyMs = (bench::NowOleDatePrecise() - time) * kMsPerDay;
     std::lock_guard<std::mutex> lock(delivery.mutex);
     delivery.latenciesMs.push_back(latencyMs);
     if (camera >= 1 && static_cast<std::size_t>(camera) < delivery.perCamera.size())
@@ -206,13 +168,13 @@ double BareDecodeCpuPerPicture(std::int64_t pictures)
 {
     tjhandle handle = tjInitDecompress();
     Bytes out(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    const double start = ThreadCpuSeconds();
+    const double start = bench::ThreadCpuSeconds();
     for (std::int64_t i = 0; i < pictures; ++i) {
         const Bytes& jpeg = Pictures()[static_cast<std::size_t>(i) % Pictures().size()];
         tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), kWidth, 0, kHeight, TJPF_BGR, TJFLAG_FASTUPSAMPLE);
         benchmark::DoNotOptimize(out.data());
     }
-    const double seconds = ThreadCpuSeconds() - start;
+    const double seconds = bench::ThreadCpuSeconds() - start;
     tjDestroy(handle);
     return seconds / static_cast<double>(std::max<std::int64_t>(pictures, 1));
 }
@@ -236,7 +198,7 @@ void BM_LiveAtScale(benchmark::State& state)
 {
     const int cameras = static_cast<int>(state.range(0));
     const bool spread = state.range(1) != 0;
-    const long rssBefore = PeakRssKb();
+    const long rssBefore = bench::PeakRssKb();
     ServerProcess server(cameras, spread);
     if (server.Port() == 0) {
         state.SkipWithError("the fake server did not start");
@@ -256,7 +218,7 @@ void BM_LiveAtScale(benchmark::State& state)
                 std::lock_guard<std::mutex> lock(delivery.mutex);
                 std::fill(delivery.perCamera.begin(), delivery.perCamera.end(), 0);
             }
-            const double cpuStart = ProcessCpuSeconds();
+            const double cpuStart = bench::ProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             for (int camera = 1; camera <= cameras; ++camera)
                 manager->SubscribeLive(camera, nullptr, 0, static_cast<std::int32_t>(kFps), &OnLiveFrame, &delivery);
@@ -264,7 +226,7 @@ void BM_LiveAtScale(benchmark::State& state)
             for (int camera = 1; camera <= cameras; ++camera)
                 manager->UnsubscribeLive(camera, &OnLiveFrame, &delivery);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double cpu = ProcessCpuSeconds() - cpuStart;
+            const double cpu = bench::ProcessCpuSeconds() - cpuStart;
             std::int64_t total = 0;
             std::int64_t slowest = 0;
             {
@@ -289,9 +251,9 @@ void BM_LiveAtScale(benchmark::State& state)
         std::lock_guard<std::mutex> lock(delivery.mutex);
         latencies = delivery.latenciesMs;
     }
-    const double p50 = Percentile(latencies, 0.50);
-    const double p99 = Percentile(latencies, 0.99);
-    const double memoryPerCameraMb = static_cast<double>(PeakRssKb() - rssBefore) / 1024.0 / cameras;
+    const double p50 = bench::Percentile(latencies, 0.50);
+    const double p99 = bench::Percentile(latencies, 0.99);
+    const double memoryPerCameraMb = static_cast<double>(bench::PeakRssKb() - rssBefore) / 1024.0 / cameras;
     state.counters["cpu_ratio"] = cpu.Median;
     state.counters["pictures/cam/s"] = rate.Median;
     state.counters["p50_ms"] = p50;
