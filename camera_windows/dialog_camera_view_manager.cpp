@@ -21,13 +21,18 @@ constexpr int kPlayHalted = 4;
 constexpr int kPlaceLeftX = 160;
 constexpr int kPlaceBottomMargin = 100;
 
-// Pan/tilt functions of CamTele.
+// Pan/tilt functions of CamTele: the probe, and one per movement code of TeleCommand.
 constexpr std::int32_t kTeleProbeFunction = 0;
-constexpr std::int32_t kTeleStopFunction = 1;
-constexpr std::int32_t kTeleUpFunction = 17;
-constexpr std::int32_t kTeleDownFunction = 18;
-constexpr std::int32_t kTeleLeftFunction = 19;
-constexpr std::int32_t kTeleRightFunction = 20;
+struct TeleMove
+{
+    int Code;
+    std::int32_t Function;
+};
+constexpr TeleMove kTeleMoves[] = {
+    {IDialogCameraViewManager::kTeleStop, 1},   {IDialogCameraViewManager::kTeleUp, 17},
+    {IDialogCameraViewManager::kTeleDown, 18},  {IDialogCameraViewManager::kTeleLeft, 19},
+    {IDialogCameraViewManager::kTeleRight, 20},
+};
 
 // The live manager, or null; frame callbacks and pool tasks reach it only here.
 std::mutex managerMutex; // guards currentManager; after the frame-pacing lock, before the list mutex
@@ -523,30 +528,14 @@ int DialogCameraViewManager::ArchiveSeek(double time, bool forward)
 
 int DialogCameraViewManager::TeleCommand(int camera, int code)
 {
-    switch (code) {
-    case kTeleUp:
-        serverManager_->CamTele(camera, kTeleUpFunction);
-        break;
-    case kTeleDown:
-        serverManager_->CamTele(camera, kTeleDownFunction);
-        break;
-    case kTeleLeft:
-        serverManager_->CamTele(camera, kTeleLeftFunction);
-        break;
-    case kTeleRight:
-        serverManager_->CamTele(camera, kTeleRightFunction);
-        break;
-    case kTeleStop:
-        serverManager_->CamTele(camera, kTeleStopFunction);
-        break;
-    case kTeleProbe: {
+    if (code == kTeleProbe) {
         const int result = serverManager_->CamTele(camera, kTeleProbeFunction);
         platform::DebuggerOutput("TeleTest " + std::to_string(camera) + "   = " + std::to_string(result));
         return result;
     }
-    default:
-        break;
-    }
+    for (const TeleMove& move : kTeleMoves)
+        if (move.Code == code)
+            serverManager_->CamTele(camera, move.Function);
     return 0;
 }
 
