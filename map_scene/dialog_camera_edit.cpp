@@ -86,7 +86,8 @@ DialogCameraEdit::DialogCameraEdit(MapCamera* record, QWidget* parent)
     if (record_->QuvNumber == 0)
         *record_ = CameraTemplate();
     ui_->setupUi(this);
-    setFixedSize(size());
+    // The form's size, unless a larger system font needs more to show the texts whole.
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     LoadData();
     ConnectSlots();
 }

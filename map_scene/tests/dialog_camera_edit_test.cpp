@@ -91,8 +91,11 @@ TEST(DialogCameraEditTest, FormShowsItsTextsAndRanges)
     MapCamera camera = Existing(4);
     DialogCameraEdit dialog(&camera);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Редактирование камеры"));
-    EXPECT_EQ(dialog.size(), QSize(611, 302));
+    // Larger where the system font needs room for the texts.
+    EXPECT_GE(dialog.width(), 611);
+    EXPECT_GE(dialog.height(), 302);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(dialog.size(), dialog.size().expandedTo(dialog.minimumSizeHint())) << "no text is cut";
     const struct
     {
         const char* name;
