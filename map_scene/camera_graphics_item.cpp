@@ -161,11 +161,15 @@ void CameraGraphicsItem::SetStateIndication(int type)
     dirty_ = true;
 }
 
+// A new scale or icon changes the item's size: the scene's index learns it
+// now, not at the next paint.
 void CameraGraphicsItem::SetCamera(const MapCamera& camera)
 {
+    prepareGeometryChange();
     camera_ = camera;
     numberText_ = QString::number(camera_.QuvNumber);
-    dirty_ = true;
+    RebuildPixmap();
+    dirty_ = false;
     update(boundingRect());
 }
 
@@ -176,8 +180,10 @@ MapCamera CameraGraphicsItem::GetCamera() const
 
 void CameraGraphicsItem::SetPixmap(QPixmap pixmap)
 {
+    prepareGeometryChange();
     basePixmap_ = std::move(pixmap);
-    dirty_ = true;
+    RebuildPixmap();
+    dirty_ = false;
 }
 
 void CameraGraphicsItem::SetHighlight(QColor color, bool on)

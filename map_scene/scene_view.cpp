@@ -528,6 +528,8 @@ void SceneView::ShowDialogEditCamera(int camera)
         RebuildCameraIndex();
         item->SetPixmap(IconFor(copy));
         item->SetCamera(copy);
+        // Zoom scales about the icon's centre, which a new size moves.
+        item->setTransformOriginPoint(item->boundingRect().center());
         emit SignalCameraParamsChanged(copy.QuvNumber, copy.ShowOnNewAlarm != 0, copy.ShowOnNewAutoPlate != 0);
         if (copy.QuvNumber != camera)
             ReportRemainingCamera(camera);

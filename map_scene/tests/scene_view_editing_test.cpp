@@ -431,3 +431,26 @@ TEST(SceneViewEditingTest, DeletingACameraClosesThePreview)
         }
     }
 }
+
+// A larger icon is found where it now reaches and still zooms about its
+// centre.
+TEST(SceneViewEditingTest, AnEditedSizeTakesEffectAtOnce)
+{
+    EditedMap edited({Camera(5, 400, 300)});
+    TestView& view = edited.view;
+    for (int i = 0; i < 2; ++i)
+        Wheel(view, kNotch);
+    CameraGraphicsItem* item = view.FindCameraItem(5);
+    view.viewport()->grab();
+    const QSizeF before = item->boundingRect().size();
+    view.dialogAnswers.push_back(Save(5, [](MapCamera& r) { r.Scale = 0.9f; }));
+    view.ShowDialogEditCamera(5);
+
+    const QRectF after = item->boundingRect();
+    EXPECT_GT(after.width(), 2 * before.width());
+    EXPECT_EQ(item->transformOriginPoint(), after.center());
+    const QPoint farCorner = view.mapFromScene(item->mapToScene(after.bottomRight() - QPointF(3, 3)));
+    EXPECT_EQ(view.itemAt(farCorner), item);
+    const QRectF onScreen = item->deviceTransform(view.viewportTransform()).mapRect(after);
+    EXPECT_NEAR(onScreen.width(), after.width(), 1e-6);
+}
