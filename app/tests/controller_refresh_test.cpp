@@ -398,7 +398,8 @@ TEST_F(ControllerRefreshTest, APlateOpensOrRestoresTheWindowAndShowsItsText)
 }
 
 // Work handed to the pool just before the shut-down runs to its end with the
-// controller whole, and nothing it hands back reaches the GUI afterwards.
+// controller whole, and nothing it hands back, nor any click, reaches the
+// controller once the shut-down has begun.
 TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
 {
     StartWithMap({Camera(12, true, true)});
@@ -412,10 +413,22 @@ TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
 
     controller->SlotOnTimerRefreshCameraStatus();
     controller->SlotOnTimerServerStatus();
+    // A click queued before the shut-down, and one made while the report of
+    // what could not be saved turns the event loop, after the windows went.
+    emit window.GetSceneView()->SignalCameraLeftClick(13);
+    ASSERT_TRUE(QDir(temp.File("maps")).removeRecursively());
+    bool reported = false;
+    controller->SetUnsavedReporter([this, &reported](const QString&) {
+        reported = true;
+        emit window.GetSceneView()->SignalCameraLeftClick(14);
+        QCoreApplication::processEvents();
+    });
     Stop();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(reported);
     EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
     EXPECT_EQ(manager->CallCount(Operation::GetCamServer), 1);
+    EXPECT_TRUE(window.findChildren<DialogCameraView*>().isEmpty());
 }
 
 } // namespace
