@@ -397,6 +397,38 @@ TEST_F(ControllerRefreshTest, APlateOpensOrRestoresTheWindowAndShowsItsText)
     }
 }
 
+// Taking a plate searches the archive for its frame, which may wait long for
+// a busy manager: the refresh goes on meanwhile, and takes the next plate
+// only once that one is shown.
+TEST_F(ControllerRefreshTest, PlatesAreTakenOffTheGuiThreadOneAtATime)
+{
+    StartWithMap({Camera(12, false, true), Camera(13)});
+    manager->SetServers({Server("h", 5001, kConnected)});
+    manager->SetCamsStatus({Status(12, false, true, false), Status(13, false, false, false)});
+    const int reads = manager->CallCount(Operation::GetProtocolEvent);
+    manager->QueueProtocolEvent(kHandle, PlateText(11, "A123BC"));
+    manager->QueueProtocolEvent(kHandle, PlateText(11, "B456CD"));
+    ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 3, kPatience));
+
+    manager->Hold(Operation::ReadArchiveFrame, true);
+    controller->SlotOnTimerRefreshCameraStatus();
+    ASSERT_TRUE(manager->WaitForCalls(Operation::ReadArchiveFrame, 1, kPatience));
+    manager->SetCamsStatus({Status(12, false, true, false), Status(13, false, true, false)});
+    controller->SlotOnTimerRefreshCameraStatus();
+    EXPECT_EQ(IconState(13), 1);
+    EXPECT_FALSE(IsOpen(12));
+
+    manager->Hold(Operation::ReadArchiveFrame, false);
+    DrainPool(20);
+    EXPECT_TRUE(IsOpen(12));
+    EXPECT_EQ(manager->ArchOpenCalls().size(), 1u);
+    QSignalSpy texts(View(12), &DialogCameraView::SignalNewBottomText);
+    controller->SlotOnTimerRefreshCameraStatus();
+    DrainPool(21);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0][0].toString(), QStringLiteral("Распознан номер: B456CD"));
+}
+
 // Work handed to the pool just before the shut-down runs to its end with the
 // controller whole, and nothing it hands back, nor any click, reaches the
 // controller once the shut-down has begun.

@@ -11,9 +11,9 @@
 #include <vector>
 
 // The scripted manager with what the periodic refresh reads scripted too:
-// the camera statuses and the cameras' servers. ConnectServers and
-// GetCamServer can be held, which holds the controller's one pool thread
-// inside a registration or a look-up.
+// the camera statuses and the cameras' servers. ConnectServers, GetCamServer
+// and ReadArchiveFrame can be held once called, which holds the controller's
+// one pool thread inside a registration, a look-up or a plate's frame search.
 class RefreshServerManager : public ScriptedServerManager
 {
 public:
@@ -60,6 +60,16 @@ public:
         host = found->second.first;
         *port = found->second.second;
         return server_manager_codes::kDone;
+    }
+    std::int32_t ReadArchiveFrame(std::int32_t kind, std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                  bool forward, std::int32_t readParam, TQuvFrame* frame, std::int32_t format,
+                                  double nearTime) override
+    {
+        const std::int32_t result = ScriptedServerManager::ReadArchiveFrame(kind, count, cameras, forward, readParam,
+                                                                            frame, format, nearTime);
+        std::unique_lock<std::mutex> lock(mutex_); // refresh script; a leaf
+        WaitUntilReleased(lock, Operation::ReadArchiveFrame);
+        return result;
     }
     std::int32_t ConnectServers() override
     {
