@@ -22,7 +22,6 @@ public:
 
     // GUI thread.
     void Request(utils::ThreadPool& pool);
-    bool IsPending() const { return statusPending.load() != 0; }
 
 private:
     IQuvServerManager& serverManager_;

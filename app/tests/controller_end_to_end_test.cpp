@@ -209,7 +209,7 @@ TEST_F(ControllerEndToEndTest, TheMapFollowsTheServer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return View(kPlateCamera)->windowTitle() == title; }, kWaitMs))
         << View(kPlateCamera)->windowTitle().toStdString();
     // One plate a refresh; the first opened the window.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return plates.size() >= kPlateCount - 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plates.size() >= kPlateCount - 1; }, kWaitMs));
     EXPECT_EQ(plates.back()[0].toString(), QStringLiteral("Распознан номер: A123BC"));
     RecordProperty("gui_longest_stall_ms", static_cast<int>(stalls.MaxGapMs()));
     std::printf("GUI thread's longest stall during plate traffic: %lld ms\n",
