@@ -1,10 +1,14 @@
 #include "app/controller.h"
 
+#include "app/camera_server_info_requests.h"
+#include "app/camera_status_refresh.h"
 #include "app/dialog_app_settings.h"
 #include "app/file_write_problem.h"
 #include "app/map_name_rule.h"
+#include "app/plate_event_relay.h"
 #include "app/quv_map_qt.h"
 #include "app/server_list_order.h"
+#include "app/server_status_request.h"
 #include "camera_windows/dialog_camera_view_manager.h"
 #include "foundation/local_codepage.h"
 #include "map_scene/map_document.h"
@@ -30,6 +34,8 @@ constexpr char kMapsFolder[] = "/maps/";
 constexpr char kStatusSeparator[] = "; ";
 // The helper numbers itself.
 constexpr int kPlateHelperId = 0;
+constexpr int kCameraStatusPeriodMs = 1000;
+constexpr int kServerStatusPeriodMs = 5000;
 
 std::shared_ptr<IQuvServerManager> CreateApplicationServerManager()
 {
@@ -98,6 +104,7 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
     ApplySettings();
     FillMapsToolbar();
     ConnectSignals();
+    StartRefresh();
     if (settings.LoadLatestMap != 0)
         QTimer::singleShot(0, this, SLOT(SlotLoadLatestMap()));
     ReportFileProblems();
@@ -106,7 +113,9 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
 Controller::~Controller()
 {
     RecordExitState();
+    StopRefresh();
     registration->DisconnectAndStop();
+    DropRefresh();
     CloseMap(true);
     settings.CameraWindows = windowManager->GetCameraWindowSettings();
     NoteFailedSave(settingsStore.Write(settings));
@@ -317,6 +326,10 @@ void Controller::SlotResetZoom()
 void Controller::SlotCameraLeftClick(int camera)
 {
     windowManager->ToggleCameraWindow(camera, window);
+    // A new window gets its server's text now rather than at the next refresh.
+    const std::vector<int> open = windowManager->GetOpenCameras();
+    if (std::find(open.begin(), open.end(), camera) != open.end())
+        serverInfoRequests->Request(registration->Pool(), camera);
 }
 
 void Controller::SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate)
@@ -356,6 +369,69 @@ void Controller::SlotLoadLatestMap()
         windowManager->SetCameraServerInfo(open.Camera, InfoOf(open.Server));
     }
     window->SetCurrentMap(currentMapPath);
+}
+
+void Controller::StartRefresh()
+{
+    cameraStatusRefresh
+        = std::make_unique<CameraStatusRefresh>(*serverManager, *sceneView, *windowManager, window, alarmCameras);
+    plateRelay = std::make_unique<PlateEventRelay>(*plateHelper, *windowManager, window, plateCameras);
+    serverInfoRequests = std::make_unique<CameraServerInfoRequests>(*serverManager, *windowManager);
+    serverStatus = std::make_unique<ServerStatusRequest>(
+        *serverManager, [this](const QString& text) { emit SignalNewServerStatusText(text); });
+
+    auto* cameraStatusTimer = new QTimer(this);
+    connect(cameraStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerRefreshCameraStatus()));
+    cameraStatusTimer->start(kCameraStatusPeriodMs);
+    auto* serverStatusTimer = new QTimer(this);
+    connect(serverStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerServerStatus()));
+    serverStatusTimer->start(kServerStatusPeriodMs);
+    // Emitted on the pool thread, so it arrives queued.
+    connect(this, SIGNAL(SignalNewServerStatusText(QString)), this, SLOT(SlotNewServerStatusText(QString)));
+}
+
+void Controller::StopRefresh()
+{
+    for (QTimer* timer : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        timer->stop();
+    // A message box at the end of the shut-down runs events: a click queued
+    // then would find the camera windows gone.
+    disconnect(window, nullptr, this, nullptr);
+    disconnect(sceneView, nullptr, this, nullptr);
+}
+
+void Controller::DropRefresh()
+{
+    // What the pool handed back, and what was queued for us before, finds no
+    // one: the refresh's parts go with their queued signals.
+    QCoreApplication::removePostedEvents(this);
+    cameraStatusRefresh.reset();
+    plateRelay.reset();
+    serverInfoRequests.reset();
+    serverStatus.reset();
+}
+
+void Controller::SlotNewServerStatusText(QString status)
+{
+    window->SetStatusText(status);
+}
+
+void Controller::SlotOnTimerRefreshCameraStatus()
+{
+    if (!mapDocument || !serverManager || registration->IsPending())
+        return;
+    if (!cameraStatusRefresh->Refresh(mapDocument->GetSettings()->ShowAlarmsDM != 0))
+        return;
+    plateRelay->Request(registration->Pool());
+    for (int camera : windowManager->GetCamerasWithoutInfo())
+        serverInfoRequests->Request(registration->Pool(), camera);
+}
+
+void Controller::SlotOnTimerServerStatus()
+{
+    if (!mapDocument || !serverManager)
+        return;
+    serverStatus->Request(registration->Pool());
 }
 
 } // namespace controller

@@ -13,11 +13,15 @@
 #include <memory>
 #include <vector>
 
+class CameraServerInfoRequests;
+class CameraStatusRefresh;
 class DialogCameraViewManager;
 class MapDocument;
+class PlateEventRelay;
 class QDialog;
 class QuvMapQt;
 class SceneView;
+class ServerStatusRequest;
 
 namespace vexa {
 class QuvVexaHelper;
@@ -81,7 +85,19 @@ public slots:
     void SlotHideShowCameraWindows();
     void SlotLoadLatestMap();
 
+    // The periodic refresh: camera states, alarms and plates every second,
+    // the servers' status line every five.
+    void SlotNewServerStatusText(QString status);
+    void SlotOnTimerRefreshCameraStatus();
+    void SlotOnTimerServerStatus();
+
 private:
+    void StartRefresh();
+    // Timers stopped and senders cut off, so no slot runs during shut-down.
+    void StopRefresh();
+    // Once the pool has stopped.
+    void DropRefresh();
+
     void ApplySettings();
     // What the settings dialog changes at once.
     void ApplyWindowSettings();
@@ -109,6 +125,11 @@ private:
     std::vector<int> alarmCameras;
     std::vector<int> plateCameras;
     std::unique_ptr<ServerRegistration> registration;
+    // The refresh's parts; their pool tasks end before the pool stops.
+    std::unique_ptr<CameraStatusRefresh> cameraStatusRefresh;
+    std::unique_ptr<PlateEventRelay> plateRelay;
+    std::unique_ptr<CameraServerInfoRequests> serverInfoRequests;
+    std::unique_ptr<ServerStatusRequest> serverStatus;
     QStringList startProblems;
     QStringList failedSaves;
     UnsavedReporter unsavedReporter;
