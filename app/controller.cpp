@@ -1,7 +1,9 @@
 #include "app/controller.h"
 
 #include "app/dialog_app_settings.h"
+#include "app/dialog_map_edit.h"
 #include "app/file_write_problem.h"
+#include "app/map_file_removal.h"
 #include "app/map_name_rule.h"
 #include "app/quv_map_qt.h"
 #include "app/server_list_order.h"
@@ -12,10 +14,13 @@
 #include "plate_events/quv_vexa_helper.h"
 #include "server_client/client_link_type.h"
 #include "server_manager/create_server_manager.h"
+#include "server_manager/server_manager_codes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -30,6 +35,7 @@ constexpr char kMapsFolder[] = "/maps/";
 constexpr char kStatusSeparator[] = "; ";
 // The helper numbers itself.
 constexpr int kPlateHelperId = 0;
+constexpr std::int32_t kPreviewFps = 25;
 
 std::shared_ptr<IQuvServerManager> CreateApplicationServerManager()
 {
@@ -105,6 +111,8 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
 
 Controller::~Controller()
 {
+    // The preview's frame callback holds this controller as its user value.
+    UnsubscribePreviews();
     RecordExitState();
     registration->DisconnectAndStop();
     CloseMap(true);
@@ -167,6 +175,8 @@ void Controller::ConnectSignals()
     connect(window, SIGNAL(SignalResetZoom()), this, SLOT(SlotResetZoom()));
     connect(window, SIGNAL(SignalEnableCameraEditMode(bool)), this, SLOT(SlotEnableCamerasEditMode(bool)));
     connect(window, SIGNAL(SignalLoadMap(QString, QString)), this, SLOT(SlotLoadMap(QString, QString)));
+    connect(window, SIGNAL(SignalAddMap()), this, SLOT(SlotAddMap()));
+    connect(window, SIGNAL(SignalEditLoadedMap()), this, SLOT(SlotEditMap()));
 
     connect(sceneView, SIGNAL(SignalCameraLeftClick(int)), this, SLOT(SlotCameraLeftClick(int)), Qt::QueuedConnection);
     connect(sceneView, SIGNAL(SignalCloseCameraWindows()), this, SLOT(SlotCloseCameraWindows()), Qt::QueuedConnection);
@@ -174,6 +184,9 @@ void Controller::ConnectSignals()
             Qt::QueuedConnection);
     connect(sceneView, SIGNAL(SignalCameraParamsChanged(int, bool, bool)), this,
             SLOT(SlotCameraParamsChanged(int, bool, bool)), Qt::QueuedConnection);
+    connect(sceneView, SIGNAL(SignalCameraPreview(int)), this, SLOT(SlotCameraPreview(int)), Qt::QueuedConnection);
+    connect(sceneView, SIGNAL(SignalCameraPreviewClosed(int)), this, SLOT(SlotCameraPreviewClosed(int)),
+            Qt::QueuedConnection);
 }
 
 void Controller::ReportFileProblems()
@@ -195,6 +208,7 @@ void Controller::NoteFailedSave(const QString& text)
         return;
     failedSaves.append(text);
     qWarning().noquote() << text;
+    window->SetStatusText(text);
 }
 
 void Controller::RecordExitState()
@@ -307,6 +321,136 @@ void Controller::SlotLoadMap(QString, QString path)
     EditingOff();
     LoadMap(path, true);
     window->SetCurrentMap(currentMapPath);
+}
+
+void Controller::SlotAddMap()
+{
+    EditingOff();
+    AddMap();
+    window->SetCurrentMap(currentMapPath);
+}
+
+void Controller::SlotEditMap()
+{
+    EditingOff();
+    EditMap();
+    window->SetCurrentMap(currentMapPath);
+}
+
+int Controller::RunMapDialog(MapData* map, bool isNewMap)
+{
+    DialogMapEdit dialog(map, &settings, mapsFolder.Path(), isNewMap, window);
+    return dialogRunner(dialog);
+}
+
+void Controller::AddMap()
+{
+    MapDocument added;
+    MapData* map = added.GetSettings();
+    if (RunMapDialog(map, true) != DialogMapEdit::kResultSaved)
+        return;
+    const QString path = mapsFolder.MapPath(local_codepage::ToQString(map->Name));
+    // A map whose file was not written is not loaded: the one shown stays.
+    if (!added.SaveAs(path)) {
+        NoteFailedSave(FailedSaveText(path));
+        return;
+    }
+    FillMapsToolbar();
+    LoadMap(path, true);
+}
+
+void Controller::EditMap()
+{
+    if (!mapDocument || currentMapPath.isEmpty())
+        return;
+    const QString oldName = QFileInfo(currentMapPath).completeBaseName();
+    MapData* map = mapDocument->GetSettings();
+    const MapData before = *map;
+    switch (RunMapDialog(map, false)) {
+    case DialogMapEdit::kResultSaved:
+        SaveEditedMap(oldName, before);
+        break;
+    case DialogMapEdit::kResultDeleteKeepPicture:
+        QFile::remove(mapsFolder.MapPath(oldName));
+        CloseMap(false);
+        FillMapsToolbar();
+        break;
+    case DialogMapEdit::kResultDeleteWithPicture:
+        RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
+        CloseMap(false);
+        FillMapsToolbar();
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::SaveEditedMap(const QString& oldName, const MapData& before)
+{
+    MapData* map = mapDocument->GetSettings();
+    const QString newPath = mapsFolder.MapPath(local_codepage::ToQString(map->Name));
+    sceneView->CollectCameras(map);
+    // The new file first, the old files only once it is written: a save that
+    // fails keeps the map as its file has it, with its cameras as they stand.
+    if (!mapDocument->SaveAs(newPath)) {
+        std::vector<MapCamera> cameras = std::move(map->Cameras);
+        *map = before;
+        map->Cameras = std::move(cameras);
+        NoteFailedSave(FailedSaveText(newPath));
+        return;
+    }
+    if (map->Name != local_codepage::FromQString(oldName))
+        RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
+    FillMapsToolbar();
+    LoadMap(newPath, false);
+}
+
+void Controller::SlotCameraPreview(int camera)
+{
+    serverManager->SubscribeLive(camera, nullptr, 0, kPreviewFps, &Controller::OnPreviewFrame, this);
+    previewCameras.push_back(camera);
+    // The task holds what it uses, not the controller.
+    registration->Pool().Post(
+        [manager = serverManager, view = sceneView, camera] { PreviewInfoTask(*manager, view, camera); });
+}
+
+void Controller::SlotCameraPreviewClosed(int camera)
+{
+    serverManager->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
+    const auto found = std::find(previewCameras.begin(), previewCameras.end(), camera);
+    if (found != previewCameras.end())
+        previewCameras.erase(found);
+}
+
+void Controller::UnsubscribePreviews()
+{
+    for (const int camera : previewCameras)
+        serverManager->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
+    previewCameras.clear();
+}
+
+std::int32_t Controller::OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
+                                        std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
+{
+    if (size <= 0 || data == nullptr || width <= 0 || height <= 0 || user == nullptr)
+        return 0;
+    static_cast<Controller*>(user)->sceneView->PreviewNewFrame(camera, time, width, height, size, format, data);
+    return 0;
+}
+
+void Controller::PreviewInfoTask(IQuvServerManager& manager, SceneView* view, int camera)
+{
+    std::string host;
+    std::string password;
+    std::int32_t port = 0;
+    std::int32_t bufferSize = 0;
+    // The view shows the server's address on the camera-name line and the
+    // name the server reports on the server line.
+    if (manager.GetCamServer(camera, host, password, &port, &bufferSize) == server_manager_codes::kDone)
+        view->UpdatePreviewCameraName(camera, local_codepage::ToQString(host + ":" + std::to_string(port)));
+    std::string name;
+    if (manager.GetCamName(camera, name) == server_manager_codes::kDone)
+        view->UpdatePreviewServerInfo(camera, local_codepage::ToQString(name));
 }
 
 void Controller::SlotResetZoom()

@@ -9,12 +9,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class DialogCameraViewManager;
 class MapDocument;
+struct MapData;
 class QDialog;
 class QuvMapQt;
 class SceneView;
@@ -65,6 +67,11 @@ public:
     const ServerRegistration& Registration() const { return *registration; }
     DialogCameraViewManager* WindowManager() { return windowManager.get(); }
 
+    // The hover preview's frame callback, on the live-delivery thread; user is
+    // the controller. Hands a frame with a picture to the map view; 0 always.
+    static std::int32_t OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
+                                       std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+
 signals:
     void SignalNewServerStatusText(QString status);
 
@@ -81,6 +88,11 @@ public slots:
     void SlotHideShowCameraWindows();
     void SlotLoadLatestMap();
 
+    void SlotAddMap();
+    void SlotEditMap();
+    void SlotCameraPreview(int camera);
+    void SlotCameraPreviewClosed(int camera);
+
 private:
     void ApplySettings();
     // What the settings dialog changes at once.
@@ -92,7 +104,18 @@ private:
     void EditingOff();
     // Shows on the status bar what keeps files from being written.
     void ReportFileProblems();
+    // Shown on the status bar at once and listed again at exit.
     void NoteFailedSave(const QString& text);
+
+    void AddMap();
+    void EditMap();
+    int RunMapDialog(MapData* map, bool isNewMap);
+    // Writes the loaded map as the dialog saved it; before is its record from
+    // before the dialog.
+    void SaveEditedMap(const QString& oldName, const MapData& before);
+    // Pool thread; touches the manager and the view's thread-safe entries only.
+    static void PreviewInfoTask(IQuvServerManager& manager, SceneView* view, int camera);
+    void UnsubscribePreviews();
 
     QuvMapQt* window;
     SceneView* sceneView;
@@ -113,6 +136,8 @@ private:
     QStringList failedSaves;
     UnsavedReporter unsavedReporter;
     DialogRunner dialogRunner;
+    // The cameras subscribed for the hover preview, once per open; GUI thread.
+    std::vector<int> previewCameras;
 };
 
 } // namespace controller
