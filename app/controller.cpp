@@ -388,21 +388,37 @@ void Controller::EditMap()
 void Controller::SaveEditedMap(const QString& oldName, const MapData& before)
 {
     MapData* map = mapDocument->GetSettings();
-    const QString newPath = mapsFolder.MapPath(local_codepage::ToQString(map->Name));
+    const QString newName = local_codepage::ToQString(map->Name);
+    const QString newPath = mapsFolder.MapPath(newName);
+    const bool renamed = map->Name != local_codepage::FromQString(oldName);
     sceneView->CollectCameras(map);
-    // The new file first, the old files only once it is written: a save that
-    // fails keeps the map as its file has it, with its cameras as they stand.
+    // The dialog looks for a taken name by the record's name, which a map file
+    // copied by hand need not share with its file name: another map's file
+    // would be overwritten.
+    if (renamed && QFileInfo::exists(newPath)) {
+        RestoreMapRecord(before);
+        NoteFailedSave(QStringLiteral("Не сохранён файл %1: карта с именем \"%2\" уже существует.")
+                           .arg(QDir::toNativeSeparators(newPath), newName));
+        return;
+    }
+    // The new file first, the old files only once it is written.
     if (!mapDocument->SaveAs(newPath)) {
-        std::vector<MapCamera> cameras = std::move(map->Cameras);
-        *map = before;
-        map->Cameras = std::move(cameras);
+        RestoreMapRecord(before);
         NoteFailedSave(FailedSaveText(newPath));
         return;
     }
-    if (map->Name != local_codepage::FromQString(oldName))
+    if (renamed)
         RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
     FillMapsToolbar();
     LoadMap(newPath, false);
+}
+
+void Controller::RestoreMapRecord(const MapData& before)
+{
+    MapData* map = mapDocument->GetSettings();
+    std::vector<MapCamera> cameras = std::move(map->Cameras);
+    *map = before;
+    map->Cameras = std::move(cameras);
 }
 
 void Controller::SlotCameraPreview(int camera)

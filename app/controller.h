@@ -113,6 +113,9 @@ private:
     // Writes the loaded map as the dialog saved it; before is its record from
     // before the dialog.
     void SaveEditedMap(const QString& oldName, const MapData& before);
+    // An edit that could not be saved is dropped: the loaded map as its file
+    // has it, with its cameras as they stand on screen.
+    void RestoreMapRecord(const MapData& before);
     // Pool thread; touches the manager and the view's thread-safe entries only.
     static void PreviewInfoTask(IQuvServerManager& manager, SceneView* view, int camera);
     void UnsubscribePreviews();

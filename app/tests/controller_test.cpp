@@ -606,6 +606,30 @@ TEST_F(ControllerMapCommandsTest, RenameIntoAReadOnlyFolderKeepsTheOldMap)
     ExpectRenameRefused();
 }
 
+TEST_F(ControllerMapCommandsTest, RenameOntoAnotherMapsFileKeepsBoth)
+{
+    WriteMap("Plan", {Server("A", 5001)});
+    // A copy made by hand: its record still says Plan, so the dialog finds no
+    // clash when the operator keeps that name.
+    MapData copy;
+    copy.Name = "Plan";
+    copy.Servers = {Server("B", 5001)};
+    ASSERT_TRUE(SettingsManager::WriteMap(&copy, MapPath("Copy")));
+    const QStringList before = Files();
+    StartWith("Copy");
+
+    Edit(SaveMapNamed("Plan"));
+
+    EXPECT_EQ(Files(), before);
+    MapData plan;
+    ASSERT_TRUE(SettingsManager::ReadMap(&plan, MapPath("Plan")));
+    ASSERT_EQ(plan.Servers.size(), 1u);
+    EXPECT_EQ(plan.Servers[0].Address, "A");
+    EXPECT_EQ(controller->CurrentMapPath(), MapPath("Copy"));
+    EXPECT_EQ(CheckedMap(), "Copy");
+    EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath("Plan")))) << Status().toStdString();
+}
+
 TEST_F(ControllerMapCommandsTest, AddedMapIsWrittenThenLoadedAfterTheShownOneIsSaved)
 {
     WriteMap("Plan", {});
