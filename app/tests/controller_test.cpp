@@ -446,8 +446,8 @@ protected:
         window.findChild<QAction*>("actionMapAdd")->trigger();
     }
 
-    // Every map file holds a sealed key; with the key file out of reach no
-    // map can be written, whoever runs the test.
+    // A server password is written sealed or not at all; with the key file
+    // out of reach a map with one cannot be written, whoever runs the test.
     void BreakSealing()
     {
         temp.Write("not-a-folder", "x");
@@ -799,22 +799,23 @@ TEST_F(ControllerMapCommandsTest, PreviewFramesWithoutAPictureAreDropped)
         int size;
         const std::uint8_t* data;
         void* user;
+        bool shown;
     };
+    // The red picture last, so the rows before show that nothing came through.
     const Case cases[] = {
-        {"width 0", 0, kFrameSide, size, red.data(), controller.get()},
-        {"height 0", kFrameSide, 0, size, red.data(), controller.get()},
-        {"size 0", kFrameSide, kFrameSide, 0, red.data(), controller.get()},
-        {"no data", kFrameSide, kFrameSide, size, nullptr, controller.get()},
-        {"no user", kFrameSide, kFrameSide, size, red.data(), nullptr},
-        {"a picture", kFrameSide, kFrameSide, size, red.data(), controller.get()},
+        {"width 0", 0, kFrameSide, size, red.data(), controller.get(), false},
+        {"height 0", kFrameSide, 0, size, red.data(), controller.get(), false},
+        {"size 0", kFrameSide, kFrameSide, 0, red.data(), controller.get(), false},
+        {"no data", kFrameSide, kFrameSide, size, nullptr, controller.get(), false},
+        {"no user", kFrameSide, kFrameSide, size, red.data(), nullptr, false},
+        {"a picture", kFrameSide, kFrameSide, size, red.data(), controller.get(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(controller::Controller::OnPreviewFrame(kPreviewCamera, 0.0, c.width, c.height, c.size,
                                                          CameraPreview::kFrameBgr24, c.data, c.user),
                   0);
-        EXPECT_EQ(PictureColor(*preview) == QColor(Qt::red),
-                  c.data != nullptr && c.user != nullptr && c.width > 0 && c.height > 0 && c.size > 0);
+        EXPECT_EQ(PictureColor(*preview) == QColor(Qt::red), c.shown);
     }
 }
 
