@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@ class CameraStatusRefresh;
 class DialogCameraViewManager;
 class MapDocument;
 class PlateEventRelay;
+struct MapData;
 class QDialog;
 class QuvMapQt;
 class SceneView;
@@ -69,6 +71,11 @@ public:
     const ServerRegistration& Registration() const { return *registration; }
     DialogCameraViewManager* WindowManager() { return windowManager.get(); }
 
+    // The hover preview's frame callback, on the live-delivery thread; user is
+    // the controller. Hands a frame with a picture to the map view; 0 always.
+    static std::int32_t OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
+                                       std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+
 signals:
     void SignalNewServerStatusText(QString status);
 
@@ -90,6 +97,10 @@ public slots:
     void SlotNewServerStatusText(QString status);
     void SlotOnTimerRefreshCameraStatus();
     void SlotOnTimerServerStatus();
+    void SlotAddMap();
+    void SlotEditMap();
+    void SlotCameraPreview(int camera);
+    void SlotCameraPreviewClosed(int camera);
 
 private:
     void StartRefresh();
@@ -108,7 +119,24 @@ private:
     void EditingOff();
     // Shows on the status bar what keeps files from being written.
     void ReportFileProblems();
+    // The file notes, then the servers' line: the line is rebuilt every few
+    // seconds and must not wipe what was not saved.
+    void ShowStatusLine();
+    // Shown on the status bar at once and listed again at exit.
     void NoteFailedSave(const QString& text);
+
+    void AddMap();
+    void EditMap();
+    int RunMapDialog(MapData* map, bool isNewMap);
+    // Writes the loaded map as the dialog saved it; before is its record from
+    // before the dialog.
+    void SaveEditedMap(const QString& oldName, const MapData& before);
+    // An edit that could not be saved is dropped: the loaded map as its file
+    // has it, with its cameras as they stand on screen.
+    void RestoreMapRecord(const MapData& before);
+    // Pool thread; touches the manager and the view's thread-safe entries only.
+    static void PreviewInfoTask(IQuvServerManager& manager, SceneView* view, int camera);
+    void UnsubscribePreviews();
 
     QuvMapQt* window;
     SceneView* sceneView;
@@ -130,10 +158,13 @@ private:
     std::unique_ptr<PlateEventRelay> plateRelay;
     std::unique_ptr<CameraServerInfoRequests> serverInfoRequests;
     std::unique_ptr<ServerStatusRequest> serverStatus;
-    QStringList startProblems;
+    QStringList fileNotes;
+    QString serverStatusLine;
     QStringList failedSaves;
     UnsavedReporter unsavedReporter;
     DialogRunner dialogRunner;
+    // The cameras subscribed for the hover preview, once per open; GUI thread.
+    std::vector<int> previewCameras;
 };
 
 } // namespace controller
