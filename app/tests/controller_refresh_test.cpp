@@ -458,7 +458,9 @@ TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
     Stop();
     QCoreApplication::processEvents();
     EXPECT_TRUE(reported);
-    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    // Only the note on the map that could not be written; no servers' line.
+    EXPECT_FALSE(window.statusBar()->currentMessage().contains(QStringLiteral("h:5001")))
+        << window.statusBar()->currentMessage().toStdString();
     EXPECT_EQ(manager->CallCount(Operation::GetCamServer), 1);
     EXPECT_TRUE(window.findChildren<DialogCameraView*>().isEmpty());
 }

@@ -680,6 +680,10 @@ TEST_F(ControllerMapCommandsTest, SavesThatFailDuringTheSessionAreShown)
         c.act();
 
         EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath(c.unsavedFile)))) << Status().toStdString();
+        // The servers' line, rebuilt every few seconds, keeps the note in view.
+        controller->SlotNewServerStatusText(QStringLiteral("10.0.0.5:5001 - Подключен"));
+        EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath(c.unsavedFile)))) << Status().toStdString();
+        EXPECT_TRUE(Status().endsWith(QStringLiteral("10.0.0.5:5001 - Подключен"))) << Status().toStdString();
         EXPECT_EQ(controller->CurrentMapPath(), MapPath(c.shownAfter));
         EXPECT_EQ(CheckedMap(), c.shownAfter);
         EXPECT_EQ(Toolbar(), (QStringList {"Other", "Plan"}));
