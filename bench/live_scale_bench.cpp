@@ -210,7 +210,8 @@ void BM_LiveAtScale(benchmark::State& state)
 {
     const int cameras = static_cast<int>(state.range(0));
     const bool spread = state.range(1) != 0;
-    const long rssBefore = bench::PeakRssKb();
+    bench::ResetPeakRss();
+    const long rssBefore = bench::RssKb();
     ServerProcess server(cameras, spread);
     if (server.Port() == 0) {
         state.SkipWithError("the fake server did not start");
