@@ -81,7 +81,7 @@ bool CameraFrameDecoder::DecodeJpegFrame(std::int32_t format, Road road, const J
         state->LastId = info.Id;
         state->LastTime = info.Time;
     }
-    // With no update block to patch, the packed picture would only be a step
+    // With no update block to patch, the packed picture would only stand
     // between the planes and B,G,R.
     if (format == asked_format::kBgr24 && info.SideLength <= 0 && info.Length > 0) {
         if (DecodeToBgr(coders, info, out, state))

@@ -297,23 +297,23 @@ TEST_F(UpdateBlockDecodeTest, AStraightBgrPictureIsKeptForLaterFrames)
     EXPECT_EQ(state_.LastId, 3);
     EXPECT_EQ(state_.LastTime, 45000.25);
 
-    struct Step
+    struct LaterFrame
     {
         const char* name;
         std::int32_t format;
         Bytes side;
         Bytes expected;
     };
-    const Step steps[] = {
+    const LaterFrame laterFrames[] = {
         {"length 0 as B,G,R", af::kBgr24, {}, toBgr(fullPixels_)},
         {"length 0 with an update block", af::kDecoded, side, patched},
         {"length 0 with an update block as B,G,R", af::kBgr24, side, toBgr(patched)},
         {"length 0 decoded", af::kDecoded, {}, fullPixels_},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        ASSERT_TRUE(decoder_.DecodeJpegFrame(step.format, Road::Live, Info({}, step.side), out, &state_));
-        EXPECT_EQ(out.Data, step.expected);
+    for (const LaterFrame& later : laterFrames) {
+        SCOPED_TRACE(later.name);
+        ASSERT_TRUE(decoder_.DecodeJpegFrame(later.format, Road::Live, Info({}, later.side), out, &state_));
+        EXPECT_EQ(out.Data, later.expected);
         EXPECT_EQ(out.Width, kWidth);
         EXPECT_EQ(out.Height, kHeight);
     }
