@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 
 namespace bench {
@@ -34,11 +37,44 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+namespace {
+
+// A "Name:   1234 kB" line of /proc/self/status; -1 without one.
+long StatusKb(const char* name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+}
+
+} // namespace
+
+long RssKb()
+{
+    return StatusKb("VmRSS");
+}
+
 long PeakRssKb()
 {
+    const long peak = StatusKb("VmHWM");
+    if (peak >= 0)
+        return peak;
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+bool ResetPeakRss()
+{
+    // Writing 5 here sets the peak back to the present (Linux 4.0 and later).
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.flush();
+    return static_cast<bool>(clearRefs);
 }
 
 double Percentile(std::vector<double> values, double fraction)

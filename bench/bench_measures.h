@@ -9,8 +9,13 @@ double NowOleDatePrecise();
 // CPU seconds of the whole process, and of the calling thread.
 double ProcessCpuSeconds();
 double ThreadCpuSeconds();
-// The process's peak resident memory in KiB.
+// The process's resident memory in KiB, and its peak since the last
+// ResetPeakRss (or since the start).
+long RssKb();
 long PeakRssKb();
+// Starts a new peak at the present resident memory, so each case measures
+// its own; false where the system cannot.
+bool ResetPeakRss();
 // The value at fraction (0..1) of the sorted values; 0 for none.
 double Percentile(std::vector<double> values, double fraction);
 

@@ -1,10 +1,13 @@
 #include "bench/ratio_reporter.h"
+#include "video/decoded_frame_slots.h"
 #include "video/mpeg4_decoder.h"
+#include "video/pixel_converters.h"
 #include "video/stream_block_parser.h"
 
 #include "tests/support/test_stream_generator.h"
 
 #include <map>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,30 +21,47 @@ using test_streams::Codec;
 constexpr int kPictures = 50;
 constexpr int kPicturesPerBlock = 25;
 
-const std::vector<Bytes>& Blocks(Codec codec)
+constexpr int kSlots = 10;
+constexpr std::size_t kPackedBytes = 2;
+constexpr std::size_t kBgrBytes = 3;
+
+// A textured stream runs at a realistic bit rate; the plain pattern is a
+// low-rate one (a few KB a picture), where the work per pixel outside the
+// decoder weighs most.
+struct Stream
 {
-    static std::map<Codec, std::vector<Bytes>> cache;
-    auto found = cache.find(codec);
+    Codec codec;
+    bool textured;
+    bool operator<(const Stream& other) const
+    {
+        return std::make_pair(codec, textured) < std::make_pair(other.codec, other.textured);
+    }
+};
+
+const std::vector<Bytes>& Blocks(Stream stream)
+{
+    static std::map<Stream, std::vector<Bytes>> cache;
+    auto found = cache.find(stream);
     if (found == cache.end()) {
         test_streams::StreamParams params;
-        params.codec = codec;
+        params.codec = stream.codec;
         params.width = 1920;
         params.height = 1080;
         params.frames = kPictures;
         params.gop = kPictures;
-        params.textured = true;
+        params.textured = stream.textured;
         found = cache
-                    .emplace(codec,
+                    .emplace(stream,
                              test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), kPicturesPerBlock))
                     .first;
     }
     return found->second;
 }
 
-std::vector<processing::Sequence> Parsed(Codec codec)
+std::vector<processing::Sequence> Parsed(Stream stream)
 {
     std::vector<processing::Sequence> sequences;
-    for (const Bytes& block : Blocks(codec)) {
+    for (const Bytes& block : Blocks(stream)) {
         sequences.emplace_back();
         processing::ParseSequenceSideData(block.data(), static_cast<std::uint32_t>(block.size()), &sequences.back(),
                                           true);
@@ -49,15 +69,28 @@ std::vector<processing::Sequence> Parsed(Codec codec)
     return sequences;
 }
 
-// Through our library, with the packed 4:2:2 hand-out the frame store uses.
-void BM_OurLibrary(benchmark::State& state, Codec codec)
+double BytesPerPicture(const std::vector<processing::Sequence>& sequences)
 {
-    const auto sequences = Parsed(codec);
+    std::size_t bytes = 0;
+    for (const auto& sequence : sequences)
+        bytes += sequence.Bytes.size();
+    return static_cast<double>(bytes) / kPictures;
+}
+
+// Through our library, with the packed 4:2:2 hand-out the frame store uses;
+// with toBgr also the rest of a live picture's road in the sequence
+// processor: to B,G,R, into the decoded-picture slots and handed out.
+void DecodeThroughLibrary(benchmark::State& state, Stream stream, bool toBgr)
+{
+    const auto sequences = Parsed(stream);
     if (sequences.empty() || sequences.front().Bytes.empty()) {
         state.SkipWithError("no encoder for this codec");
         return;
     }
-    std::vector<std::uint8_t> picture;
+    processing::DecodedFrameSlots slots(kSlots, [] { return 1.0; });
+    TQuvFrame picture;
+    TQuvFrame handedOut;
+    std::vector<std::uint8_t> conversion;
     std::int64_t pictures = 0;
     for (auto _ : state) {
         processing::MPEG4Decoder decoder(processing::LoadDecoderApi());
@@ -66,24 +99,47 @@ void BM_OurLibrary(benchmark::State& state, Codec codec)
             decoder.SetBytes(sequence.Bytes.data(), static_cast<std::int32_t>(sequence.Bytes.size()), 0, 1);
             std::int32_t w = 0, h = 0, type = 0;
             while (decoder.GetFrameInfo(w, h, type) == 0) {
-                picture.resize(static_cast<std::size_t>(w) * h * (type == 1 ? 1 : 2));
-                decoder.GetFrame(picture.data(), static_cast<std::int32_t>(picture.size()));
+                const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+                picture.Data.resize(pixels * (type == 1 ? 1 : kPackedBytes));
+                decoder.GetFrame(picture.Data.data(), static_cast<std::int32_t>(picture.Data.size()));
                 ++pictures;
+                if (!toBgr)
+                    continue;
+                conversion.resize(pixels * kBgrBytes);
+                processing::ConvertYuyvToBgr24(picture.Data.data(), conversion.data(), w, h);
+                picture.Data.swap(conversion);
+                picture.Width = w;
+                picture.Height = h;
+                picture.Time = static_cast<double>(pictures);
+                slots.Store(picture);
+                slots.Take(true, handedOut);
+                benchmark::DoNotOptimize(handedOut.Data.data());
             }
         }
     }
     state.SetItemsProcessed(pictures);
+    state.counters["bytes/picture"] = BytesPerPicture(sequences);
+}
+
+void BM_OurLibrary(benchmark::State& state, Stream stream)
+{
+    DecodeThroughLibrary(state, stream, false);
+}
+
+void BM_OurPathToBgr(benchmark::State& state, Stream stream)
+{
+    DecodeThroughLibrary(state, stream, true);
 }
 
 // The plain single-thread libavcodec loop: parse, send, receive; no copy-out.
-void BM_BareLibavcodec(benchmark::State& state, Codec codec)
+void BM_BareLibavcodec(benchmark::State& state, Stream stream)
 {
-    const auto sequences = Parsed(codec);
+    const auto sequences = Parsed(stream);
     if (sequences.empty() || sequences.front().Bytes.empty()) {
         state.SkipWithError("no encoder for this codec");
         return;
     }
-    const AVCodecID id = codec == Codec::Mpeg4 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H264;
+    const AVCodecID id = stream.codec == Codec::Mpeg4 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_H264;
     std::int64_t pictures = 0;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -120,20 +176,36 @@ void BM_BareLibavcodec(benchmark::State& state, Codec codec)
     state.SetItemsProcessed(pictures);
 }
 
-BENCHMARK_CAPTURE(BM_OurLibrary, H264_1080p, Codec::H264)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BareLibavcodec, H264_1080p, Codec::H264)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OurLibrary, Mpeg4_1080p, Codec::Mpeg4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BareLibavcodec, Mpeg4_1080p, Codec::Mpeg4)->Unit(benchmark::kMillisecond);
+constexpr Stream kH264 {Codec::H264, true};
+constexpr Stream kH264LowRate {Codec::H264, false};
+constexpr Stream kMpeg4 {Codec::Mpeg4, true};
+constexpr Stream kMpeg4LowRate {Codec::Mpeg4, false};
+
+BENCHMARK_CAPTURE(BM_OurLibrary, H264_1080p, kH264)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurPathToBgr, H264_1080p, kH264)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareLibavcodec, H264_1080p, kH264)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurLibrary, H264_1080p_low_rate, kH264LowRate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurPathToBgr, H264_1080p_low_rate, kH264LowRate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareLibavcodec, H264_1080p_low_rate, kH264LowRate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurLibrary, Mpeg4_1080p, kMpeg4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurPathToBgr, Mpeg4_1080p, kMpeg4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareLibavcodec, Mpeg4_1080p, kMpeg4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurLibrary, Mpeg4_1080p_low_rate, kMpeg4LowRate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurPathToBgr, Mpeg4_1080p_low_rate, kMpeg4LowRate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareLibavcodec, Mpeg4_1080p_low_rate, kMpeg4LowRate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {
-                                    {"H.264 1080p: our library / bare libavcodec", "BM_OurLibrary/H264_1080p",
-                                     "BM_BareLibavcodec/H264_1080p", 1.15},
-                                    {"MPEG-4 1080p: our library / bare libavcodec", "BM_OurLibrary/Mpeg4_1080p",
-                                     "BM_BareLibavcodec/Mpeg4_1080p", 1.15},
-                                });
+    constexpr double kTarget = 1.15;
+    std::vector<bench::Ratio> ratios;
+    for (const char* stream : {"H264_1080p", "H264_1080p_low_rate", "Mpeg4_1080p", "Mpeg4_1080p_low_rate"}) {
+        const std::string bare = std::string("BM_BareLibavcodec/") + stream;
+        ratios.push_back({std::string(stream) + ": our library / bare libavcodec",
+                          std::string("BM_OurLibrary/") + stream, bare, kTarget});
+        ratios.push_back({std::string(stream) + ": our road to B,G,R handed out / bare libavcodec",
+                          std::string("BM_OurPathToBgr/") + stream, bare, kTarget});
+    }
+    return bench::RunWithRatios(argc, argv, ratios);
 }

@@ -160,6 +160,10 @@ void BM_LiveFetch32Cameras(benchmark::State& state)
 void BM_JpegPathToBgr24(benchmark::State& state)
 {
     const auto& frames = FramesOf(state);
+    std::size_t bytes = 0;
+    for (const Bytes& frame : frames)
+        bytes += frame.size();
+    state.counters["JPEG KB"] = static_cast<double>(bytes) / 1024.0 / static_cast<double>(frames.size());
     CameraFrameDecoder decoder;
     StreamState streamState;
     TQuvFrame out;

@@ -1,7 +1,8 @@
 // Live pictures at scale through the real road: our fake video server in a
 // process of its own, the server manager's live delivery thread and the frame
 // callbacks, for 1, 8, 32 and 64 cameras of 640 x 480 JPEG at 25 pictures a
-// second, due together or spread over the picture interval. Each round of a
+// second, due together or spread over the picture interval (the server's
+// sockets without delay, as a real server's). Each round of a
 // case is followed by a bare TurboJPEG decode of as many of the same pictures
 // on one thread, so the CPU ratio compares figures taken side by side; the
 // rounds give the median and the spread.
@@ -39,6 +40,9 @@ constexpr int kHeight = 480;
 constexpr double kFps = 25.0;
 constexpr int kDistinctPictures = 25;
 constexpr int kRounds = 3;
+// Rounds go on until this many latencies are in, one camera taking ten.
+constexpr std::size_t kMinLatencySamples = 1000;
+constexpr int kMaxRounds = 20;
 constexpr auto kRoundLength = std::chrono::seconds(4);
 constexpr auto kConnectWait = std::chrono::seconds(30);
 constexpr double kMsPerDay = time_conversions::kMsPerDay;
@@ -135,6 +139,14 @@ struct Delivery
     std::vector<std::int64_t> perCamera;
 };
 
+std::size_t LatencyCount(Delivery& delivery)
+{
+    std::lock_guard<std::mutex> lock(delivery.mutex);
+    return delivery.latenciesMs.size();
+}
+
+// The fake server stamps its answers to the millisecond, so a latency reads
+// up to 1 ms high.
 std::int32_t OnLiveFrame(std::int32_t camera, double time, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                          const std::uint8_t*, void* user)
 {
@@ -198,7 +210,8 @@ void BM_LiveAtScale(benchmark::State& state)
 {
     const int cameras = static_cast<int>(state.range(0));
     const bool spread = state.range(1) != 0;
-    const long rssBefore = bench::PeakRssKb();
+    bench::ResetPeakRss();
+    const long rssBefore = bench::RssKb();
     ServerProcess server(cameras, spread);
     if (server.Port() == 0) {
         state.SkipWithError("the fake server did not start");
@@ -213,7 +226,8 @@ void BM_LiveAtScale(benchmark::State& state)
     Delivery delivery;
     delivery.perCamera.assign(static_cast<std::size_t>(cameras) + 1, 0);
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kRounds || (LatencyCount(delivery) < kMinLatencySamples && round < kMaxRounds);
+             ++round) {
             {
                 std::lock_guard<std::mutex> lock(delivery.mutex);
                 std::fill(delivery.perCamera.begin(), delivery.perCamera.end(), 0);

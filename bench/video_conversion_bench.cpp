@@ -180,6 +180,60 @@ void BM_DecodeToBgrDirect(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeToBgrDirect)->Unit(benchmark::kMillisecond);
 
+// Reads the header once; the decodes then use the size it stored.
+void PrepareDecoder(processing::JpegDecoder& decoder, const Bytes& jpeg)
+{
+    std::int32_t width = 0, height = 0;
+    bool packed = false;
+    decoder.ReadHeader(jpeg.data(), jpeg.size(), width, height, packed);
+}
+
+void BM_DecodeToBgr24(benchmark::State& state)
+{
+    processing::JpegDecoder decoder;
+    const Bytes& jpeg = Jpeg1080();
+    PrepareDecoder(decoder, jpeg);
+    Bytes out(decoder.BgrOutputSize());
+    for (auto _ : state) {
+        decoder.DecodeToBgr24(jpeg.data(), jpeg.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetPixels(state);
+}
+BENCHMARK(BM_DecodeToBgr24)->Unit(benchmark::kMillisecond);
+
+// The road before the planes went to B,G,R at once: packed 4:2:2 between.
+void BM_DecodeToYuyvThenBgr24(benchmark::State& state)
+{
+    processing::JpegDecoder decoder;
+    const Bytes& jpeg = Jpeg1080();
+    PrepareDecoder(decoder, jpeg);
+    Bytes packed(decoder.YuyvOutputSize());
+    Bytes out(decoder.BgrOutputSize());
+    for (auto _ : state) {
+        decoder.DecodeToYuyv(jpeg.data(), jpeg.size(), packed.data(), packed.size());
+        processing::ConvertYuyvToBgr24(packed.data(), out.data(), kWidth, kHeight);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetPixels(state);
+}
+BENCHMARK(BM_DecodeToYuyvThenBgr24)->Unit(benchmark::kMillisecond);
+
+void BM_BareTjDecompress2BgrFastUpsample(benchmark::State& state)
+{
+    tjhandle handle = tjInitDecompress();
+    const Bytes& jpeg = Jpeg1080();
+    Bytes out(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    for (auto _ : state) {
+        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), kWidth, kWidth * 3, kHeight, TJPF_BGR,
+                      TJFLAG_FASTUPSAMPLE);
+        benchmark::DoNotOptimize(out.data());
+    }
+    tjDestroy(handle);
+    SetPixels(state);
+}
+BENCHMARK(BM_BareTjDecompress2BgrFastUpsample)->Unit(benchmark::kMillisecond);
+
 void BM_BareTjDecompress2Bgr(benchmark::State& state)
 {
     tjhandle handle = tjInitDecompress();
@@ -210,5 +264,8 @@ int main(int argc, char** argv)
             {"InterleaveYuv422ToYuyv vector / scalar", "BM_Interleave422Vector", "BM_Interleave422Scalar", 0},
             {"DecodeToYuyv / bare tjDecompress2", "BM_DecodeToYuyv", "BM_BareTjDecompress2Bgr", 1.1},
             {"DecodeToBgrDirect / bare tjDecompress2", "BM_DecodeToBgrDirect", "BM_BareTjDecompress2Bgr", 1.1},
+            {"DecodeToBgr24 / DecodeToYuyv then ConvertYuyvToBgr24", "BM_DecodeToBgr24", "BM_DecodeToYuyvThenBgr24", 0},
+            {"DecodeToBgr24 / bare tjDecompress2, fast upsampling", "BM_DecodeToBgr24",
+             "BM_BareTjDecompress2BgrFastUpsample", 1.05},
         });
 }

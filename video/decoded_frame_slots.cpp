@@ -84,7 +84,17 @@ bool DecodedFrameSlots::Take(bool forward, TQuvFrame& out)
     const int index = NextIndex(forward);
     if (index < 0)
         return false;
-    out = *slots_[index];
+    // The bytes move to the caller and the caller's old buffer stays behind
+    // for the strand to reuse; the record stays whole, so the slot still
+    // counts as behind and is replaced as before. It is never handed out
+    // again: LastTime goes back only while the queue is empty, that is before
+    // the first picture and after Invalidate.
+    TQuvFrame& slot = *slots_[index];
+    std::vector<std::uint8_t> returned = std::move(out.Data);
+    std::vector<std::uint8_t> picture = std::move(slot.Data);
+    out = slot;
+    out.Data = std::move(picture);
+    slot.Data = std::move(returned);
     lastTime_ = out.Time;
     lastHandOut_ = clock_();
     return true;

@@ -33,8 +33,9 @@ public:
     // Exchanges the whole picture with the first free slot, else with the
     // earliest picture; the caller gets the replaced buffer back for reuse.
     void Store(TQuvFrame& picture);
-    // The earliest picture later than the last handed-out one; the slot keeps
-    // its copy, which from now on counts as behind.
+    // The earliest picture later than the last handed-out one. Its bytes are
+    // exchanged with out's old buffer (of any size), which the slot keeps for
+    // reuse; the slot's record stays and from now on counts as behind.
     bool Take(bool forward, TQuvFrame& out);
     bool PeekNextTime(bool forward, double& time) const;
     // True once a picture has been handed out.

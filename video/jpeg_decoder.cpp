@@ -1,7 +1,9 @@
 #include "video/jpeg_decoder.h"
 
+#include "video/detail/planar_row_to_bgr.h"
 #include "video/detail/yuv_interleavers.h"
 #include "video/jpeg_codes.h"
+#include "video/pixel_converters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +16,7 @@ constexpr int kRowPad = 4;
 constexpr int kPlanes = 3;
 constexpr std::size_t kYuyvBytes = 2;
 constexpr std::size_t kThreeBytes = 3;
+constexpr int kPairPixels = 2;
 // TurboJPEG's plane order.
 constexpr int kTurboY = 0;
 constexpr int kTurboCb = 1;
@@ -225,6 +228,99 @@ void JpegDecoder::ResampleToYuyv(std::uint8_t* out) const
             row[x * kYuyvBytes + 1] = (x % 2 == 0) ? cb[chromaColumn] : cr[chromaColumn];
         }
     }
+}
+
+std::size_t JpegDecoder::BgrOutputSize() const
+{
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * kThreeBytes;
+}
+
+std::int32_t JpegDecoder::DecodeToBgr24(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,
+                                        std::size_t capacity)
+{
+    if (!handle_ || !jpeg || width_ <= 0)
+        return kJpegCodecFailed;
+    if (!out || capacity < BgrOutputSize())
+        return kJpegBufferTooSmall;
+    // The packed road refuses these, and so must this one.
+    if (subsampling_ == TJSAMP_444 && width_ % kRowPad != 0)
+        return kJpegCodecFailed;
+    const unsigned long planarSize = tjBufSizeYUV2(width_, kRowPad, height_, subsampling_);
+    if (workBuffer_.size() < planarSize)
+        workBuffer_.resize(planarSize);
+    const std::int32_t decoded = DecodePlanes(jpeg, size, workBuffer_.data());
+    if (decoded != kJpegOk)
+        return decoded;
+    const std::size_t outStep = static_cast<std::size_t>(width_) * kThreeBytes;
+    if (subsampling_ == TJSAMP_GRAY) {
+        const std::size_t step = Padded(width_);
+        for (std::int32_t y = 0; y < height_; ++y)
+            ConvertGreyToBgr24(workBuffer_.data() + y * step, out + y * outStep, width_, 1);
+        return kJpegOk;
+    }
+    // The interleavers refuse a single column.
+    if ((subsampling_ == TJSAMP_420 || subsampling_ == TJSAMP_422) && width_ < kPairPixels)
+        return kJpegInterleaveFailed;
+    LocatePlanes();
+    PlanesToBgr(out);
+    return kJpegOk;
+}
+
+void JpegDecoder::PlanesToBgr(std::uint8_t* out)
+{
+    const bool useAvx2 = detail::CpuHasAvx2();
+    const std::size_t outStep = static_cast<std::size_t>(width_) * kThreeBytes;
+    for (std::int32_t y = 0; y < height_; ++y) {
+        const std::uint8_t* cb = nullptr;
+        const std::uint8_t* cr = nullptr;
+        PairChroma(y, cb, cr);
+        detail::ConvertPlanarRowToBgr24(layout_.Planes[kLumaPlane]
+                                            + static_cast<std::size_t>(y) * layout_.Steps[kLumaPlane],
+                                        cb, cr, out + y * outStep, width_, useAvx2);
+    }
+}
+
+void JpegDecoder::PairChroma(int y, const std::uint8_t*& cb, const std::uint8_t*& cr)
+{
+    const std::uint8_t* cbPlane = layout_.Planes[kCbPlane];
+    const std::uint8_t* crPlane = layout_.Planes[kCrPlane];
+    const std::size_t cbStep = static_cast<std::size_t>(layout_.Steps[kCbPlane]);
+    const std::size_t crStep = static_cast<std::size_t>(layout_.Steps[kCrPlane]);
+    if (subsampling_ == TJSAMP_420 || subsampling_ == TJSAMP_422) {
+        const std::size_t row = static_cast<std::size_t>(subsampling_ == TJSAMP_420 ? y / 2 : y);
+        cb = cbPlane + row * cbStep;
+        cr = crPlane + row * crStep;
+        return;
+    }
+    const std::size_t pairs = static_cast<std::size_t>(width_ + 1) / kPairPixels;
+    pairChroma_.resize(pairs * 2);
+    std::uint8_t* cbPairs = pairChroma_.data();
+    std::uint8_t* crPairs = cbPairs + pairs;
+    if (subsampling_ == TJSAMP_444) {
+        // Averaged as AverageYuv444ToYuyv does; the width is a multiple of four.
+        const std::uint8_t* cbRow = cbPlane + static_cast<std::size_t>(y) * cbStep;
+        const std::uint8_t* crRow = crPlane + static_cast<std::size_t>(y) * crStep;
+        for (std::size_t p = 0; p < pairs; ++p) {
+            cbPairs[p] = static_cast<std::uint8_t>((cbRow[2 * p] + cbRow[2 * p + 1]) >> 1);
+            crPairs[p] = static_cast<std::uint8_t>((crRow[2 * p] + crRow[2 * p + 1]) >> 1);
+        }
+    } else {
+        // 4:4:0 and 4:1:1 sample by sample, as ResampleToYuyv does.
+        const int lumaWidth = tjPlaneWidth(kTurboY, width_, subsampling_);
+        const int lumaHeight = tjPlaneHeight(kTurboY, height_, subsampling_);
+        const int chromaWidth = tjPlaneWidth(kTurboCb, width_, subsampling_);
+        const int chromaHeight = tjPlaneHeight(kTurboCb, height_, subsampling_);
+        const std::size_t chromaRow = static_cast<std::size_t>(y) * chromaHeight / lumaHeight;
+        const std::uint8_t* cbRow = cbPlane + chromaRow * cbStep;
+        const std::uint8_t* crRow = crPlane + chromaRow * crStep;
+        for (std::size_t p = 0; p < pairs; ++p) {
+            const std::size_t column = p * kPairPixels * chromaWidth / lumaWidth;
+            cbPairs[p] = cbRow[column];
+            crPairs[p] = crRow[column];
+        }
+    }
+    cb = cbPairs;
+    cr = crPairs;
 }
 
 std::int32_t JpegDecoder::DecodeDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,

@@ -37,6 +37,12 @@ public:
     std::size_t YuyvOutputSize() const;
     // Packed Y0 Cb Y1 Cr, or Width-byte luma rows for a grey JPEG.
     std::int32_t DecodeToYuyv(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
+    // Bytes DecodeToBgr24 writes for the stored header: 3 x Width x Height.
+    std::size_t BgrOutputSize() const;
+    // B,G,R pixels straight from the planes, byte for byte and answer for
+    // answer what DecodeToYuyv followed by ConvertYuyvToBgr24 (for a grey
+    // JPEG ConvertGreyToBgr24) gives, without the packed picture between.
+    std::int32_t DecodeToBgr24(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
     std::int32_t DecodeToBgrDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
     std::int32_t DecodeToRgbDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
 
@@ -54,6 +60,10 @@ private:
     std::int32_t InterleavePlanes(std::uint8_t* out);
     void FillOddLastColumn(std::uint8_t* out) const;
     void ResampleToYuyv(std::uint8_t* out) const;
+    void PlanesToBgr(std::uint8_t* out);
+    // Pointers to one value a pair for row y: the planes' own rows for 4:2:0
+    // and 4:2:2, else pairChroma_ filled as the packed picture would take it.
+    void PairChroma(int y, const std::uint8_t*& cb, const std::uint8_t*& cr);
     bool Succeeded(int turboResult);
     void RenewHandle();
 
@@ -63,6 +73,7 @@ private:
     std::int32_t subsampling_ = 0;
     PlaneLayout layout_;
     std::vector<std::uint8_t> workBuffer_;
+    std::vector<std::uint8_t> pairChroma_; // Cb of each pair, then Cr
 };
 
 } // namespace processing

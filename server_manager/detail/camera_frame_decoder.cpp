@@ -77,12 +77,22 @@ bool CameraFrameDecoder::DecodeJpegFrame(std::int32_t format, Road road, const J
         return false;
     }
 
+    if (state) {
+        state->LastId = info.Id;
+        state->LastTime = info.Time;
+    }
+    // With no update block to patch, the packed picture would only stand
+    // between the planes and B,G,R.
+    if (format == asked_format::kBgr24 && info.SideLength <= 0 && info.Length > 0) {
+        if (DecodeToBgr(coders, info, out, state))
+            return true;
+        ClearPicture(out);
+        return false;
+    }
     bool decoded = false;
     const std::vector<std::uint8_t>* picture = nullptr;
     StreamState temporary;
     if (state) {
-        state->LastId = info.Id;
-        state->LastTime = info.Time;
         decoded = Decode(road, *state, info, out, false, picture);
     } else {
         temporary.Camera = info.Camera;
@@ -138,6 +148,66 @@ bool CameraFrameDecoder::ServeAsJpeg(Coders& coders, const JpegFrameInfo& info, 
     return true;
 }
 
+bool CameraFrameDecoder::DecodeToBgr(Coders& coders, const JpegFrameInfo& info, TQuvFrame& out, StreamState* state)
+{
+    processing::JpegDecoder& decoder = coders.Decoder;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool packed = false;
+    const auto length = static_cast<std::size_t>(info.Length);
+    if (decoder.ReadHeader(info.Picture, length, width, height, packed) != processing::kJpegOk)
+        return false;
+    coders.Conversion.resize(decoder.BgrOutputSize());
+    const bool decoded = decoder.DecodeToBgr24(info.Picture, length, coders.Conversion.data(), coders.Conversion.size())
+                         == processing::kJpegOk;
+    if (state) {
+        state->Picture.clear();
+        if (decoded) {
+            state->Width = width;
+            state->Height = height;
+            state->Packed422 = packed ? 1 : 0;
+            state->Jpeg.assign(info.Picture, info.Picture + length);
+        } else {
+            state->Width = 0;
+            state->Height = 0;
+            state->Jpeg.clear();
+        }
+    }
+    if (decoded) {
+        out.Data.swap(coders.Conversion);
+        out.Width = width;
+        out.Height = height;
+        out.Packed422 = packed ? 1 : 0;
+    } else {
+        out.Data.clear();
+        out.Width = 0;
+        out.Height = 0;
+    }
+    out.Format = FrameFormat::Bgr24;
+    return true;
+}
+
+void CameraFrameDecoder::MakeKeptPicture(processing::JpegDecoder& decoder, StreamState& state)
+{
+    if (state.Jpeg.empty())
+        return;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool packed = false;
+    // It decoded once already, so it decodes again to the same picture.
+    if (decoder.ReadHeader(state.Jpeg.data(), state.Jpeg.size(), width, height, packed) == processing::kJpegOk) {
+        state.Picture.resize(decoder.YuyvOutputSize());
+        if (decoder.DecodeToYuyv(state.Jpeg.data(), state.Jpeg.size(), state.Picture.data(), state.Picture.size())
+            != processing::kJpegOk)
+            state.Picture.clear();
+    }
+    if (state.Picture.empty()) {
+        state.Width = 0;
+        state.Height = 0;
+    }
+    state.Jpeg.clear();
+}
+
 bool CameraFrameDecoder::DecodeJpegToState(Road road, StreamState& state, const JpegFrameInfo& info, TQuvFrame& out,
                                            bool writeDirect)
 {
@@ -161,6 +231,8 @@ bool CameraFrameDecoder::Decode(Road road, StreamState& state, const JpegFrameIn
         const auto length = static_cast<std::size_t>(info.Length);
         if (decoder.ReadHeader(info.Picture, length, width, height, packed) != processing::kJpegOk)
             return false;
+        if (!writeDirect)
+            state.Jpeg.clear();
         target.resize(decoder.YuyvOutputSize());
         if (decoder.DecodeToYuyv(info.Picture, length, target.data(), target.size()) == processing::kJpegOk) {
             state.Width = width;
@@ -171,6 +243,8 @@ bool CameraFrameDecoder::Decode(Road road, StreamState& state, const JpegFrameIn
             state.Height = 0;
             target.clear();
         }
+    } else if (!writeDirect) {
+        MakeKeptPicture(decoder, state);
     }
     const bool patched = info.SideLength > 0 && !target.empty() && ReadUpdateBlock(decoder, state, info);
 

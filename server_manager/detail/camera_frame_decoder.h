@@ -60,6 +60,12 @@ private:
 
     Coders& CodersOf(Road road) { return road == Road::Live ? live_ : archive_; }
     bool ServeAsJpeg(Coders& coders, const JpegFrameInfo& info, TQuvFrame& out);
+    // A new picture without side data asked as B,G,R: straight from its planes
+    // into out, the state (when there is one) keeping the JPEG. False when the
+    // header is refused.
+    bool DecodeToBgr(Coders& coders, const JpegFrameInfo& info, TQuvFrame& out, StreamState* state);
+    // Decodes the state's kept JPEG into its picture, if it has one.
+    static void MakeKeptPicture(processing::JpegDecoder& decoder, StreamState& state);
     // DecodeJpegToState without the copy out of the state: picture says where
     // the result lies, in out's data or, when nothing patched it, in the
     // state's picture.

@@ -274,6 +274,53 @@ TEST_F(UpdateBlockDecodeTest, MaskFiveWithTwoColumnsPatchesACopyOfTheFullPicture
     EXPECT_EQ(out.Data, expected);
 }
 
+// A picture asked as B,G,R without side data skips the packed picture; a
+// later frame that needs it gets the same one.
+TEST_F(UpdateBlockDecodeTest, AStraightBgrPictureIsKeptForLaterFrames)
+{
+    const auto toBgr = [](const Bytes& packed) {
+        Bytes bgr(packed.size() / 2 * 3);
+        processing::ConvertYuyvToBgr24(packed.data(), bgr.data(), kWidth, kHeight);
+        return bgr;
+    };
+    const Bytes side = frame_test::MakeUpdateBlock({0x05}, 2, 1, kWidth, kHeight, patchJpeg_);
+    Bytes patched = fullPixels_;
+    CopyBlock(patchPixels_, 16, 0, 0, patched, kWidth, 0, 0);
+    CopyBlock(patchPixels_, 16, 1, 0, patched, kWidth, 2, 0);
+
+    TQuvFrame out = StaleSlot();
+    ASSERT_TRUE(decoder_.DecodeJpegFrame(af::kBgr24, Road::Live, Info(full_, {}, 3, 45000.25), out, &state_));
+    EXPECT_EQ(out.Format, FrameFormat::Bgr24);
+    EXPECT_EQ(out.Width, kWidth);
+    EXPECT_EQ(out.Data, toBgr(fullPixels_));
+    EXPECT_TRUE(state_.Picture.empty());
+    EXPECT_EQ(state_.LastId, 3);
+    EXPECT_EQ(state_.LastTime, 45000.25);
+
+    struct LaterFrame
+    {
+        const char* name;
+        std::int32_t format;
+        Bytes side;
+        Bytes expected;
+    };
+    const LaterFrame laterFrames[] = {
+        {"length 0 as B,G,R", af::kBgr24, {}, toBgr(fullPixels_)},
+        {"length 0 with an update block", af::kDecoded, side, patched},
+        {"length 0 with an update block as B,G,R", af::kBgr24, side, toBgr(patched)},
+        {"length 0 decoded", af::kDecoded, {}, fullPixels_},
+    };
+    for (const LaterFrame& later : laterFrames) {
+        SCOPED_TRACE(later.name);
+        ASSERT_TRUE(decoder_.DecodeJpegFrame(later.format, Road::Live, Info({}, later.side), out, &state_));
+        EXPECT_EQ(out.Data, later.expected);
+        EXPECT_EQ(out.Width, kWidth);
+        EXPECT_EQ(out.Height, kHeight);
+    }
+    EXPECT_EQ(state_.Picture, fullPixels_);
+    EXPECT_TRUE(state_.Jpeg.empty());
+}
+
 TEST_F(UpdateBlockDecodeTest, BlocksThatDoNotFitAreIgnored)
 {
     const Bytes greyPatch = frame_test::GreyJpeg(16, 8);

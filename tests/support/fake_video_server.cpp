@@ -60,6 +60,10 @@ void FakeVideoServer::AcceptNext()
     acceptor_.async_accept([this](const boost::system::error_code& error, boost::asio::ip::tcp::socket socket) {
         if (error)
             return;
+        // Answers go out at once, as a real server's would, not held back
+        // for the client's delayed acknowledgement.
+        boost::system::error_code ignored;
+        socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
         int id = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -38,40 +38,60 @@ inline void StoreBgr(__m128i b, __m128i g, __m128i r, std::uint8_t* out)
     _mm_storeu_si128(target + 2, _mm_or_si128(_mm_srli_si128(d2, 8), _mm_slli_si128(d3, 4)));
 }
 
+// Luma of pixels 0..7 and 8..15 and the chroma of pairs 0..7, each byte
+// zero-extended to 16 bits; both pixels of a pair share its chroma terms.
+inline void ConvertAndStore(__m128i yLow, __m128i yHigh, __m128i cbByte, __m128i crByte, std::uint8_t* out)
+{
+    const __m128i chromaZero = _mm_set1_epi16(128);
+    const __m128i cb = _mm_sub_epi16(cbByte, chromaZero);
+    const __m128i cr = _mm_sub_epi16(crByte, chromaZero);
+    const __m128i cbSign = _mm_srai_epi16(cb, 15);
+    const __m128i crSign = _mm_srai_epi16(cr, 15);
+    const __m128i cbScaled = _mm_slli_epi16(cb, kChromaScaleShift);
+    const __m128i crScaled = _mm_slli_epi16(cr, kChromaScaleShift);
+
+    const __m128i toBlue = ChromaTerm(cbScaled, cbSign, kCbToBlueMultiplier);
+    const __m128i toGreen = _mm_add_epi16(ChromaTerm(cbScaled, cbSign, kCbToGreenMultiplier),
+                                          ChromaTerm(crScaled, crSign, kCrToGreenMultiplier));
+    const __m128i toRed = ChromaTerm(crScaled, crSign, kCrToRedMultiplier);
+
+    const __m128i b = _mm_packus_epi16(_mm_add_epi16(yLow, _mm_unpacklo_epi16(toBlue, toBlue)),
+                                       _mm_add_epi16(yHigh, _mm_unpackhi_epi16(toBlue, toBlue)));
+    const __m128i g = _mm_packus_epi16(_mm_sub_epi16(yLow, _mm_unpacklo_epi16(toGreen, toGreen)),
+                                       _mm_sub_epi16(yHigh, _mm_unpackhi_epi16(toGreen, toGreen)));
+    const __m128i r = _mm_packus_epi16(_mm_add_epi16(yLow, _mm_unpacklo_epi16(toRed, toRed)),
+                                       _mm_add_epi16(yHigh, _mm_unpackhi_epi16(toRed, toRed)));
+    StoreBgr(b, g, r, out);
+}
+
 } // namespace
 
 int ConvertYuyvRowToBgr24Sse2(const std::uint8_t* row, std::uint8_t* out, int width)
 {
     const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    const __m128i chromaZero = _mm_set1_epi16(128);
     int x = 0;
     for (; x + kSse2Pixels <= width; x += kSse2Pixels) {
         const auto* in = reinterpret_cast<const __m128i*>(row + x * 2);
         const __m128i first = _mm_loadu_si128(in);
         const __m128i second = _mm_loadu_si128(in + 1);
-        const __m128i yLow = _mm_and_si128(first, lowByte);
-        const __m128i yHigh = _mm_and_si128(second, lowByte);
         const __m128i chroma = _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8));
-        const __m128i cb = _mm_sub_epi16(_mm_and_si128(chroma, lowByte), chromaZero);
-        const __m128i cr = _mm_sub_epi16(_mm_srli_epi16(chroma, 8), chromaZero);
-        const __m128i cbSign = _mm_srai_epi16(cb, 15);
-        const __m128i crSign = _mm_srai_epi16(cr, 15);
-        const __m128i cbScaled = _mm_slli_epi16(cb, kChromaScaleShift);
-        const __m128i crScaled = _mm_slli_epi16(cr, kChromaScaleShift);
+        ConvertAndStore(_mm_and_si128(first, lowByte), _mm_and_si128(second, lowByte), _mm_and_si128(chroma, lowByte),
+                        _mm_srli_epi16(chroma, 8), out + x * 3);
+    }
+    return x;
+}
 
-        const __m128i toBlue = ChromaTerm(cbScaled, cbSign, kCbToBlueMultiplier);
-        const __m128i toGreen = _mm_add_epi16(ChromaTerm(cbScaled, cbSign, kCbToGreenMultiplier),
-                                              ChromaTerm(crScaled, crSign, kCrToGreenMultiplier));
-        const __m128i toRed = ChromaTerm(crScaled, crSign, kCrToRedMultiplier);
-
-        // Both pixels of a pair share its chroma terms.
-        const __m128i b = _mm_packus_epi16(_mm_add_epi16(yLow, _mm_unpacklo_epi16(toBlue, toBlue)),
-                                           _mm_add_epi16(yHigh, _mm_unpackhi_epi16(toBlue, toBlue)));
-        const __m128i g = _mm_packus_epi16(_mm_sub_epi16(yLow, _mm_unpacklo_epi16(toGreen, toGreen)),
-                                           _mm_sub_epi16(yHigh, _mm_unpackhi_epi16(toGreen, toGreen)));
-        const __m128i r = _mm_packus_epi16(_mm_add_epi16(yLow, _mm_unpacklo_epi16(toRed, toRed)),
-                                           _mm_add_epi16(yHigh, _mm_unpackhi_epi16(toRed, toRed)));
-        StoreBgr(b, g, r, out + x * 3);
+int ConvertPlanarRowToBgr24Sse2(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+                                std::uint8_t* out, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + kSse2Pixels <= width; x += kSse2Pixels) {
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x));
+        const __m128i cbPairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2));
+        const __m128i crPairs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2));
+        ConvertAndStore(_mm_unpacklo_epi8(y, zero), _mm_unpackhi_epi8(y, zero), _mm_unpacklo_epi8(cbPairs, zero),
+                        _mm_unpacklo_epi8(crPairs, zero), out + x * 3);
     }
     return x;
 }

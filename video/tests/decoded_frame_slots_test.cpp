@@ -53,6 +53,41 @@ TEST(DecodedFrameSlotsTest, FullSlotsReplaceTheEarliestAndHandBackItsBuffer)
     EXPECT_EQ(next, 5.0);
 }
 
+// A hand-out moves the picture's bytes, and the caller's old buffer (of
+// another size) goes back to the strand with the slot that is replaced next.
+TEST(DecodedFrameSlotsTest, TakeExchangesBuffersInsteadOfCopying)
+{
+    FakeClock clock;
+    DecodedFrameSlots slots(2, clock.Function());
+    TQuvFrame early = Picture(3.0), late = Picture(5.0);
+    const std::uint8_t* earlyBytes = early.Data.data();
+    slots.Store(early);
+    slots.Store(late);
+
+    TQuvFrame out;
+    out.Data.assign(100, 0xEE);
+    const std::uint8_t* callersBuffer = out.Data.data();
+    ASSERT_TRUE(slots.Take(true, out));
+    EXPECT_EQ(out.Time, 3.0);
+    EXPECT_EQ(out.Width, 2);
+    EXPECT_EQ(out.Data, Picture(3.0).Data);
+    EXPECT_EQ(out.Data.data(), earlyBytes);
+    EXPECT_EQ(slots.CountAhead(), 1); // the taken slot counts as behind
+
+    TQuvFrame next = Picture(8.0);
+    slots.Store(next);
+    EXPECT_EQ(next.Time, 3.0); // the taken picture's slot was the one replaced
+    EXPECT_EQ(next.Data.data(), callersBuffer);
+    EXPECT_EQ(next.Data.size(), 100u);
+
+    for (double expected : {5.0, 8.0}) {
+        ASSERT_TRUE(slots.Take(true, out));
+        EXPECT_EQ(out.Time, expected);
+        EXPECT_EQ(out.Data, Picture(expected).Data);
+    }
+    EXPECT_FALSE(slots.Take(true, out));
+}
+
 TEST(DecodedFrameSlotsTest, InvalidatedPicturesAreNeverHandedOut)
 {
     FakeClock clock;

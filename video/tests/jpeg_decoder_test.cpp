@@ -207,5 +207,81 @@ TEST(JpegDecoderTest, DecodeBeforeAnyHeaderFails)
     EXPECT_EQ(decoder.DecodeToBgrDirect(out.data(), out.size(), out.data(), out.size()), kJpegCodecFailed);
 }
 
+// Saturated noise: every chroma pair differs and the conversions clamp.
+Bytes NoiseBgr(int width, int height, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes bgr(static_cast<std::size_t>(width) * height * 3);
+    for (auto& byte : bgr)
+        byte = static_cast<std::uint8_t>(random() % 3 == 0 ? 255 * (random() % 2) : random() % 256);
+    return bgr;
+}
+
+// The packed road the straight road must equal: DecodeToYuyv, then the
+// table conversion of the packed (or luma) picture.
+std::int32_t TwoPassBgr(JpegDecoder& decoder, const Bytes& jpeg, Bytes& bgr)
+{
+    Bytes packed(decoder.YuyvOutputSize());
+    const std::int32_t result = decoder.DecodeToYuyv(jpeg.data(), jpeg.size(), packed.data(), packed.size());
+    bgr.assign(decoder.BgrOutputSize(), 0);
+    if (result != kJpegOk)
+        return result;
+    if (decoder.Subsampling() == TJSAMP_GRAY)
+        ConvertGreyToBgr24(packed.data(), bgr.data(), decoder.Width(), decoder.Height());
+    else
+        ConvertYuyvToBgr24(packed.data(), bgr.data(), decoder.Width(), decoder.Height());
+    return result;
+}
+
+TEST(JpegDecoderTest, DecodeToBgr24EqualsThePackedRoadByteForByte)
+{
+    const struct
+    {
+        const char* name;
+        int subsampling;
+    } samplings[] = {{"4:4:4", TJSAMP_444}, {"4:2:2", TJSAMP_422}, {"4:2:0", TJSAMP_420},
+                     {"grey", TJSAMP_GRAY}, {"4:4:0", TJSAMP_440}, {"4:1:1", TJSAMP_411}};
+    const int widths[] = {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 97, 130};
+    const int heights[] = {1, 2, 3, 5, 8, 17};
+    int decoded = 0;
+    for (const auto& sampling : samplings) {
+        SCOPED_TRACE(sampling.name);
+        for (const int width : widths)
+            for (const int height : heights) {
+                SCOPED_TRACE(testing::Message() << width << " x " << height);
+                const Bytes jpeg = jpeg_test::MakeJpeg(NoiseBgr(width, height, width * 131 + height), width, height,
+                                                       sampling.subsampling, 90);
+                JpegDecoder decoder;
+                int w = 0, h = 0;
+                bool packed = false;
+                ASSERT_EQ(decoder.ReadHeader(jpeg.data(), jpeg.size(), w, h, packed), kJpegOk);
+                Bytes expected;
+                const std::int32_t expectedResult = TwoPassBgr(decoder, jpeg, expected);
+                // Exactly the size asked, so a write past it shows under the address sanitizer.
+                Bytes straight(decoder.BgrOutputSize(), kSentinel);
+                ASSERT_EQ(decoder.DecodeToBgr24(jpeg.data(), jpeg.size(), straight.data(), straight.size()),
+                          expectedResult);
+                if (expectedResult != kJpegOk)
+                    continue;
+                ++decoded;
+                ASSERT_TRUE(straight == expected);
+            }
+    }
+    // Only 4:4:4 of a width not divisible by four and one column of 4:2:x are refused.
+    EXPECT_GT(decoded, 550);
+}
+
+TEST(JpegDecoderTest, DecodeToBgr24RefusesASmallBufferUntouched)
+{
+    const Bytes jpeg = jpeg_test::MakeJpeg(jpeg_test::TiledBgr(16, 8), 16, 8, TJSAMP_420);
+    JpegDecoder decoder;
+    int width = 0, height = 0;
+    bool packed = false;
+    ASSERT_EQ(decoder.ReadHeader(jpeg.data(), jpeg.size(), width, height, packed), kJpegOk);
+    Bytes out(decoder.BgrOutputSize() - 1, kSentinel);
+    EXPECT_EQ(decoder.DecodeToBgr24(jpeg.data(), jpeg.size(), out.data(), out.size()), kJpegBufferTooSmall);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t byte) { return byte == kSentinel; }));
+}
+
 } // namespace
 } // namespace processing

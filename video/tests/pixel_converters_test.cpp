@@ -72,24 +72,43 @@ TEST(ConvertYuyvToBgr24Test, OddLastPixelBorrowsThePreviousCr)
     EXPECT_EQ(out[6], 100);
 }
 
+// Every Y, Cb and Cr: one row per (Cb, Cr), 128 pairs Y0 = 2k, Y1 = 2k + 1.
+struct EveryValue
+{
+    static constexpr int kWidth = 256;
+    static constexpr int kRows = 256 * 256;
+
+    Bytes packed = Bytes(static_cast<std::size_t>(kWidth) * kRows * 2);
+    Bytes luma = Bytes(kWidth);
+    Bytes cb = Bytes(static_cast<std::size_t>(kWidth / 2) * kRows);
+    Bytes cr = Bytes(static_cast<std::size_t>(kWidth / 2) * kRows);
+    Bytes table = Bytes(static_cast<std::size_t>(kWidth) * kRows * 3);
+
+    EveryValue()
+    {
+        for (int x = 0; x < kWidth; ++x)
+            luma[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
+        for (int row = 0; row < kRows; ++row) {
+            std::uint8_t* p = packed.data() + static_cast<std::size_t>(row) * kWidth * 2;
+            for (int pair = 0; pair < kWidth / 2; ++pair) {
+                const std::size_t at = static_cast<std::size_t>(row) * (kWidth / 2) + pair;
+                cb[at] = static_cast<std::uint8_t>(row >> 8);
+                cr[at] = static_cast<std::uint8_t>(row & 0xFF);
+                p[4 * pair] = static_cast<std::uint8_t>(2 * pair);
+                p[4 * pair + 1] = cb[at];
+                p[4 * pair + 2] = static_cast<std::uint8_t>(2 * pair + 1);
+                p[4 * pair + 3] = cr[at];
+            }
+        }
+        ConvertYuyvToBgr24Scalar(packed.data(), table.data(), kWidth, kRows);
+    }
+};
+
 // Each vector form must match the tables for every Y, Cb and Cr.
 TEST(ConvertYuyvToBgr24Test, VectorFormsMatchTablesForEveryValue)
 {
-    constexpr int kWidth = 256;      // 128 pairs: Y0 = 2k, Y1 = 2k + 1
-    constexpr int kRows = 256 * 256; // one row per Cb, Cr
-    Bytes source(static_cast<std::size_t>(kWidth) * kRows * 2);
-    for (int row = 0; row < kRows; ++row) {
-        std::uint8_t* p = source.data() + static_cast<std::size_t>(row) * kWidth * 2;
-        for (int pair = 0; pair < kWidth / 2; ++pair) {
-            p[4 * pair] = static_cast<std::uint8_t>(2 * pair);
-            p[4 * pair + 1] = static_cast<std::uint8_t>(row >> 8);
-            p[4 * pair + 2] = static_cast<std::uint8_t>(2 * pair + 1);
-            p[4 * pair + 3] = static_cast<std::uint8_t>(row & 0xFF);
-        }
-    }
-    Bytes table(static_cast<std::size_t>(kWidth) * kRows * 3);
-    ConvertYuyvToBgr24Scalar(source.data(), table.data(), kWidth, kRows);
-
+    const EveryValue values;
+    const int width = EveryValue::kWidth;
     struct Form
     {
         const char* name;
@@ -104,16 +123,46 @@ TEST(ConvertYuyvToBgr24Test, VectorFormsMatchTablesForEveryValue)
         SCOPED_TRACE(form.name);
         if (!form.available)
             continue;
-        Bytes vector(table.size(), kSentinel);
-        for (int row = 0; row < kRows; ++row) {
-            const std::size_t at = static_cast<std::size_t>(row) * kWidth;
-            ASSERT_EQ(form.row(source.data() + at * 2, vector.data() + at * 3, kWidth), kWidth);
+        Bytes vector(values.table.size(), kSentinel);
+        for (int row = 0; row < EveryValue::kRows; ++row) {
+            const std::size_t at = static_cast<std::size_t>(row) * width;
+            ASSERT_EQ(form.row(values.packed.data() + at * 2, vector.data() + at * 3, width), width);
         }
-        ASSERT_TRUE(vector == table);
+        ASSERT_TRUE(vector == values.table);
     }
-    Bytes dispatched(table.size());
-    ConvertYuyvToBgr24(source.data(), dispatched.data(), kWidth, kRows);
-    ASSERT_TRUE(dispatched == table);
+    Bytes dispatched(values.table.size());
+    ConvertYuyvToBgr24(values.packed.data(), dispatched.data(), width, EveryValue::kRows);
+    ASSERT_TRUE(dispatched == values.table);
+}
+
+// The planar forms read what the packed row holds straight from the planes.
+TEST(ConvertPlanarRowToBgr24Test, VectorFormsMatchTablesForEveryValue)
+{
+    const EveryValue values;
+    const int width = EveryValue::kWidth;
+    struct Form
+    {
+        const char* name;
+        int (*row)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*, int);
+        bool available;
+    };
+    const Form forms[] = {
+        {"SSE2", detail::ConvertPlanarRowToBgr24Sse2, true},
+        {"AVX2", detail::ConvertPlanarRowToBgr24Avx2, detail::CpuHasAvx2()},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        if (!form.available)
+            continue;
+        Bytes vector(values.table.size(), kSentinel);
+        for (int row = 0; row < EveryValue::kRows; ++row) {
+            const std::size_t pairs = static_cast<std::size_t>(row) * (width / 2);
+            ASSERT_EQ(form.row(values.luma.data(), values.cb.data() + pairs, values.cr.data() + pairs,
+                               vector.data() + pairs * 6, width),
+                      width);
+        }
+        ASSERT_TRUE(vector == values.table);
+    }
 }
 
 TEST(ConvertYuyvToBgr24Test, SiblingsWriteTheSameValuesInTheirOrder)
