@@ -54,7 +54,8 @@ status, camera names, event texts, live frames, the archive commands and
 pan/tilt. Live, a camera sends fresh JPEG pictures (a gradient that moves on
 with every picture), or 25 pictures a second of H.264 or MPEG-4 video (blue
 and red above, grey below that changes its level, fine texture on top; two
-seconds played in a loop). All four archive kinds hold one JPEG picture a
+seconds played in a loop, stamped with the present, a key frame every second;
+a new viewer starts at the latest key frame). All four archive kinds hold one JPEG picture a
 second of every camera over the moments before the start; its gradient
 shifts with the recorded time, one way when played forward and the other way
 backward. It prints nothing but errors (and the port it took for --port 0);
@@ -128,6 +129,8 @@ FakeLiveStream MakeVideoStream(test_streams::Codec codec, const Options& options
     stream.Pictures = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 1);
     stream.Fps = kStreamFps;
     stream.Loop = true;
+    stream.Restamp = true;
+    stream.KeyInterval = kStreamGop;
     return stream;
 }
 
