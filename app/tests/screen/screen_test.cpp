@@ -30,7 +30,7 @@ constexpr auto kPictureTimeout = 30s;
 
 // scripts/demo-folder's plan and icons.
 constexpr QRgb kFloor = qRgb(0xf2, 0xeb, 0xd9);
-constexpr QRgb kCameraColour = qRgb(0x00, 0x50, 0xc8);
+constexpr QRgb kCameraColour = qRgb(0x60, 0x20, 0x80);
 constexpr double kPlanWidth = 1200.0;
 constexpr double kPlanHeight = 800.0;
 constexpr double kIconHalf = 128 * 0.4 / 2;
