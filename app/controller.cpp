@@ -1,10 +1,16 @@
 #include "app/controller.h"
 
+#include "app/camera_server_info_requests.h"
+#include "app/camera_status_refresh.h"
 #include "app/dialog_app_settings.h"
+#include "app/dialog_map_edit.h"
 #include "app/file_write_problem.h"
+#include "app/map_file_removal.h"
 #include "app/map_name_rule.h"
+#include "app/plate_event_relay.h"
 #include "app/quv_map_qt.h"
 #include "app/server_list_order.h"
+#include "app/server_status_request.h"
 #include "camera_windows/dialog_camera_view_manager.h"
 #include "foundation/local_codepage.h"
 #include "map_scene/map_document.h"
@@ -12,10 +18,13 @@
 #include "plate_events/quv_vexa_helper.h"
 #include "server_client/client_link_type.h"
 #include "server_manager/create_server_manager.h"
+#include "server_manager/server_manager_codes.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -30,6 +39,9 @@ constexpr char kMapsFolder[] = "/maps/";
 constexpr char kStatusSeparator[] = "; ";
 // The helper numbers itself.
 constexpr int kPlateHelperId = 0;
+constexpr int kCameraStatusPeriodMs = 1000;
+constexpr int kServerStatusPeriodMs = 5000;
+constexpr std::int32_t kPreviewFps = 25;
 
 std::shared_ptr<IQuvServerManager> CreateApplicationServerManager()
 {
@@ -93,11 +105,12 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
 
     const QString readProblem = settingsStore.Read(settings);
     if (!readProblem.isEmpty())
-        startProblems.append(readProblem);
+        fileNotes.append(readProblem);
     ScanMaps();
     ApplySettings();
     FillMapsToolbar();
     ConnectSignals();
+    StartRefresh();
     if (settings.LoadLatestMap != 0)
         QTimer::singleShot(0, this, SLOT(SlotLoadLatestMap()));
     ReportFileProblems();
@@ -105,8 +118,12 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
 
 Controller::~Controller()
 {
+    // The preview's frame callback holds this controller as its user value.
+    UnsubscribePreviews();
     RecordExitState();
+    StopRefresh();
     registration->DisconnectAndStop();
+    DropRefresh();
     CloseMap(true);
     settings.CameraWindows = windowManager->GetCameraWindowSettings();
     NoteFailedSave(settingsStore.Write(settings));
@@ -167,6 +184,8 @@ void Controller::ConnectSignals()
     connect(window, SIGNAL(SignalResetZoom()), this, SLOT(SlotResetZoom()));
     connect(window, SIGNAL(SignalEnableCameraEditMode(bool)), this, SLOT(SlotEnableCamerasEditMode(bool)));
     connect(window, SIGNAL(SignalLoadMap(QString, QString)), this, SLOT(SlotLoadMap(QString, QString)));
+    connect(window, SIGNAL(SignalAddMap()), this, SLOT(SlotAddMap()));
+    connect(window, SIGNAL(SignalEditLoadedMap()), this, SLOT(SlotEditMap()));
 
     connect(sceneView, SIGNAL(SignalCameraLeftClick(int)), this, SLOT(SlotCameraLeftClick(int)), Qt::QueuedConnection);
     connect(sceneView, SIGNAL(SignalCloseCameraWindows()), this, SLOT(SlotCloseCameraWindows()), Qt::QueuedConnection);
@@ -174,19 +193,29 @@ void Controller::ConnectSignals()
             Qt::QueuedConnection);
     connect(sceneView, SIGNAL(SignalCameraParamsChanged(int, bool, bool)), this,
             SLOT(SlotCameraParamsChanged(int, bool, bool)), Qt::QueuedConnection);
+    connect(sceneView, SIGNAL(SignalCameraPreview(int)), this, SLOT(SlotCameraPreview(int)), Qt::QueuedConnection);
+    connect(sceneView, SIGNAL(SignalCameraPreviewClosed(int)), this, SLOT(SlotCameraPreviewClosed(int)),
+            Qt::QueuedConnection);
 }
 
 void Controller::ReportFileProblems()
 {
-    QStringList problems = startProblems;
     const QString settingsProblem = FileWriteProblem(settingsStore.Path());
     if (!settingsProblem.isEmpty())
-        problems.append(QStringLiteral("Настройки не будут сохранены: %1").arg(settingsProblem));
+        fileNotes.append(QStringLiteral("Настройки не будут сохранены: %1").arg(settingsProblem));
     if (!mapsFolder.IsWritable())
-        problems.append(QStringLiteral("Карты не будут сохранены: папка %1 недоступна для записи")
-                            .arg(QDir::toNativeSeparators(mapsFolder.Path())));
-    if (!problems.isEmpty())
-        window->SetStatusText(problems.join(QLatin1String(kStatusSeparator)));
+        fileNotes.append(QStringLiteral("Карты не будут сохранены: папка %1 недоступна для записи")
+                             .arg(QDir::toNativeSeparators(mapsFolder.Path())));
+    if (!fileNotes.isEmpty())
+        ShowStatusLine();
+}
+
+void Controller::ShowStatusLine()
+{
+    QStringList parts = fileNotes;
+    if (!serverStatusLine.isEmpty())
+        parts.append(serverStatusLine);
+    window->SetStatusText(parts.join(QLatin1String(kStatusSeparator)));
 }
 
 void Controller::NoteFailedSave(const QString& text)
@@ -194,7 +223,9 @@ void Controller::NoteFailedSave(const QString& text)
     if (text.isEmpty())
         return;
     failedSaves.append(text);
+    fileNotes.append(text);
     qWarning().noquote() << text;
+    ShowStatusLine();
 }
 
 void Controller::RecordExitState()
@@ -309,6 +340,152 @@ void Controller::SlotLoadMap(QString, QString path)
     window->SetCurrentMap(currentMapPath);
 }
 
+void Controller::SlotAddMap()
+{
+    EditingOff();
+    AddMap();
+    window->SetCurrentMap(currentMapPath);
+}
+
+void Controller::SlotEditMap()
+{
+    EditingOff();
+    EditMap();
+    window->SetCurrentMap(currentMapPath);
+}
+
+int Controller::RunMapDialog(MapData* map, bool isNewMap)
+{
+    DialogMapEdit dialog(map, &settings, mapsFolder.Path(), isNewMap, window);
+    return dialogRunner(dialog);
+}
+
+void Controller::AddMap()
+{
+    MapDocument added;
+    MapData* map = added.GetSettings();
+    if (RunMapDialog(map, true) != DialogMapEdit::kResultSaved)
+        return;
+    const QString path = mapsFolder.MapPath(local_codepage::ToQString(map->Name));
+    // A map whose file was not written is not loaded: the one shown stays.
+    if (!added.SaveAs(path)) {
+        NoteFailedSave(FailedSaveText(path));
+        return;
+    }
+    FillMapsToolbar();
+    LoadMap(path, true);
+}
+
+void Controller::EditMap()
+{
+    if (!mapDocument || currentMapPath.isEmpty())
+        return;
+    const QString oldName = QFileInfo(currentMapPath).completeBaseName();
+    MapData* map = mapDocument->GetSettings();
+    const MapData before = *map;
+    switch (RunMapDialog(map, false)) {
+    case DialogMapEdit::kResultSaved:
+        SaveEditedMap(oldName, before);
+        break;
+    case DialogMapEdit::kResultDeleteKeepPicture:
+        QFile::remove(mapsFolder.MapPath(oldName));
+        CloseMap(false);
+        FillMapsToolbar();
+        break;
+    case DialogMapEdit::kResultDeleteWithPicture:
+        RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
+        CloseMap(false);
+        FillMapsToolbar();
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::SaveEditedMap(const QString& oldName, const MapData& before)
+{
+    MapData* map = mapDocument->GetSettings();
+    const QString newName = local_codepage::ToQString(map->Name);
+    const QString newPath = mapsFolder.MapPath(newName);
+    const bool renamed = map->Name != local_codepage::FromQString(oldName);
+    sceneView->CollectCameras(map);
+    // The dialog looks for a taken name by the record's name, which a map file
+    // copied by hand need not share with its file name: another map's file
+    // would be overwritten.
+    if (renamed && QFileInfo::exists(newPath)) {
+        RestoreMapRecord(before);
+        NoteFailedSave(QStringLiteral("Не сохранён файл %1: карта с именем \"%2\" уже существует.")
+                           .arg(QDir::toNativeSeparators(newPath), newName));
+        return;
+    }
+    // The new file first, the old files only once it is written.
+    if (!mapDocument->SaveAs(newPath)) {
+        RestoreMapRecord(before);
+        NoteFailedSave(FailedSaveText(newPath));
+        return;
+    }
+    if (renamed)
+        RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
+    FillMapsToolbar();
+    LoadMap(newPath, false);
+}
+
+void Controller::RestoreMapRecord(const MapData& before)
+{
+    MapData* map = mapDocument->GetSettings();
+    std::vector<MapCamera> cameras = std::move(map->Cameras);
+    *map = before;
+    map->Cameras = std::move(cameras);
+}
+
+void Controller::SlotCameraPreview(int camera)
+{
+    serverManager->SubscribeLive(camera, nullptr, 0, kPreviewFps, &Controller::OnPreviewFrame, this);
+    previewCameras.push_back(camera);
+    // The task holds what it uses, not the controller.
+    registration->Pool().Post(
+        [manager = serverManager, view = sceneView, camera] { PreviewInfoTask(*manager, view, camera); });
+}
+
+void Controller::SlotCameraPreviewClosed(int camera)
+{
+    serverManager->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
+    const auto found = std::find(previewCameras.begin(), previewCameras.end(), camera);
+    if (found != previewCameras.end())
+        previewCameras.erase(found);
+}
+
+void Controller::UnsubscribePreviews()
+{
+    for (const int camera : previewCameras)
+        serverManager->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
+    previewCameras.clear();
+}
+
+std::int32_t Controller::OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
+                                        std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
+{
+    if (size <= 0 || data == nullptr || width <= 0 || height <= 0 || user == nullptr)
+        return 0;
+    static_cast<Controller*>(user)->sceneView->PreviewNewFrame(camera, time, width, height, size, format, data);
+    return 0;
+}
+
+void Controller::PreviewInfoTask(IQuvServerManager& manager, SceneView* view, int camera)
+{
+    std::string host;
+    std::string password;
+    std::int32_t port = 0;
+    std::int32_t bufferSize = 0;
+    // The view shows the server's address on the camera-name line and the
+    // name the server reports on the server line.
+    if (manager.GetCamServer(camera, host, password, &port, &bufferSize) == server_manager_codes::kDone)
+        view->UpdatePreviewCameraName(camera, local_codepage::ToQString(host + ":" + std::to_string(port)));
+    std::string name;
+    if (manager.GetCamName(camera, name) == server_manager_codes::kDone)
+        view->UpdatePreviewServerInfo(camera, local_codepage::ToQString(name));
+}
+
 void Controller::SlotResetZoom()
 {
     sceneView->ResetZoom();
@@ -317,6 +494,10 @@ void Controller::SlotResetZoom()
 void Controller::SlotCameraLeftClick(int camera)
 {
     windowManager->ToggleCameraWindow(camera, window);
+    // A new window gets its server's text now rather than at the next refresh.
+    const std::vector<int> open = windowManager->GetOpenCameras();
+    if (std::find(open.begin(), open.end(), camera) != open.end())
+        serverInfoRequests->Request(registration->Pool(), camera);
 }
 
 void Controller::SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate)
@@ -356,6 +537,70 @@ void Controller::SlotLoadLatestMap()
         windowManager->SetCameraServerInfo(open.Camera, InfoOf(open.Server));
     }
     window->SetCurrentMap(currentMapPath);
+}
+
+void Controller::StartRefresh()
+{
+    cameraStatusRefresh
+        = std::make_unique<CameraStatusRefresh>(*serverManager, *sceneView, *windowManager, window, alarmCameras);
+    plateRelay = std::make_unique<PlateEventRelay>(*plateHelper, *windowManager, window, plateCameras);
+    serverInfoRequests = std::make_unique<CameraServerInfoRequests>(*serverManager, *windowManager);
+    serverStatus = std::make_unique<ServerStatusRequest>(
+        *serverManager, [this](const QString& text) { emit SignalNewServerStatusText(text); });
+
+    auto* cameraStatusTimer = new QTimer(this);
+    connect(cameraStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerRefreshCameraStatus()));
+    cameraStatusTimer->start(kCameraStatusPeriodMs);
+    auto* serverStatusTimer = new QTimer(this);
+    connect(serverStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerServerStatus()));
+    serverStatusTimer->start(kServerStatusPeriodMs);
+    // Emitted on the pool thread, so it arrives queued.
+    connect(this, SIGNAL(SignalNewServerStatusText(QString)), this, SLOT(SlotNewServerStatusText(QString)));
+}
+
+void Controller::StopRefresh()
+{
+    for (QTimer* timer : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        timer->stop();
+    // A message box at the end of the shut-down runs events: a click queued
+    // then would find the camera windows gone.
+    disconnect(window, nullptr, this, nullptr);
+    disconnect(sceneView, nullptr, this, nullptr);
+}
+
+void Controller::DropRefresh()
+{
+    // What the pool handed back, and what was queued for us before, finds no
+    // one: the refresh's parts go with their queued signals.
+    QCoreApplication::removePostedEvents(this);
+    cameraStatusRefresh.reset();
+    plateRelay.reset();
+    serverInfoRequests.reset();
+    serverStatus.reset();
+}
+
+void Controller::SlotNewServerStatusText(QString status)
+{
+    serverStatusLine = status;
+    ShowStatusLine();
+}
+
+void Controller::SlotOnTimerRefreshCameraStatus()
+{
+    if (!mapDocument || !serverManager || registration->IsPending())
+        return;
+    if (!cameraStatusRefresh->Refresh(mapDocument->GetSettings()->ShowAlarmsDM != 0))
+        return;
+    plateRelay->Request(registration->Pool());
+    for (int camera : windowManager->GetCamerasWithoutInfo())
+        serverInfoRequests->Request(registration->Pool(), camera);
+}
+
+void Controller::SlotOnTimerServerStatus()
+{
+    if (!mapDocument || !serverManager)
+        return;
+    serverStatus->Request(registration->Pool());
 }
 
 } // namespace controller

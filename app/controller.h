@@ -9,15 +9,21 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class CameraServerInfoRequests;
+class CameraStatusRefresh;
 class DialogCameraViewManager;
 class MapDocument;
+class PlateEventRelay;
+struct MapData;
 class QDialog;
 class QuvMapQt;
 class SceneView;
+class ServerStatusRequest;
 
 namespace vexa {
 class QuvVexaHelper;
@@ -65,6 +71,11 @@ public:
     const ServerRegistration& Registration() const { return *registration; }
     DialogCameraViewManager* WindowManager() { return windowManager.get(); }
 
+    // The hover preview's frame callback, on the live-delivery thread; user is
+    // the controller. Hands a frame with a picture to the map view; 0 always.
+    static std::int32_t OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
+                                       std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+
 signals:
     void SignalNewServerStatusText(QString status);
 
@@ -81,7 +92,23 @@ public slots:
     void SlotHideShowCameraWindows();
     void SlotLoadLatestMap();
 
+    // The periodic refresh: camera states, alarms and plates every second,
+    // the servers' status line every five.
+    void SlotNewServerStatusText(QString status);
+    void SlotOnTimerRefreshCameraStatus();
+    void SlotOnTimerServerStatus();
+    void SlotAddMap();
+    void SlotEditMap();
+    void SlotCameraPreview(int camera);
+    void SlotCameraPreviewClosed(int camera);
+
 private:
+    void StartRefresh();
+    // Timers stopped and senders cut off, so no slot runs during shut-down.
+    void StopRefresh();
+    // Once the pool has stopped.
+    void DropRefresh();
+
     void ApplySettings();
     // What the settings dialog changes at once.
     void ApplyWindowSettings();
@@ -92,7 +119,24 @@ private:
     void EditingOff();
     // Shows on the status bar what keeps files from being written.
     void ReportFileProblems();
+    // The file notes, then the servers' line: the line is rebuilt every few
+    // seconds and must not wipe what was not saved.
+    void ShowStatusLine();
+    // Shown on the status bar at once and listed again at exit.
     void NoteFailedSave(const QString& text);
+
+    void AddMap();
+    void EditMap();
+    int RunMapDialog(MapData* map, bool isNewMap);
+    // Writes the loaded map as the dialog saved it; before is its record from
+    // before the dialog.
+    void SaveEditedMap(const QString& oldName, const MapData& before);
+    // An edit that could not be saved is dropped: the loaded map as its file
+    // has it, with its cameras as they stand on screen.
+    void RestoreMapRecord(const MapData& before);
+    // Pool thread; touches the manager and the view's thread-safe entries only.
+    static void PreviewInfoTask(IQuvServerManager& manager, SceneView* view, int camera);
+    void UnsubscribePreviews();
 
     QuvMapQt* window;
     SceneView* sceneView;
@@ -109,10 +153,18 @@ private:
     std::vector<int> alarmCameras;
     std::vector<int> plateCameras;
     std::unique_ptr<ServerRegistration> registration;
-    QStringList startProblems;
+    // The refresh's parts; their pool tasks end before the pool stops.
+    std::unique_ptr<CameraStatusRefresh> cameraStatusRefresh;
+    std::unique_ptr<PlateEventRelay> plateRelay;
+    std::unique_ptr<CameraServerInfoRequests> serverInfoRequests;
+    std::unique_ptr<ServerStatusRequest> serverStatus;
+    QStringList fileNotes;
+    QString serverStatusLine;
     QStringList failedSaves;
     UnsavedReporter unsavedReporter;
     DialogRunner dialogRunner;
+    // The cameras subscribed for the hover preview, once per open; GUI thread.
+    std::vector<int> previewCameras;
 };
 
 } // namespace controller

@@ -2,20 +2,22 @@
 
 #include "foundation/local_codepage.h"
 #include "foundation/platform/debugger_output.h"
+#include "map_scene/detail/drawn_icon_values.h"
 
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QtMath>
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
 
+using drawn_icon_values::DrawnAlpha;
+using drawn_icon_values::DrawnScale;
+
 constexpr int kNullPixmapSide = 32;
-constexpr int kOpaque = 255;
 constexpr int kRingAlpha = 100;
 constexpr double kRingWidth = 3.0;
 constexpr double kHighlightWidth = 4.0;
@@ -25,10 +27,6 @@ const char* const kCaptionFamily = "Verdana";
 constexpr int kCaptionPoints = 11;
 constexpr int kCaptionBandAlpha = 195;
 constexpr int kCaptionBandBelowText = 2;
-// What a new camera gets; drawn instead of a scale from the map file that is
-// not a finite number in (0, kMaxScale].
-constexpr double kFallbackScale = 0.3;
-constexpr double kMaxScale = 10.0;
 
 struct StateEntry
 {
@@ -41,20 +39,6 @@ constexpr StateEntry kStateColors[] = {
     {2, qRgb(220, 25, 0)},
     {3, qRgb(20, 20, 220)},
 };
-
-// Map files are untrusted: an absurd scale would ask for an absurd pixmap.
-double DrawnScale(float scale)
-{
-    return std::isfinite(scale) && scale > 0.0f && scale <= kMaxScale ? scale : kFallbackScale;
-}
-
-// An alpha outside 0..1 would make an undefined colour; NaN draws opaque.
-int DrawnAlpha(float alpha)
-{
-    if (std::isnan(alpha))
-        return kOpaque;
-    return static_cast<int>(std::clamp(static_cast<double>(alpha), 0.0, 1.0) * kOpaque);
-}
 
 } // namespace
 
@@ -177,11 +161,15 @@ void CameraGraphicsItem::SetStateIndication(int type)
     dirty_ = true;
 }
 
+// A new scale or icon changes the item's size: the scene's index learns it
+// now, not at the next paint.
 void CameraGraphicsItem::SetCamera(const MapCamera& camera)
 {
+    prepareGeometryChange();
     camera_ = camera;
     numberText_ = QString::number(camera_.QuvNumber);
-    dirty_ = true;
+    RebuildPixmap();
+    dirty_ = false;
     update(boundingRect());
 }
 
@@ -192,8 +180,10 @@ MapCamera CameraGraphicsItem::GetCamera() const
 
 void CameraGraphicsItem::SetPixmap(QPixmap pixmap)
 {
+    prepareGeometryChange();
     basePixmap_ = std::move(pixmap);
-    dirty_ = true;
+    RebuildPixmap();
+    dirty_ = false;
 }
 
 void CameraGraphicsItem::SetHighlight(QColor color, bool on)

@@ -38,7 +38,8 @@ public:
     // Repaints only when the state changes.
     void SetState(int state);
     void SetStateIndication(int type);
-    // Every field of the record; the item's position stays.
+    // Every field of the record; the item's position stays, its size follows
+    // the new scale at once.
     void SetCamera(const MapCamera& camera);
     MapCamera GetCamera() const;
     void SetPixmap(QPixmap pixmap);

@@ -3,15 +3,19 @@
 #include "foundation/platform/debugger_output.h"
 #include "map_scene/camera_graphics_item.h"
 #include "map_scene/camera_preview.h"
+#include "map_scene/dialog_camera_edit.h"
 
 #include <QBrush>
 #include <QCursor>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -39,6 +43,10 @@ constexpr qreal kCameraZ = 0.0;
 constexpr qreal kHoveredCameraZ = 1.0;
 // The preview goes right of and below the icon when it fits with this margin.
 constexpr int kPreviewFitMargin = 80;
+
+// The camera being edited, and one whose number was asked for again.
+const QColor kEditedHighlight(Qt::red);
+const QColor kDuplicateHighlight(Qt::darkMagenta);
 
 QBrush CheckerBrush()
 {
@@ -129,13 +137,30 @@ void SceneView::PlaceCameras(const std::vector<MapCamera>& cameras)
     const QRectF bounds = backgroundItem_->boundingRect();
     cameraItems_.reserve(cameras.size());
     for (const MapCamera& camera : cameras) {
-        const QPixmap& icon = camera.Type == kCircleIconType ? cameraIconCircle_ : cameraIcon_;
-        auto* item = new CameraGraphicsItem(icon, camera, stateIndication_, backgroundItem_);
-        cameraItems_.emplace_back(camera.QuvNumber, item);
-        cameraIndex_.emplace(camera.QuvNumber, item);
-        item->setTransformOriginPoint(item->boundingRect().center());
+        CameraGraphicsItem* item = AddCameraItem(camera);
         item->setPos(Clamped(camera.X, bounds.x(), bounds.width()), Clamped(camera.Y, bounds.y(), bounds.height()));
     }
+}
+
+CameraGraphicsItem* SceneView::AddCameraItem(const MapCamera& camera)
+{
+    auto* item = new CameraGraphicsItem(IconFor(camera), camera, stateIndication_, backgroundItem_);
+    cameraItems_.emplace_back(camera.QuvNumber, item);
+    cameraIndex_.emplace(camera.QuvNumber, item);
+    item->setTransformOriginPoint(item->boundingRect().center());
+    return item;
+}
+
+const QPixmap& SceneView::IconFor(const MapCamera& camera) const
+{
+    return camera.Type == kCircleIconType ? cameraIconCircle_ : cameraIcon_;
+}
+
+void SceneView::RebuildCameraIndex()
+{
+    cameraIndex_.clear();
+    for (const auto& entry : cameraItems_)
+        cameraIndex_.emplace(entry.first, entry.second);
 }
 
 void SceneView::ClearScene()
@@ -391,4 +416,183 @@ void SceneView::keyPressEvent(QKeyEvent* event)
     // Other keys are swallowed so the keyboard never scrolls the map.
     if (event->key() == Qt::Key_Insert)
         InsertCamera();
+}
+
+void SceneView::InsertCamera()
+{
+    platform::DebuggerOutput("void SceneView::InsertCamera()");
+    if (!editMode_)
+        return;
+    const QPointF point = mapToScene(lastMousePos_);
+    platform::DebuggerOutput("ShowDialogAddCamera");
+    ShowDialogAddCamera(point.x(), point.y());
+}
+
+void SceneView::ShowMenuRightClickMap(QPoint pos)
+{
+    QMenu menu;
+    QAction* addCamera = nullptr;
+    if (editMode_) {
+        addCamera = menu.addAction(QStringLiteral("Добавить камеру"));
+        menu.addSeparator();
+    }
+    QAction* resetZoom = menu.addAction(QStringLiteral("Сбросить зум"));
+    QAction* showHide = menu.addAction(QStringLiteral("Показать/скрыть окна"));
+    QAction* closeWindows = menu.addAction(QStringLiteral("Закрыть окна"));
+    QAction* chosen = RunMenu(&menu, viewport()->mapToGlobal(pos));
+    if (chosen == nullptr || backgroundItem_ == nullptr)
+        return;
+    if (chosen == addCamera) {
+        platform::DebuggerOutput("SceneView::ShowMenuRightClickMap actionAddCamera");
+        const QPointF point = mapToScene(pos);
+        ShowDialogAddCamera(point.x(), point.y());
+    } else if (chosen == resetZoom) {
+        ResetZoom();
+    } else if (chosen == showHide) {
+        emit SignalShowHideCameraWindows();
+    } else if (chosen == closeWindows) {
+        emit SignalCloseCameraWindows();
+    }
+}
+
+void SceneView::ShowMenuRightClickCamera(int camera, QPoint pos)
+{
+    QMenu menu;
+    QAction* edit = menu.addAction(QStringLiteral("Редактировать"));
+    QAction* remove = menu.addAction(QStringLiteral("Удалить"));
+    QAction* chosen = RunMenu(&menu, viewport()->mapToGlobal(pos));
+    if (chosen == edit) {
+        platform::DebuggerOutput("SceneView::ShowMenuRightClickMap actionEditCamera");
+        ShowDialogEditCamera(camera);
+    } else if (chosen == remove) {
+        platform::DebuggerOutput("SceneView::ShowMenuRightClickMap actionDelCamera");
+        ShowDialogDelCamera(camera);
+    }
+}
+
+void SceneView::ShowDialogAddCamera(double x, double y)
+{
+    platform::DebuggerOutput("SceneView::ShowDialogAddCamera()");
+    if (!camerasPlaced_)
+        return;
+    MapCamera record;
+    int result = RunCameraDialog(&record);
+    platform::DebuggerOutput("ret " + std::to_string(result));
+    while (result == QDialog::Accepted) {
+        platform::DebuggerOutput("number " + std::to_string(record.QuvNumber));
+        platform::DebuggerOutput("      info " + record.Info);
+        CameraGraphicsItem* existing = FindCameraItem(record.QuvNumber);
+        if (existing == nullptr) {
+            CameraGraphicsItem* item = AddCameraItem(record);
+            const QRectF rect = item->boundingRect();
+            item->setPos(backgroundItem_->mapFromScene(QPointF(x, y)) - rect.center());
+            item->setFlag(QGraphicsItem::ItemIsMovable, true);
+            item->SetShowCaption(true);
+            RescaleCameraItems();
+            emit SignalCameraParamsChanged(record.QuvNumber, record.ShowOnNewAlarm != 0,
+                                           record.ShowOnNewAutoPlate != 0);
+            return;
+        }
+        existing->SetHighlight(kDuplicateHighlight, true);
+        existing->update();
+        ShowDuplicateCameraMessage(record.QuvNumber);
+        existing->SetHighlight(kDuplicateHighlight, false);
+        existing->update();
+        result = RunCameraDialog(&record);
+    }
+}
+
+void SceneView::ShowDialogEditCamera(int camera)
+{
+    const auto entry = std::find_if(cameraItems_.begin(), cameraItems_.end(),
+                                    [camera](const auto& listed) { return listed.first == camera; });
+    if (entry == cameraItems_.end())
+        return;
+    CameraGraphicsItem* item = entry->second;
+    item->SetHighlight(kEditedHighlight, true);
+    item->update();
+    MapCamera copy = item->GetCamera();
+    int result = RunCameraDialog(&copy);
+    while (result == QDialog::Accepted) {
+        CameraGraphicsItem* other = FindCameraItem(copy.QuvNumber);
+        if (other != nullptr && other != item) {
+            other->SetHighlight(kDuplicateHighlight, true);
+            other->update();
+            ShowDuplicateCameraMessage(copy.QuvNumber);
+            other->SetHighlight(kDuplicateHighlight, false);
+            other->update();
+            result = RunCameraDialog(&copy);
+            continue;
+        }
+        entry->first = copy.QuvNumber;
+        RebuildCameraIndex();
+        item->SetPixmap(IconFor(copy));
+        item->SetCamera(copy);
+        // Zoom scales about the icon's centre, which a new size moves.
+        item->setTransformOriginPoint(item->boundingRect().center());
+        emit SignalCameraParamsChanged(copy.QuvNumber, copy.ShowOnNewAlarm != 0, copy.ShowOnNewAutoPlate != 0);
+        if (copy.QuvNumber != camera)
+            ReportRemainingCamera(camera);
+        break;
+    }
+    item->SetHighlight(kEditedHighlight, false);
+    item->update();
+}
+
+void SceneView::ShowDialogDelCamera(int camera)
+{
+    platform::DebuggerOutput("SceneView::ShowDialogDelCamera( " + std::to_string(camera) + " )");
+    const bool yes = ConfirmCameraDeletion(camera);
+    platform::DebuggerOutput(std::string("ret ") + (yes ? "true" : "false"));
+    if (!yes)
+        return;
+    const auto entry = std::find_if(cameraItems_.begin(), cameraItems_.end(),
+                                    [camera](const auto& listed) { return listed.first == camera; });
+    if (entry == cameraItems_.end())
+        return;
+    {
+        // The preview may be a child of the item going now.
+        std::lock_guard<std::mutex> lock(previewMutex_); // first; the frame-pacing lock is never taken inside
+        ClosePreview();
+    }
+    CameraGraphicsItem* item = entry->second;
+    scene()->removeItem(item);
+    cameraItems_.erase(entry);
+    delete item;
+    RebuildCameraIndex();
+    ReportRemainingCamera(camera);
+}
+
+void SceneView::ReportRemainingCamera(int camera)
+{
+    const CameraGraphicsItem* remaining = FindCameraItem(camera);
+    const MapCamera record = remaining != nullptr ? remaining->GetCamera() : MapCamera();
+    emit SignalCameraParamsChanged(camera, record.ShowOnNewAlarm != 0, record.ShowOnNewAutoPlate != 0);
+}
+
+int SceneView::RunCameraDialog(MapCamera* record)
+{
+    DialogCameraEdit dialog(record, this);
+    return dialog.exec();
+}
+
+QAction* SceneView::RunMenu(QMenu* menu, QPoint screenPos)
+{
+    return menu->exec(screenPos);
+}
+
+void SceneView::ShowDuplicateCameraMessage(int camera)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("Камера %1 уже есть на карте").arg(camera),
+                    QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+bool SceneView::ConfirmCameraDeletion(int camera)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("Подтвердите удаление камеры %1").arg(camera),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }

@@ -14,6 +14,8 @@
 
 class CameraGraphicsItem;
 class CameraPreview;
+class QAction;
+class QMenu;
 
 // The map view: the background of the loaded map with one camera item per
 // camera, wheel zoom with icons of constant size on screen, camera states,
@@ -60,6 +62,16 @@ public:
     CameraGraphicsItem* FindCameraItem(int camera) const;
     bool HasBackground() const;
 
+    // Camera editing. A camera is added centred on a scene point, and only on
+    // a background of some size: elsewhere it would not show, and the save
+    // keeps the map's cameras as loaded. A number that another camera has is
+    // refused and the dialog opens again with the entries kept. A camera that
+    // is deleted or renumbered leaves its old number: the controller is told
+    // that number's flags as the remaining items have them.
+    void ShowDialogAddCamera(double x, double y);
+    void ShowDialogEditCamera(int camera);
+    void ShowDialogDelCamera(int camera);
+
 signals:
     void SignalCameraLeftClick(int camera);
     void SignalCloseCameraWindows();
@@ -85,12 +97,19 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-    // Camera editing: the Insert key and the right-click menus of the map and
-    // of a camera in edit mode. Empty until the editing flows are built;
-    // virtual so tests see the calls without a menu or dialog.
-    virtual void InsertCamera() { }
-    virtual void ShowMenuRightClickMap(QPoint) { }
-    virtual void ShowMenuRightClickCamera(int, QPoint) { }
+    // The Insert key in edit mode adds a camera under the mouse; pos is in
+    // viewport coordinates.
+    void InsertCamera();
+    void ShowMenuRightClickMap(QPoint pos);
+    void ShowMenuRightClickCamera(int camera, QPoint pos);
+
+    // What the operator is asked; tests answer these without a nested loop.
+    // The camera dialog on record, its exec result.
+    virtual int RunCameraDialog(MapCamera* record);
+    // The chosen entry, or null.
+    virtual QAction* RunMenu(QMenu* menu, QPoint screenPos);
+    virtual void ShowDuplicateCameraMessage(int camera);
+    virtual bool ConfirmCameraDeletion(int camera);
 
 private:
     // previewMutex_ held.
@@ -99,6 +118,12 @@ private:
     void RemoveAllItems();
     void RescaleCameraItems();
     void PlaceCameras(const std::vector<MapCamera>& cameras);
+    CameraGraphicsItem* AddCameraItem(const MapCamera& camera);
+    const QPixmap& IconFor(const MapCamera& camera) const;
+    void RebuildCameraIndex();
+    // Tells the controller a number's flags as its first remaining item has
+    // them, or both off.
+    void ReportRemainingCamera(int camera);
 
     bool editMode_ = false;
     QGraphicsItem* backgroundItem_ = nullptr;

@@ -1,25 +1,41 @@
 #include "app/controller.h"
 
+#include "app/dialog_map_edit.h"
 #include "app/quv_map_qt.h"
 #include "app/tests/connect_warning_guard.h"
+#include "app/tests/preview_server_manager.h"
 #include "app/tests/recording_server_manager.h"
 #include "camera_windows/dialog_camera_view_manager.h"
 #include "foundation/secret_protection.h"
 #include "foundation/settings_manager.h"
+#include "map_scene/camera_graphics_item.h"
+#include "map_scene/camera_preview.h"
 #include "map_scene/scene_view.h"
 #include "tests/support/temp_folder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -315,6 +331,521 @@ TEST_F(ControllerTest, SettingsDialogSavesIntoTheSettings)
         EXPECT_EQ(parent, &window);
         EXPECT_EQ(controller->Settings().CameraStateIndicationType, save ? 2 : 0);
     }
+}
+
+// The map dialog answered as the operator would: every listed server checked
+// when asked, the name typed, then Save.
+controller::Controller::DialogRunner SaveMapNamed(const QString& name, bool checkEveryServer = false)
+{
+    return [name, checkEveryServer](QDialog& dialog) {
+        auto* servers = dialog.findChild<QListWidget*>("listWidgetQuvServers");
+        for (int i = 0; checkEveryServer && i < servers->count(); ++i)
+            servers->item(i)->setCheckState(Qt::Checked);
+        dialog.findChild<QLineEdit*>("editMapName")->setText(name);
+        dialog.findChild<QPushButton*>("buttonSaveData")->click();
+        return dialog.result();
+    };
+}
+
+controller::Controller::DialogRunner Answer(int result)
+{
+    return [result](QDialog&) { return result; };
+}
+
+QStringList Without(QStringList files, const QStringList& removed)
+{
+    for (const QString& file : removed)
+        files.removeAll(file);
+    return files;
+}
+
+void MoveTo(SceneView& view, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, view.viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+}
+
+CameraPreview* PreviewOf(const QGraphicsItem* item)
+{
+    for (QGraphicsItem* child : item->childItems())
+        if (child->type() == CameraPreview::Type)
+            return static_cast<CameraPreview*>(child);
+    return nullptr;
+}
+
+constexpr int kPreviewCamera = 5;
+constexpr int kFrameSide = 4;
+constexpr std::chrono::milliseconds kWait {5000};
+constexpr std::chrono::microseconds kFrameInterval {1000};
+// Inside the picture the preview draws at its top left.
+const QPoint kPreviewPictureMiddle(65, 50);
+const QSize kPreviewSize(300, 120);
+
+std::vector<std::uint8_t> RedBgr()
+{
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < kFrameSide * kFrameSide; ++i)
+        bytes.insert(bytes.end(), {0, 0, 255});
+    return bytes;
+}
+
+// What the preview's picture shows when it is painted now.
+QColor PictureColor(CameraPreview& preview)
+{
+    QImage image(kPreviewSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    preview.paint(&painter, nullptr, nullptr);
+    painter.end();
+    return image.pixelColor(kPreviewPictureMiddle);
+}
+
+class ControllerMapCommandsTest : public ControllerTest
+{
+protected:
+    ~ControllerMapCommandsTest() override { RestoreSaving(); }
+
+    QString Maps() const { return temp.File("maps"); }
+    QStringList Files() const { return QDir(Maps()).entryList(QDir::Files, QDir::Name); }
+
+    QStringList Toolbar()
+    {
+        QStringList names;
+        for (QAction* entry : window.findChild<QToolBar*>("mapsToolBar")->actions())
+            names.append(entry->text());
+        return names;
+    }
+
+    QString CheckedMap()
+    {
+        for (QAction* entry : window.findChild<QToolBar*>("mapsToolBar")->actions())
+            if (entry->isChecked())
+                return entry->text();
+        return {};
+    }
+
+    QString Status() { return window.statusBar()->currentMessage(); }
+
+    void StartWith(const char* map)
+    {
+        Start();
+        controller->SlotLoadMap(QString(), MapPath(map));
+        ASSERT_EQ(controller->CurrentMapPath(), MapPath(map));
+    }
+
+    void Edit(controller::Controller::DialogRunner runner)
+    {
+        controller->SetDialogRunner(std::move(runner));
+        window.findChild<QAction*>("actionMapEdit")->trigger();
+    }
+
+    void Add(controller::Controller::DialogRunner runner)
+    {
+        controller->SetDialogRunner(std::move(runner));
+        window.findChild<QAction*>("actionMapAdd")->trigger();
+    }
+
+    // A server password is written sealed or not at all; with the key file
+    // out of reach a map with one cannot be written, whoever runs the test.
+    void BreakSealing()
+    {
+        temp.Write("not-a-folder", "x");
+        secret_protection::SetKeyFilePath(temp.File("not-a-folder/secret.key"));
+    }
+
+    // False when writing into the folder still works (the super-user).
+    bool MakeMapsReadOnly()
+    {
+        readOnly = true;
+        QFile::setPermissions(Maps(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile probe(temp.File("maps/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        RestoreSaving();
+        return false;
+    }
+
+    void RestoreSaving()
+    {
+        secret_protection::SetKeyFilePath(temp.File("secret.key"));
+        if (readOnly)
+            QFile::setPermissions(Maps(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        readOnly = false;
+    }
+
+    // The map Plan shown, without its picture: the dialog would copy it under
+    // the new name first, and say itself that it cannot.
+    void ShowMapToRename()
+    {
+        WriteMap("Plan", {Server("A", 5001, "pa")});
+        ASSERT_TRUE(QFile::remove(temp.File("maps/Plan.png")));
+        temp.Write("maps/Plan.txt", "notes");
+        StartWith("Plan");
+    }
+
+    // A rename to Plan2 that cannot be written: the old files stay, the old
+    // map stays shown under its name, and the bar and the exit say so.
+    void ExpectRenameRefused()
+    {
+        const QStringList before = Files();
+        Edit(SaveMapNamed("Plan2"));
+
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(controller->CurrentMapPath(), MapPath("Plan"));
+        EXPECT_TRUE(controller->IsMapLoaded());
+        EXPECT_EQ(Toolbar(), QStringList {"Plan"});
+        EXPECT_EQ(CheckedMap(), "Plan");
+        EXPECT_EQ(window.windowTitle(), "Plan - QuvMap v.1.2.7");
+        EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath("Plan2")))) << Status().toStdString();
+
+        RestoreSaving();
+        Stop();
+        ASSERT_EQ(unsaved.size(), 1);
+        EXPECT_TRUE(unsaved[0].contains("Plan2.xml")) << unsaved[0].toStdString();
+        MapData kept;
+        ASSERT_TRUE(SettingsManager::ReadMap(&kept, MapPath("Plan")));
+        EXPECT_EQ(kept.Name, "Plan");
+        EXPECT_EQ(ReadSettingsFile().LatestMapName, "Plan");
+    }
+
+    // The map "plan" with camera 5 in the middle, shown.
+    void ShowMapWithCamera()
+    {
+        MapCamera camera;
+        camera.QuvNumber = kPreviewCamera;
+        camera.X = 8;
+        camera.Y = 8;
+        WriteMap("plan", {}, {camera});
+        window.resize(800, 600);
+        window.show();
+        StartWith("plan");
+    }
+
+    // The mouse onto camera 5; the preview that opened.
+    CameraPreview* HoverCamera()
+    {
+        SceneView* view = window.GetSceneView();
+        const QGraphicsItem* item = view->FindCameraItem(kPreviewCamera);
+        if (item == nullptr)
+            return nullptr;
+        MoveTo(*view, view->mapFromScene(item->sceneBoundingRect().center()));
+        return PreviewOf(item);
+    }
+
+    // The mouse onto the background's corner, away from the camera.
+    void LeaveCamera()
+    {
+        SceneView* view = window.GetSceneView();
+        const QPoint corner = view->mapFromScene(QPointF(0.5, 0.5));
+        ASSERT_NE(view->itemAt(corner), nullptr);
+        ASSERT_NE(view->itemAt(corner), static_cast<QGraphicsItem*>(view->FindCameraItem(kPreviewCamera)));
+        MoveTo(*view, corner);
+    }
+
+    bool readOnly = false;
+};
+
+TEST_F(ControllerMapCommandsTest, RenameWritesTheNewMapThenRemovesTheOldFilesOnly)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        QStringList removed;
+        QStringList added;
+        QStringList toolbar;
+    };
+    const Case cases[] = {
+        {"Plan", "Plan2", {"Plan.png", "Plan.xml"}, {"Plan2.png", "Plan2.xml"}, {"Pl*n", "Plan.v2", "Plan2"}},
+        // A wildcard built from this name would take every other map here.
+        {"Pl*n", "Site", {"Pl*n.png", "Pl*n.xml"}, {"Site.png", "Site.xml"}, {"Plan.v2", "Plan", "Site"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        ASSERT_TRUE(QDir(Maps()).removeRecursively());
+        ASSERT_TRUE(QDir().mkdir(Maps()));
+        WriteMap("Plan", {Server("A", 5001, "pa")});
+        WriteMap("Plan.v2", {});
+        WriteMap("Pl*n", {});
+        QStringList expected = Without(Files(), c.removed) + c.added;
+        expected.sort();
+        StartWith(c.from);
+
+        Edit(SaveMapNamed(c.to));
+
+        EXPECT_EQ(Files(), expected);
+        EXPECT_EQ(controller->CurrentMapPath(), MapPath(c.to));
+        EXPECT_TRUE(controller->IsMapLoaded());
+        EXPECT_EQ(Toolbar(), c.toolbar);
+        EXPECT_EQ(CheckedMap(), c.to);
+        EXPECT_EQ(window.windowTitle(), QString(c.to) + " - QuvMap v.1.2.7");
+        // Loaded again from the new file, its servers registered anew.
+        EXPECT_EQ(controller->Registration().Posted(), 2);
+        MapData renamed;
+        ASSERT_TRUE(SettingsManager::ReadMap(&renamed, MapPath(c.to)));
+        EXPECT_EQ(renamed.Name, c.to);
+        EXPECT_EQ(renamed.FilePath, QString(c.to).toStdString() + ".png");
+        Stop();
+    }
+}
+
+TEST_F(ControllerMapCommandsTest, RenameThatCannotBeSealedKeepsTheOldMap)
+{
+    ShowMapToRename();
+    BreakSealing();
+    ExpectRenameRefused();
+}
+
+TEST_F(ControllerMapCommandsTest, RenameIntoAReadOnlyFolderKeepsTheOldMap)
+{
+    ShowMapToRename();
+    if (!MakeMapsReadOnly())
+        GTEST_SKIP() << "the folder's permissions do not stop this user (root)";
+    ExpectRenameRefused();
+}
+
+TEST_F(ControllerMapCommandsTest, RenameOntoAnotherMapsFileKeepsBoth)
+{
+    WriteMap("Plan", {Server("A", 5001)});
+    // A copy made by hand: its record still says Plan, so the dialog finds no
+    // clash when the operator keeps that name.
+    MapData copy;
+    copy.Name = "Plan";
+    copy.Servers = {Server("B", 5001)};
+    ASSERT_TRUE(SettingsManager::WriteMap(&copy, MapPath("Copy")));
+    const QStringList before = Files();
+    StartWith("Copy");
+
+    Edit(SaveMapNamed("Plan"));
+
+    EXPECT_EQ(Files(), before);
+    MapData plan;
+    ASSERT_TRUE(SettingsManager::ReadMap(&plan, MapPath("Plan")));
+    ASSERT_EQ(plan.Servers.size(), 1u);
+    EXPECT_EQ(plan.Servers[0].Address, "A");
+    EXPECT_EQ(controller->CurrentMapPath(), MapPath("Copy"));
+    EXPECT_EQ(CheckedMap(), "Copy");
+    EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath("Plan")))) << Status().toStdString();
+}
+
+TEST_F(ControllerMapCommandsTest, AddedMapIsWrittenThenLoadedAfterTheShownOneIsSaved)
+{
+    WriteMap("Plan", {});
+    StartWith("Plan");
+    temp.Write("maps/Plan.xml", "overwritten");
+    bool newMap = false;
+    Add([&newMap](QDialog& dialog) {
+        newMap = dialog.findChild<QPushButton*>("buttonDeleteMap")->isHidden();
+        return SaveMapNamed("Site")(dialog);
+    });
+
+    EXPECT_TRUE(newMap);
+    MapData left;
+    ASSERT_TRUE(SettingsManager::ReadMap(&left, MapPath("Plan")));
+    EXPECT_EQ(left.Name, "Plan");
+    MapData added;
+    ASSERT_TRUE(SettingsManager::ReadMap(&added, MapPath("Site")));
+    EXPECT_EQ(added.Name, "Site");
+    EXPECT_EQ(controller->CurrentMapPath(), MapPath("Site"));
+    EXPECT_EQ(Toolbar(), (QStringList {"Plan", "Site"}));
+    EXPECT_EQ(CheckedMap(), "Site");
+    EXPECT_EQ(controller->Registration().Posted(), 2);
+}
+
+TEST_F(ControllerMapCommandsTest, SavesThatFailDuringTheSessionAreShown)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        const char* unsavedFile;
+        const char* shownAfter; // the map shown afterwards
+    };
+    const Case cases[] = {
+        // An added map that was not written is not loaded: the shown one stays.
+        // Its server's password has to be sealed.
+        {"added map", [this] { Add(SaveMapNamed("Site", true)); }, "Site", "Plan"},
+        {"map left for another", [this] { controller->SlotLoadMap(QString(), MapPath("Other")); }, "Plan", "Other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMap("Plan", {Server("A", 5001, "pa")});
+        WriteMap("Other", {});
+        unsaved.clear();
+        StartWith("Plan");
+        BreakSealing();
+
+        c.act();
+
+        EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath(c.unsavedFile)))) << Status().toStdString();
+        // The servers' line, rebuilt every few seconds, keeps the note in view.
+        controller->SlotNewServerStatusText(QStringLiteral("10.0.0.5:5001 - Подключен"));
+        EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath(c.unsavedFile)))) << Status().toStdString();
+        EXPECT_TRUE(Status().endsWith(QStringLiteral("10.0.0.5:5001 - Подключен"))) << Status().toStdString();
+        EXPECT_EQ(controller->CurrentMapPath(), MapPath(c.shownAfter));
+        EXPECT_EQ(CheckedMap(), c.shownAfter);
+        EXPECT_EQ(Toolbar(), (QStringList {"Other", "Plan"}));
+        RestoreSaving();
+        Stop();
+        ASSERT_EQ(unsaved.size(), 1);
+        EXPECT_TRUE(unsaved[0].contains(QString(c.unsavedFile) + ".xml")) << unsaved[0].toStdString();
+    }
+}
+
+TEST_F(ControllerMapCommandsTest, CancelAndDeletionTakeOnlyTheMapsOwnFiles)
+{
+    struct Case
+    {
+        const char* name;
+        const char* map;
+        int result;
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {"cancelled", "Plan", DialogMapEdit::kResultCancelled, {}},
+        {"deleted, picture kept", "Plan", DialogMapEdit::kResultDeleteKeepPicture, {"Plan.xml"}},
+        {"deleted with its picture", "Plan", DialogMapEdit::kResultDeleteWithPicture, {"Plan.png", "Plan.xml"}},
+        {"a star in the name", "Pl*n", DialogMapEdit::kResultDeleteWithPicture, {"Pl*n.png", "Pl*n.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(Maps()).removeRecursively());
+        ASSERT_TRUE(QDir().mkdir(Maps()));
+        WriteMap("Plan", {});
+        WriteMap("Plan.v2", {});
+        WriteMap("Pl*n", {});
+        const QStringList before = Files();
+        StartWith(c.map);
+
+        Edit(Answer(c.result));
+
+        const bool kept = c.result == DialogMapEdit::kResultCancelled;
+        EXPECT_EQ(Files(), Without(before, c.removed));
+        EXPECT_EQ(controller->CurrentMapPath(), kept ? MapPath(c.map) : QString());
+        EXPECT_EQ(CheckedMap(), kept ? QString(c.map) : QString());
+        EXPECT_EQ(window.windowTitle(), kept ? QString(c.map) + " - QuvMap v.1.2.7" : "QuvMap v.1.2.7");
+        EXPECT_EQ(Toolbar().size(), kept ? 3 : 2);
+        Stop();
+    }
+}
+
+TEST_F(ControllerMapCommandsTest, EditingWithoutAMapAsksNothing)
+{
+    Start();
+    bool asked = false;
+    controller->SetDialogRunner([&asked](QDialog&) {
+        asked = true;
+        return int(DialogMapEdit::kResultDeleteWithPicture);
+    });
+    controller->SlotEditMap();
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(ControllerMapCommandsTest, PreviewSubscribesWhileOpenAndShowsTheCamerasServer)
+{
+    auto scripted = std::make_shared<PreviewServerManager>();
+    scripted->SetCamServer("A", 5001);
+    scripted->SetCamName("\xC2\xF5\xEE\xE4"); // "Вход" in Windows-1251
+    manager = scripted;
+    ShowMapWithCamera();
+
+    CameraPreview* preview = HoverCamera();
+    ASSERT_NE(preview, nullptr);
+    QSignalSpy names(preview, &CameraPreview::SignalNewCameraName);
+    QSignalSpy infos(preview, &CameraPreview::SignalNewServerInfo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !names.isEmpty() && !infos.isEmpty(); }, kWait.count()));
+    // The address on the camera-name line, the name on the server line.
+    EXPECT_EQ(names[0][0].toInt(), kPreviewCamera);
+    EXPECT_EQ(names[0][1].toString(), "A:5001");
+    EXPECT_EQ(infos[0][1].toString(), QString::fromUtf8("Вход"));
+
+    ScriptedFrameDelivery::Frame frame;
+    frame.Width = kFrameSide;
+    frame.Height = kFrameSide;
+    frame.Format = CameraPreview::kFrameBgr24;
+    frame.Data = RedBgr();
+    scripted->Delivery().Start(frame, kFrameInterval);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->Delivery().RoundsDone() > 0; }, kWait.count()));
+    scripted->Delivery().Stop();
+    EXPECT_EQ(PictureColor(*preview), QColor(Qt::red));
+
+    LeaveCamera();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->LiveCalls().size() == 2; }, kWait.count()));
+    const std::vector<PreviewServerManager::LiveCall> calls = scripted->LiveCalls();
+    EXPECT_TRUE(calls[0].Subscribe);
+    EXPECT_EQ(calls[0].Camera, kPreviewCamera);
+    EXPECT_EQ(calls[0].Buffer, nullptr);
+    EXPECT_EQ(calls[0].BufferSize, 0);
+    EXPECT_EQ(calls[0].Fps, 25);
+    EXPECT_EQ(calls[0].Callback, &controller::Controller::OnPreviewFrame);
+    EXPECT_EQ(calls[0].User, controller.get());
+    EXPECT_FALSE(calls[1].Subscribe);
+    EXPECT_EQ(calls[1].Camera, kPreviewCamera);
+    EXPECT_EQ(calls[1].Callback, calls[0].Callback);
+    EXPECT_EQ(calls[1].User, calls[0].User);
+    EXPECT_EQ(scripted->Delivery().SubscriberCount(false), 0);
+}
+
+TEST_F(ControllerMapCommandsTest, PreviewFramesWithoutAPictureAreDropped)
+{
+    ShowMapWithCamera();
+    CameraPreview* preview = HoverCamera();
+    ASSERT_NE(preview, nullptr);
+    const std::vector<std::uint8_t> red = RedBgr();
+    const int size = static_cast<int>(red.size());
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        int size;
+        const std::uint8_t* data;
+        void* user;
+        bool shown;
+    };
+    // The red picture last, so the rows before show that nothing came through.
+    const Case cases[] = {
+        {"width 0", 0, kFrameSide, size, red.data(), controller.get(), false},
+        {"height 0", kFrameSide, 0, size, red.data(), controller.get(), false},
+        {"size 0", kFrameSide, kFrameSide, 0, red.data(), controller.get(), false},
+        {"no data", kFrameSide, kFrameSide, size, nullptr, controller.get(), false},
+        {"no user", kFrameSide, kFrameSide, size, red.data(), nullptr, false},
+        {"a picture", kFrameSide, kFrameSide, size, red.data(), controller.get(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(controller::Controller::OnPreviewFrame(kPreviewCamera, 0.0, c.width, c.height, c.size,
+                                                         CameraPreview::kFrameBgr24, c.data, c.user),
+                  0);
+        EXPECT_EQ(PictureColor(*preview) == QColor(Qt::red), c.shown);
+    }
+}
+
+TEST_F(ControllerMapCommandsTest, PreviewOpenAtShutDownIsUnsubscribed)
+{
+    auto scripted = std::make_shared<PreviewServerManager>();
+    manager = scripted;
+    ShowMapWithCamera();
+    ASSERT_NE(HoverCamera(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->LiveCalls().size() == 1; }, kWait.count()));
+    ScriptedFrameDelivery::Frame frame;
+    frame.Width = kFrameSide;
+    frame.Height = kFrameSide;
+    frame.Format = CameraPreview::kFrameBgr24;
+    frame.Data = RedBgr();
+    scripted->Delivery().Start(frame, kFrameInterval);
+    void* const user = controller.get();
+
+    Stop();
+
+    EXPECT_EQ(scripted->Delivery().SubscriberCount(false), 0);
+    const std::vector<PreviewServerManager::LiveCall> calls = scripted->LiveCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[1].Subscribe);
+    EXPECT_EQ(calls[1].User, user);
+    scripted->Delivery().Stop();
 }
 
 TEST_F(ControllerTest, CameraEditingNeedsALoadedMap)

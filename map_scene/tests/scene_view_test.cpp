@@ -3,6 +3,7 @@
 #include "map_scene/camera_preview.h"
 #include "map_scene/map_document.h"
 #include "map_scene/scene_view.h"
+#include "map_scene/tests/scene_view_fixture.h"
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
@@ -24,113 +25,9 @@
 
 namespace {
 
-const QSize kViewSize(800, 600);
-const QRectF kPlan(0, 0, 1000, 800);
-constexpr int kNotch = 120;
+using namespace scene_view_test;
+
 constexpr double kMaxZoom = 16.0;
-const QColor kPlanColor(210, 230, 250);
-
-// A plain rectangle as a map background; deleted here unless a view took it.
-class RectProvider : public scene_provider::IGraphicsItemProvider
-{
-public:
-    explicit RectProvider(QRectF rect = kPlan) : item_(new QGraphicsRectItem(rect))
-    {
-        item_->setPen(Qt::NoPen);
-        item_->setBrush(kPlanColor);
-    }
-    ~RectProvider() override
-    {
-        if (!handedOut_)
-            delete item_;
-    }
-    QGraphicsItem* GetGraphicsItem() override
-    {
-        handedOut_ = true;
-        return item_;
-    }
-
-private:
-    QGraphicsRectItem* const item_;
-    bool handedOut_ = false;
-};
-
-// Records what the editing hooks were asked.
-class TestView : public SceneView
-{
-public:
-    TestView()
-    {
-        resize(kViewSize);
-        show();
-    }
-    int Inserts = 0;
-    int MapMenus = 0;
-    std::vector<int> CameraMenus;
-
-protected:
-    void InsertCamera() override { ++Inserts; }
-    void ShowMenuRightClickMap(QPoint) override { ++MapMenus; }
-    void ShowMenuRightClickCamera(int camera, QPoint) override { CameraMenus.push_back(camera); }
-};
-
-MapCamera Camera(int number, double x, double y)
-{
-    MapCamera camera;
-    camera.QuvNumber = number;
-    camera.X = x;
-    camera.Y = y;
-    return camera;
-}
-
-MapData Map(std::vector<MapCamera> cameras)
-{
-    MapData map;
-    map.Cameras = std::move(cameras);
-    return map;
-}
-
-QPoint OnScreen(const SceneView& view, const QGraphicsItem* item)
-{
-    return view.mapFromScene(item->sceneBoundingRect().center());
-}
-
-void MoveTo(SceneView& view, QPoint pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, view.viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &move);
-}
-
-void Press(SceneView& view, QPoint pos, Qt::MouseButton button)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, pos, view.viewport()->mapToGlobal(pos), button, button, Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, pos, view.viewport()->mapToGlobal(pos), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(view.viewport(), &release);
-}
-
-void Wheel(SceneView& view, int delta)
-{
-    const QPoint pos = view.viewport()->rect().center();
-    QWheelEvent wheel(pos, view.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view.viewport(), &wheel);
-}
-
-double Zoom(const SceneView& view)
-{
-    return view.transform().m11();
-}
-
-CameraPreview* PreviewOf(const CameraGraphicsItem* item)
-{
-    for (QGraphicsItem* child : item->childItems())
-        if (child->type() == CameraPreview::Type)
-            return static_cast<CameraPreview*>(child);
-    return nullptr;
-}
 
 std::vector<std::uint8_t> RedBgr(int width, int height)
 {
@@ -330,8 +227,9 @@ TEST(SceneViewTest, PressesByButtonAndEditMode)
         if (c.clicks > 0) {
             EXPECT_EQ(clicks.at(0).at(0).toInt(), 4);
         }
-        EXPECT_EQ(view.MapMenus, c.mapMenus);
-        EXPECT_EQ(int(view.CameraMenus.size()), c.cameraMenus);
+        const bool cameraMenu = !view.menus.empty() && view.menus[0].contains(QStringLiteral("Удалить"));
+        EXPECT_EQ(int(view.menus.size()), c.mapMenus + c.cameraMenus);
+        EXPECT_EQ(cameraMenu ? 1 : 0, c.cameraMenus);
     }
 }
 
@@ -358,6 +256,7 @@ TEST(SceneViewTest, KeysDoNotScrollAndInsertAsksForACamera)
     RectProvider provider;
     MapData map = Map({});
     view.BuildScene(&map, &provider);
+    view.SetCamerasEditMode(true);
     for (int i = 0; i < 5; ++i)
         Wheel(view, kNotch);
     const int horizontal = view.horizontalScrollBar()->value();
@@ -369,7 +268,7 @@ TEST(SceneViewTest, KeysDoNotScrollAndInsertAsksForACamera)
     }
     EXPECT_EQ(view.horizontalScrollBar()->value(), horizontal);
     EXPECT_EQ(view.verticalScrollBar()->value(), vertical);
-    EXPECT_EQ(view.Inserts, 1);
+    EXPECT_EQ(view.dialogRecords.size(), 1u);
 }
 
 TEST(SceneViewTest, HoverOpensAndClosesThePreview)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "server_manager/i_quv_server_manager.h"
+
+#include <QString>
+#include <vector>
+
+// The status-bar line of the servers: "host:port - " and the word of the
+// connection state for each, joined by " | ". An unknown state adds no word.
+QString ServerStatusText(const std::vector<ServerInfo>& servers);
+
+// The line of the manager's server list; empty when the list cannot be had.
+// Any thread.
+QString BuildServerStatusText(IQuvServerManager& serverManager);

@@ -1,0 +1,468 @@
+#include "app/controller.h"
+
+#include "app/quv_map_qt.h"
+#include "app/tests/refresh_server_manager.h"
+#include "camera_windows/dialog_camera_view.h"
+#include "camera_windows/dialog_camera_view_manager.h"
+#include "foundation/secret_protection.h"
+#include "foundation/settings_manager.h"
+#include "map_scene/camera_graphics_item.h"
+#include "map_scene/scene_view.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_time_scale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using Operation = ScriptedServerManager::Operation;
+
+// Only a bound for a failing run: the waits end as soon as their condition holds.
+constexpr int kWaitMs = 10000 * kTestTimeScale;
+constexpr std::chrono::milliseconds kPatience {kWaitMs};
+constexpr std::int32_t kHandle = 5;
+constexpr std::int32_t kConnected = 3;
+const QString kMotionText = QStringLiteral("Тревога детектора движения");
+
+CameraStatus Status(int camera, bool firstFlag, bool secondFlag, bool motion)
+{
+    CameraStatus status;
+    status.Camera = camera;
+    status.Present = true;
+    status.FirstFlag = firstFlag;
+    status.SecondFlag = secondFlag;
+    status.Status.MotionDetector = motion ? 1 : 0;
+    return status;
+}
+
+ServerInfo Server(const char* host, int port, int state)
+{
+    ServerInfo server;
+    server.Handle = kHandle;
+    server.Host = host;
+    server.Port = port;
+    server.State = state;
+    return server;
+}
+
+MapCamera Camera(int number, bool openOnAlarm = false, bool openOnPlate = false)
+{
+    MapCamera camera;
+    camera.QuvNumber = number;
+    camera.X = 4.0f * number;
+    camera.Y = 4.0f;
+    camera.ShowOnNewAlarm = openOnAlarm ? 1 : 0;
+    camera.ShowOnNewAutoPlate = openOnPlate ? 1 : 0;
+    return camera;
+}
+
+// A plate event text as the servers log it; cameraIndex counts from 0.
+std::string PlateText(int cameraIndex, const std::string& plate)
+{
+    return "<W>4097</W><C>" + std::to_string(cameraIndex) + "</C><S>num=" + plate + ";conf=90</S>";
+}
+
+// The controller over a scripted manager, its timer slots driven by the test.
+class ControllerRefreshTest : public ::testing::Test
+{
+protected:
+    ControllerRefreshTest()
+    {
+        secret_protection::SetKeyFilePath(temp.File("secret.key"));
+        QDir().mkdir(temp.File("maps"));
+    }
+    ~ControllerRefreshTest() override
+    {
+        Stop();
+        secret_protection::SetKeyFilePath(QString());
+    }
+
+    // Loads a map of these cameras over a white background.
+    void StartWithMap(std::vector<MapCamera> cameras, bool showAlarmsDM = false)
+    {
+        MapData map;
+        map.Name = "plan";
+        QImage background(64, 16, QImage::Format_RGB32);
+        background.fill(Qt::white);
+        ASSERT_TRUE(background.save(temp.File("maps/plan.png")));
+        map.Source = MapData::kSourceImageFile;
+        map.FilePath = "plan.png";
+        map.ShowAlarmsDM = showAlarmsDM ? 1 : 0;
+        map.Cameras = std::move(cameras);
+        ASSERT_TRUE(SettingsManager::WriteMap(&map, temp.File("maps/plan.xml")));
+        Start();
+        ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
+        ASSERT_TRUE(WaitForRegistration());
+    }
+
+    void Start()
+    {
+        // Each start loads the map itself; the windows left open by the last
+        // run are not reopened.
+        GeneralSettings settings;
+        settings.LoadLatestMap = 0;
+        ASSERT_TRUE(SettingsManager::WriteSettings(settings, temp.File("settings.xml")));
+        controller = std::make_unique<controller::Controller>(&window, window.GetSceneView(), temp.Path(),
+                                                              [this] { return manager; });
+        controller->SetUnsavedReporter([](const QString&) {});
+        // Queued to the GUI thread, as the status bar gets it.
+        QObject::connect(controller.get(), &controller::Controller::SignalNewServerStatusText, &receiver,
+                         [this](const QString& text) { statusLines.append(text); });
+    }
+
+    void Stop()
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    bool WaitForRegistration() const
+    {
+        return QTest::qWaitFor([this] { return !controller->Registration().IsPending(); }, kWaitMs);
+    }
+
+    int IconState(int camera) { return window.GetSceneView()->FindCameraItem(camera)->GetState(); }
+
+    bool IsOpen(int camera)
+    {
+        const std::vector<int> open = controller->WindowManager()->GetOpenCameras();
+        return std::find(open.begin(), open.end(), camera) != open.end();
+    }
+
+    // The shown window of the camera, found by its title as a person would.
+    DialogCameraView* View(int camera)
+    {
+        const QString title = QStringLiteral("Камера %1").arg(camera);
+        for (DialogCameraView* view : window.findChildren<DialogCameraView*>()) {
+            if (view->isVisible()
+                && (view->windowTitle() == title || view->windowTitle().startsWith(title + QStringLiteral(","))))
+                return view;
+        }
+        return nullptr;
+    }
+
+    // Every pool task posted so far has ended and handed back what it had:
+    // a look-up queued behind them has started, and the GUI thread has run
+    // what they posted.
+    void DrainPool(int marker)
+    {
+        const int lookUps = manager->CallCount(Operation::GetCamServer);
+        controller->SlotCameraLeftClick(marker);
+        ASSERT_TRUE(manager->WaitForCalls(Operation::GetCamServer, lookUps + 1, kPatience));
+        QCoreApplication::processEvents();
+    }
+
+    test_support::TempFolder temp;
+    QuvMapQt window;
+    std::shared_ptr<RefreshServerManager> manager = std::make_shared<RefreshServerManager>();
+    std::unique_ptr<controller::Controller> controller;
+    QObject receiver;
+    QStringList statusLines;
+};
+
+TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
+{
+    struct Case
+    {
+        const char* name;
+        bool firstFlag;
+        bool secondFlag;
+        bool motion;
+        bool showAlarmsDM;
+        bool openOnAlarm;
+        bool openBefore;
+        int state;
+        bool open;
+        bool text;
+    };
+    const Case cases[] = {
+        {"quiet", false, true, false, true, true, false, 1, false, false},
+        {"motion, red icons, opens", false, true, true, true, true, false, 2, true, true},
+        {"motion without red icons stays green, opens", false, true, true, false, true, false, 1, true, true},
+        {"motion, no alarm flag, no window", false, true, true, true, false, false, 2, false, false},
+        {"motion, no alarm flag, window open", false, true, true, false, false, true, 1, true, true},
+        {"first flag is blue whatever the motion", true, true, true, true, true, false, 3, false, false},
+        {"first flag wins over a clear second", true, false, false, true, true, false, 3, false, false},
+        {"second flag clear is grey even with motion", false, false, true, true, true, false, 0, false, false},
+    };
+    constexpr int kCamera = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithMap({Camera(kCamera, c.openOnAlarm), Camera(kCamera + 1)}, c.showAlarmsDM);
+        manager->SetCamsStatus(
+            {Status(kCamera, c.firstFlag, c.secondFlag, c.motion), Status(kCamera + 1, false, true, false)});
+        if (c.openBefore)
+            controller->WindowManager()->ShowCameraWindow(kCamera, &window);
+
+        controller->SlotOnTimerRefreshCameraStatus();
+        EXPECT_EQ(IconState(kCamera), c.state);
+        EXPECT_EQ(IconState(kCamera + 1), 1);
+        EXPECT_EQ(IsOpen(kCamera), c.open);
+        EXPECT_EQ(IsOpen(kCamera + 1), false);
+
+        // The alert repeats while the motion lasts, so the next refresh shows
+        // the text the first one gave the window as it opened.
+        if (DialogCameraView* view = View(kCamera)) {
+            QSignalSpy texts(view, &DialogCameraView::SignalNewBottomText);
+            controller->SlotOnTimerRefreshCameraStatus();
+            ASSERT_EQ(texts.size(), c.text ? 1 : 0);
+            if (c.text) {
+                EXPECT_EQ(texts[0][0].toString(), kMotionText);
+                EXPECT_EQ(texts[0][1].toUInt(), 4000u);
+            }
+        } else {
+            EXPECT_FALSE(c.open);
+        }
+        Stop();
+    }
+}
+
+TEST_F(ControllerRefreshTest, NothingIsRefreshedWithoutAMapOrWhileServersRegister)
+{
+    Start();
+    manager->SetCamsStatus({Status(3, false, true, true)});
+    controller->SlotOnTimerRefreshCameraStatus();
+    controller->SlotOnTimerServerStatus();
+    DrainPool(9);
+    EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
+    EXPECT_TRUE(statusLines.isEmpty());
+    Stop();
+
+    StartWithMap({Camera(3)});
+    manager->Hold(Operation::ConnectServers, true);
+    ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
+    controller->SlotOnTimerRefreshCameraStatus();
+    EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
+    EXPECT_EQ(IconState(3), 0);
+
+    manager->Hold(Operation::ConnectServers, false);
+    ASSERT_TRUE(WaitForRegistration());
+    controller->SlotOnTimerRefreshCameraStatus();
+    EXPECT_EQ(IconState(3), 1);
+}
+
+TEST_F(ControllerRefreshTest, ABusyManagerSkipsTheRefresh)
+{
+    StartWithMap({Camera(3)});
+    manager->SetCamsStatus({Status(3, false, true, false)});
+    manager->SetServers({}, -1);
+    controller->SlotOnTimerRefreshCameraStatus();
+    EXPECT_EQ(IconState(3), 0);
+    EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
+
+    manager->SetServers({});
+    manager->SetCamsStatus({Status(3, false, true, false)}, -1);
+    controller->SlotOnTimerRefreshCameraStatus();
+    EXPECT_EQ(IconState(3), 0);
+}
+
+TEST_F(ControllerRefreshTest, StatusLineOfTheServers)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ServerInfo> servers;
+        std::int32_t result;
+        QString line;
+    };
+    const Case cases[] = {
+        {"connected and no host",
+         {Server("10.0.0.5", 5001, 3), Server("nohost", 5002, 5)},
+         0,
+         QStringLiteral("10.0.0.5:5001 - Подключен | nohost:5002 - Нет хоста")},
+        {"every state word",
+         {Server("a", 1, 0), Server("b", 2, 1), Server("c", 3, 2), Server("d", 4, 4), Server("e", 5, 6)},
+         0,
+         QStringLiteral("a:1 - Отключен | b:2 - Идет подключение | c:3 - Отключен | d:4 - Ошибка сети | "
+                        "e:5 - QuvCenter не запущен")},
+        {"an unknown state adds no word", {Server("h", 5001, 7)}, 0, QStringLiteral("h:5001 - ")},
+        {"a host with a place marker", {Server("a%2b", 5001, 3)}, 0, QStringLiteral("a%2b:5001 - Подключен")},
+        {"a failed list clears the bar", {Server("h", 5001, 3)}, -1, QString()},
+    };
+    StartWithMap({Camera(3)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.SetStatusText(QStringLiteral("прежний текст"));
+        manager->SetServers(c.servers, c.result);
+        const int before = statusLines.size();
+        controller->SlotOnTimerServerStatus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return statusLines.size() > before; }, kWaitMs));
+        EXPECT_EQ(statusLines.back(), c.line);
+        EXPECT_EQ(window.statusBar()->currentMessage(), c.line);
+    }
+}
+
+TEST_F(ControllerRefreshTest, OneStatusLineIsBuiltAtATime)
+{
+    StartWithMap({Camera(3)});
+    manager->SetServers({Server("h", 5001, 3)});
+    // The pool thread stays inside a registration meanwhile.
+    manager->Hold(Operation::ConnectServers, true);
+    ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
+    controller->SlotOnTimerServerStatus();
+    controller->SlotOnTimerServerStatus();
+    manager->Hold(Operation::ConnectServers, false);
+    DrainPool(9);
+    EXPECT_EQ(statusLines, QStringList {QStringLiteral("h:5001 - Подключен")});
+
+    controller->SlotOnTimerServerStatus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statusLines.size() == 2; }, kWaitMs));
+}
+
+TEST_F(ControllerRefreshTest, WindowsGetTheirServersInTheirTitles)
+{
+    StartWithMap({Camera(12), Camera(13)});
+    manager->SetCamsStatus({Status(12, false, true, false)});
+    manager->SetCamServer(12, "10.0.0.5", 5001);
+
+    // A click opens the window and looks its server up at once.
+    controller->SlotCameraLeftClick(12);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View(12) != nullptr && View(12)->HasServerInfo(); }, kWaitMs));
+    EXPECT_EQ(View(12)->windowTitle(), QStringLiteral("Камера 12, 10.0.0.5:5001"));
+
+    // A window opened otherwise is looked up by the refresh, one look-up at
+    // a time however many refreshes pass; one the manager does not know is
+    // asked for again.
+    manager->Hold(Operation::GetCamServer, true);
+    controller->WindowManager()->ShowCameraWindow(13, &window);
+    const int lookUps = manager->CallCount(Operation::GetCamServer);
+    controller->SlotOnTimerRefreshCameraStatus();
+    ASSERT_TRUE(manager->WaitForCalls(Operation::GetCamServer, lookUps + 1, kPatience));
+    controller->SlotOnTimerRefreshCameraStatus();
+    controller->SlotOnTimerRefreshCameraStatus();
+    manager->Hold(Operation::GetCamServer, false);
+    DrainPool(14);
+    EXPECT_EQ(manager->CallCount(Operation::GetCamServer), lookUps + 2);
+    EXPECT_EQ(View(13)->windowTitle(), QStringLiteral("Камера 13"));
+
+    manager->SetCamServer(13, "10.0.0.6", 5002);
+    controller->SlotOnTimerRefreshCameraStatus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View(13)->windowTitle() == QStringLiteral("Камера 13, 10.0.0.6:5002"); },
+                                kWaitMs));
+}
+
+TEST_F(ControllerRefreshTest, APlateOpensOrRestoresTheWindowAndShowsItsText)
+{
+    struct Case
+    {
+        const char* name;
+        bool openOnPlate;
+        bool openBefore;
+        bool open;
+    };
+    const Case cases[] = {
+        {"opens", true, false, true},
+        {"restores its minimised window", true, true, true},
+        {"no window without the flag", false, false, false},
+        {"shown in an open window without the flag", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithMap({Camera(12, false, c.openOnPlate)});
+        manager->SetCamsStatus({Status(12, false, true, false)});
+        manager->SetServers({Server("h", 5001, kConnected)});
+        std::unique_ptr<QSignalSpy> texts;
+        if (c.openBefore) {
+            controller->WindowManager()->ShowCameraWindow(12, &window);
+            if (c.openOnPlate)
+                View(12)->setWindowState(Qt::WindowMinimized);
+            texts = std::make_unique<QSignalSpy>(View(12), &DialogCameraView::SignalNewBottomText);
+        }
+        const int reads = manager->CallCount(Operation::GetProtocolEvent);
+        manager->QueueProtocolEvent(kHandle, PlateText(11, "A123BC"));
+        // The text, then the empty answer that ends the helper's pass.
+        ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 2, kPatience));
+
+        controller->SlotOnTimerRefreshCameraStatus();
+        DrainPool(20);
+        EXPECT_EQ(IsOpen(12), c.open);
+        if (c.open) {
+            ASSERT_NE(View(12), nullptr);
+            EXPECT_FALSE(View(12)->windowState().testFlag(Qt::WindowMinimized));
+        }
+        if (texts) {
+            ASSERT_EQ(texts->size(), 1);
+            EXPECT_EQ((*texts)[0][0].toString(), QStringLiteral("Распознан номер: A123BC"));
+            EXPECT_EQ((*texts)[0][1].toUInt(), 5000u);
+        }
+        Stop();
+    }
+}
+
+// Taking a plate searches the archive for its frame, which may wait long for
+// a busy manager: the refresh goes on meanwhile, and takes the next plate
+// only once that one is shown.
+TEST_F(ControllerRefreshTest, PlatesAreTakenOffTheGuiThreadOneAtATime)
+{
+    StartWithMap({Camera(12, false, true), Camera(13)});
+    manager->SetServers({Server("h", 5001, kConnected)});
+    manager->SetCamsStatus({Status(12, false, true, false), Status(13, false, false, false)});
+    const int reads = manager->CallCount(Operation::GetProtocolEvent);
+    manager->QueueProtocolEvent(kHandle, PlateText(11, "A123BC"));
+    manager->QueueProtocolEvent(kHandle, PlateText(11, "B456CD"));
+    ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 3, kPatience));
+
+    manager->Hold(Operation::ReadArchiveFrame, true);
+    controller->SlotOnTimerRefreshCameraStatus();
+    ASSERT_TRUE(manager->WaitForCalls(Operation::ReadArchiveFrame, 1, kPatience));
+    manager->SetCamsStatus({Status(12, false, true, false), Status(13, false, true, false)});
+    controller->SlotOnTimerRefreshCameraStatus();
+    EXPECT_EQ(IconState(13), 1);
+    EXPECT_FALSE(IsOpen(12));
+
+    manager->Hold(Operation::ReadArchiveFrame, false);
+    DrainPool(20);
+    EXPECT_TRUE(IsOpen(12));
+    EXPECT_EQ(manager->ArchOpenCalls().size(), 1u);
+    QSignalSpy texts(View(12), &DialogCameraView::SignalNewBottomText);
+    controller->SlotOnTimerRefreshCameraStatus();
+    DrainPool(21);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0][0].toString(), QStringLiteral("Распознан номер: B456CD"));
+}
+
+// Work handed to the pool just before the shut-down runs to its end with the
+// controller whole, and nothing it hands back, nor any click, reaches the
+// controller once the shut-down has begun.
+TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
+{
+    StartWithMap({Camera(12, true, true)});
+    manager->SetServers({Server("h", 5001, kConnected)});
+    manager->SetCamsStatus({Status(12, false, true, true)});
+    manager->SetCamServer(12, "10.0.0.5", 5001);
+    const int reads = manager->CallCount(Operation::GetProtocolEvent);
+    manager->QueueProtocolEvent(kHandle, PlateText(11, "A123BC"));
+    ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 2, kPatience));
+    window.SetStatusText(QString());
+
+    controller->SlotOnTimerRefreshCameraStatus();
+    controller->SlotOnTimerServerStatus();
+    // A click queued before the shut-down, and one made while the report of
+    // what could not be saved turns the event loop, after the windows went.
+    emit window.GetSceneView()->SignalCameraLeftClick(13);
+    ASSERT_TRUE(QDir(temp.File("maps")).removeRecursively());
+    bool reported = false;
+    controller->SetUnsavedReporter([this, &reported](const QString&) {
+        reported = true;
+        emit window.GetSceneView()->SignalCameraLeftClick(14);
+        QCoreApplication::processEvents();
+    });
+    Stop();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reported);
+    // Only the note on the map that could not be written; no servers' line.
+    EXPECT_FALSE(window.statusBar()->currentMessage().contains(QStringLiteral("h:5001")))
+        << window.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(manager->CallCount(Operation::GetCamServer), 1);
+    EXPECT_TRUE(window.findChildren<DialogCameraView*>().isEmpty());
+}
+
+} // namespace
