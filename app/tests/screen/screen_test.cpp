@@ -65,6 +65,16 @@ constexpr int kEnabledGlyphLevel = 100;
 // The archive's gradient moves this way on our picture when time runs back.
 constexpr int kShiftNoise = 3;
 constexpr int kBackwardSteps = 3;
+// The state ring around an icon (state colour at alpha 100 over the floor).
+constexpr int kRingInner = 20;
+constexpr int kRingOuter = 28;
+constexpr int kRingPixelsMin = 20;
+// The status line: the main window's bottom strip, text in a dark colour.
+constexpr int kStatusStripHeight = 22;
+constexpr int kStatusStripWidth = 400;
+constexpr int kTextLevel = 100;
+constexpr int kStatusTextPixelsMin = 50;
+constexpr auto kScenarioTimeout = 60s;
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {
@@ -98,13 +108,19 @@ QPoint IconCentre(const QRect& plan, const DemoCamera& camera)
 }
 
 template <typename Predicate>
-int CountAround(const QImage& shot, QPoint centre, int radius, Predicate predicate)
+int CountIn(const QImage& shot, const QRect& area, Predicate predicate)
 {
     int count = 0;
-    for (int y = centre.y() - radius; y <= centre.y() + radius; ++y)
-        for (int x = centre.x() - radius; x <= centre.x() + radius; ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             count += shot.valid(x, y) && predicate(shot.pixel(x, y)) ? 1 : 0;
     return count;
+}
+
+template <typename Predicate>
+int CountAround(const QImage& shot, QPoint centre, int radius, Predicate predicate)
+{
+    return CountIn(shot, QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)), predicate);
 }
 
 QPoint At(const QRect& window, double fx, double fy)
@@ -149,6 +165,31 @@ bool ShowsTestStream(const QImage& shot, const QRect& window)
     const QRgb grey = shot.pixel(At(window, 0.5, 0.75));
     return qBlue(blue) > 150 && qRed(blue) < 100 && qGreen(blue) < 100 && qRed(red) > 150 && qGreen(red) < 100
            && qBlue(red) < 100 && std::abs(qRed(grey) - qGreen(grey)) < 25 && std::abs(qGreen(grey) - qBlue(grey)) < 25;
+}
+
+int RingPixels(const QImage& shot, QPoint centre, bool (*colour)(QRgb))
+{
+    int count = 0;
+    for (int y = -kRingOuter; y <= kRingOuter; ++y) {
+        for (int x = -kRingOuter; x <= kRingOuter; ++x) {
+            const int squared = x * x + y * y;
+            const QPoint p = centre + QPoint(x, y);
+            if (squared >= kRingInner * kRingInner && squared <= kRingOuter * kRingOuter && shot.valid(p))
+                count += colour(shot.pixel(p)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Green (state 1) and red (state 2) seen through the ring's alpha.
+bool Greenish(QRgb p)
+{
+    return qGreen(p) > qRed(p) + 25 && qGreen(p) > qBlue(p) + 50;
+}
+
+bool Reddish(QRgb p)
+{
+    return qRed(p) > qGreen(p) + 50 && qRed(p) > qBlue(p) + 60;
 }
 
 int GreyLevel(const QImage& shot, const QRect& window)
@@ -300,6 +341,39 @@ TEST_F(ScreenTest, TheDemoShowsItsPlanCamerasAndLiveVideoOnAClick)
                 << "the video does not move";
         }
     }
+}
+
+// The refresh: icons ringed by their live state, the status line, windows
+// opened by the demo script's motion alarm (camera 2, at 6 s) and number plate
+// (camera 3, at 15 s), and camera 5's ring red through its alarm (24 to 30 s).
+// Icons 3 to 6 stay clear of the windows that open.
+TEST_F(ScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    const auto main = display_->FindWindow(QStringLiteral("QuvMap"));
+    ASSERT_TRUE(main.has_value());
+    const QRect status(main->Geometry.left(), main->Geometry.bottom() - kStatusStripHeight, kStatusStripWidth,
+                       kStatusStripHeight);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QImage shot = Grab("refresh");
+            const bool ringed = std::all_of(std::begin(kCameras) + 2, std::end(kCameras), [&](const DemoCamera& c) {
+                return RingPixels(shot, IconCentre(plan, c), Greenish) >= kRingPixelsMin;
+            });
+            const int text = CountIn(shot, status, [](QRgb p) { return qGray(p) < kTextLevel; });
+            return ringed && text >= kStatusTextPixelsMin;
+        },
+        kShowTimeout))
+        << "no green state rings, or no status line";
+    EXPECT_TRUE(WaitUntil([&] { return display_->FindWindow(CameraTitlePattern(2)).has_value(); }, kScenarioTimeout))
+        << "the motion alarm opened no window";
+    EXPECT_TRUE(WaitUntil([&] { return display_->FindWindow(CameraTitlePattern(3)).has_value(); }, kScenarioTimeout))
+        << "the number plate opened no window";
+    EXPECT_TRUE(
+        WaitUntil([&] { return RingPixels(Grab("alarm"), IconCentre(plan, kCameras[4]), Reddish) >= kRingPixelsMin; },
+                  kScenarioTimeout))
+        << "camera 5's ring never turned red";
 }
 
 TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
