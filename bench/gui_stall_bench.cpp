@@ -1,3 +1,5 @@
+#include "app/controller.h"
+#include "app/quv_map_qt.h"
 #include "bench/bench_measures.h"
 #include "camera_windows/dialog_camera_view.h"
 #include "camera_windows/dialog_camera_view_manager.h"
@@ -5,7 +7,9 @@
 #include "server_client/client_link_type.h"
 #include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
+#include "tests/support/fake_scenario.h"
 #include "tests/support/fake_video_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_jpeg.h"
 
 #include <QApplication>
@@ -17,8 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +42,10 @@ constexpr int kArchiveKinds = 4;
 constexpr int kRunMs = 11000;
 constexpr int kSettleMs = 1000;
 constexpr double kP99 = 0.99;
+// Plates and motion alarms for the refresh: a plate and an alarm switched
+// every this long.
+constexpr std::chrono::milliseconds kEventInterval {200};
+constexpr char kPlate[] = "A123BC77";
 // One picture's time at 25 fps: a stall longer than that drops pictures.
 constexpr double kReferenceMs = 40.0;
 
@@ -153,6 +167,81 @@ void BM_GuiLongestStall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GuiLongestStall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+}
+
+// The program's own controller with its refresh over the same sixteen
+// cameras: a map of them loaded with their windows reopened from
+// settings.xml, every camera opening its window on an alarm or a plate, and
+// the server sending a plate and switching an alarm every 200 ms.
+void BM_GuiLongestStallWithRefresh(benchmark::State& state)
+{
+    for (auto _ : state) {
+        FakeVideoServer server;
+        server.SetPassword(NormalisePassword(""));
+        server.SetCameras(0, kWindows);
+        server.SetJpegSize(kPictureWidth, kPictureHeight);
+        if (!server.Start()) {
+            state.SkipWithError("the fake server did not start");
+            return;
+        }
+        const QByteArray entry = QStringLiteral("Address=\"127.0.0.1\" Username=\"\" Port=\"%1\" Traffic=\"500000\"")
+                                     .arg(server.Port())
+                                     .toLatin1();
+        QByteArray windows, cameras;
+        for (int camera = 1; camera <= kWindows; ++camera) {
+            windows += "<Window Camera=\"" + QByteArray::number(camera) + "\" " + entry + " />";
+            cameras += "<Camera QuvNumber=\"" + QByteArray::number(camera) + "\" x=\"" + QByteArray::number(camera * 50)
+                       + "\" y=\"100\" ShowOnNewAlarm=\"1\" ShowOnNewAutoPlate=\"1\" />";
+        }
+        test_support::TempFolder folder;
+        folder.Write(QStringLiteral("settings.xml"),
+                     "<GeneralSettings><Common><LatestMap LoadLatestMap=\"1\" Name=\"Bench\"><WindowsOnScreen>"
+                         + windows + "</WindowsOnScreen></LatestMap></Common></GeneralSettings>");
+        QDir(folder.Path()).mkdir(QStringLiteral("maps"));
+        WriteFile(folder.File(QStringLiteral("maps/Bench.xml")),
+                  "<QuvMap Version=\"1\"><Map Source=\"svgfile\" CoordType=\"pixels\"><File Path=\"Bench.svg\" />"
+                  "<CamerasSettings ShowAlarmsDM=\"1\" /></Map><Scene Name=\"Bench\" /><Servers><Server "
+                      + entry + " /></Servers><Cameras>" + cameras + "</Cameras></QuvMap>");
+        WriteFile(folder.File(QStringLiteral("maps/Bench.svg")),
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"600\">"
+                  "<rect width=\"1000\" height=\"600\" fill=\"#f2ebd9\"/></svg>");
+
+        std::atomic<bool> running {true};
+        std::thread events([&] {
+            for (int round = 0; running; ++round) {
+                const int camera = round % kWindows;
+                server.QueueEvent(FakeScenario::PlateEventText(camera, kPlate));
+                server.SetMotion(camera, round / kWindows % 2 == 0);
+                std::this_thread::sleep_for(kEventInterval);
+            }
+        });
+        {
+            QuvMapQt window;
+            controller::Controller appController(&window, window.GetSceneView(), folder.Path(),
+                                                 [] { return CreateServerManager(client_link::kApplication, false); });
+            appController.SetUnsavedReporter([](const QString&) {});
+            window.show();
+            RunEvents(kSettleMs);
+            std::vector<double> gaps = LoopGapsMs(kRunMs);
+            state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+            state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
+            state.counters["reference_ms"] = kReferenceMs;
+            state.counters["windows_open"]
+                = static_cast<double>(appController.WindowManager()->GetOpenCameras().size());
+        }
+        running = false;
+        events.join();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        server.Stop();
+    }
+}
+BENCHMARK(BM_GuiLongestStallWithRefresh)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
