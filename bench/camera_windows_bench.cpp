@@ -35,6 +35,8 @@ constexpr std::chrono::milliseconds kFrameInterval {1000 / kFps};
 constexpr std::chrono::seconds kPaintRun {4};
 constexpr double kP99 = 0.99;
 constexpr double kMsPerNs = 1e-6;
+// Every window shows every picture of a 25 fps camera.
+constexpr double kPaintsTarget = kFps;
 
 std::size_t FrameBytes(int width, int height)
 {
@@ -160,6 +162,7 @@ void BM_SixteenWindowsPainted(benchmark::State& state)
 
         const int least = *std::min_element(watch.Paints.begin() + 1, watch.Paints.end());
         state.counters["paints_per_window_per_s_min"] = static_cast<double>(least) / kPaintRun.count();
+        state.counters["target_paints_per_window_per_s"] = kPaintsTarget;
         std::sort(watch.LatenciesNs.begin(), watch.LatenciesNs.end());
         if (!watch.LatenciesNs.empty()) {
             const auto p99 = static_cast<std::size_t>(kP99 * static_cast<double>(watch.LatenciesNs.size() - 1));

@@ -1,4 +1,5 @@
 #include "bench/ratio_reporter.h"
+#include "map_scene/camera_graphics_item.h"
 #include "map_scene/i_graphics_item_provider.h"
 #include "map_scene/scene_view.h"
 
@@ -11,6 +12,9 @@ constexpr int kCameras = 2048;
 const QRectF kPlan(0, 0, 4000, 3000);
 const QSize kViewSize(1600, 1000);
 constexpr int kColumns = 64;
+// The refresh and one repaint of the whole map must fit in this.
+constexpr double kRefreshTargetMs = 5.0;
+constexpr int kStates = 4;
 
 // A fresh 4000 x 3000 background each time; the view's scene owns it.
 class PlanProvider : public scene_provider::IGraphicsItemProvider
@@ -78,18 +82,26 @@ void BM_StateChanges_2048(benchmark::State& state)
 }
 BENCHMARK(BM_StateChanges_2048)->Unit(benchmark::kMillisecond);
 
+// Every camera a new state, as the controller's refresh may find them, then
+// one repaint of the whole view; argument: the state indication (ring, icon
+// colour).
 void BM_StateChangesAndRepaint_2048(benchmark::State& state)
 {
     Shown shown;
-    int cameraState = 0;
+    shown.View.SetCameraStateIndication(static_cast<int>(state.range(0)));
+    int round = 0;
     for (auto _ : state) {
-        cameraState = 1 - cameraState;
+        ++round;
         for (int camera = 1; camera <= kCameras; ++camera)
-            shown.View.UpdateCameraItemState(camera, cameraState);
+            shown.View.UpdateCameraItemState(camera, (camera + round) % kStates);
         shown.View.viewport()->repaint();
     }
+    state.counters["target_ms"] = kRefreshTargetMs;
 }
-BENCHMARK(BM_StateChangesAndRepaint_2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateChangesAndRepaint_2048)
+    ->Arg(CameraGraphicsItem::kIndicationRing)
+    ->Arg(CameraGraphicsItem::kIndicationIconColor)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -99,5 +111,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     return bench::RunWithRatios(
         argc, argv,
-        {{"state changes + repaint / state changes", "BM_StateChangesAndRepaint_2048", "BM_StateChanges_2048", 0}});
+        {{"state changes + repaint / state changes", "BM_StateChangesAndRepaint_2048/0", "BM_StateChanges_2048", 0}});
 }

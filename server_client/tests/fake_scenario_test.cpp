@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,10 @@ TEST(FakeScenarioTest, BadLinesAreReportedByNumber)
         {"camera 0", "1 alarm-on 0\n", 1},
         {"plate without text", "1 plate 3\n", 1},
         {"no number", "soon alarm-on 1\n", 1},
+        {"repeat at once", "0 repeat\n", 1},
+        {"second repeat", "1 alarm-on 1\n5 repeat\n6 repeat\n", 3},
+        {"step at the repeat", "4 repeat\n4 alarm-on 1\n", 2},
+        {"step after the repeat", "9 alarm-on 1\n4 repeat\n2 alarm-off 1\n", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -46,6 +51,50 @@ TEST(FakeScenarioTest, BadLinesAreReportedByNumber)
         EXPECT_FALSE(scenario.Parse(text, errorLine));
         EXPECT_EQ(errorLine, c.Line);
     }
+}
+
+TEST(FakeScenarioTest, StepsComeDueOnceEachRoundOfARepeatingScript)
+{
+    std::istringstream text("1 alarm-on 1\n"
+                            "2.5 alarm-off 1\n"
+                            "4 repeat\n");
+    FakeScenario scenario;
+    int errorLine = 0;
+    ASSERT_TRUE(scenario.Parse(text, errorLine));
+    EXPECT_EQ(scenario.RepeatSeconds(), 4.0);
+
+    const struct
+    {
+        double Elapsed;
+        std::vector<FakeScenario::Action> Due;
+    } ticks[] = {
+        {0.5, {}},
+        {1.0, {FakeScenario::Action::AlarmOn}},
+        {1.5, {}},
+        {3.0, {FakeScenario::Action::AlarmOff}},
+        {5.0, {FakeScenario::Action::AlarmOn}},
+        // A late tick catches up on every round it missed, in order.
+        {13.6,
+         {FakeScenario::Action::AlarmOff, FakeScenario::Action::AlarmOn, FakeScenario::Action::AlarmOff,
+          FakeScenario::Action::AlarmOn}},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.Elapsed);
+        std::vector<FakeScenario::Action> due;
+        for (const auto& step : scenario.TakeDue(tick.Elapsed))
+            due.push_back(step.What);
+        EXPECT_EQ(due, tick.Due);
+    }
+}
+
+TEST(FakeScenarioTest, AScriptWithoutRepeatPlaysOnce)
+{
+    std::istringstream text("1 plate 2 A123BC77\n");
+    FakeScenario scenario;
+    int errorLine = 0;
+    ASSERT_TRUE(scenario.Parse(text, errorLine));
+    EXPECT_EQ(scenario.TakeDue(2.0).size(), 1u);
+    EXPECT_TRUE(scenario.TakeDue(1000.0).empty());
 }
 
 TEST(FakeScenarioTest, PlateEventTextCarriesTheTaggedFields)

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kPlateEventKind = 4097;
 constexpr int kPlateConfidence = 90;
+constexpr char kRepeatWord[] = "repeat";
 
 bool ReadAction(const std::string& word, FakeScenario::Action& action)
 {
@@ -29,6 +30,12 @@ bool ReadAction(const std::string& word, FakeScenario::Action& action)
 bool FakeScenario::Parse(std::istream& input, int& errorLine)
 {
     steps_.clear();
+    repeatSeconds_ = 0.0;
+    next_ = 0;
+    roundStart_ = 0.0;
+    int repeatLine = 0;
+    double latestStep = 0.0;
+    int latestStepLine = 0;
     std::string line;
     for (int number = 1; std::getline(input, line); ++number) {
         line = line.substr(0, line.find('#'));
@@ -41,18 +48,51 @@ bool FakeScenario::Parse(std::istream& input, int& errorLine)
             errorLine = number;
             return false;
         }
-        const bool read = (words >> action >> step.Camera) && ReadAction(action, step.What) && step.Camera >= 1
-                          && step.Seconds >= 0;
+        if ((words >> action) && action == kRepeatWord) {
+            // A script that starts over at once would never let time pass.
+            if (repeatLine != 0 || !(step.Seconds > 0)) {
+                errorLine = number;
+                return false;
+            }
+            repeatSeconds_ = step.Seconds;
+            repeatLine = number;
+            continue;
+        }
+        const bool read
+            = (words >> step.Camera) && ReadAction(action, step.What) && step.Camera >= 1 && step.Seconds >= 0;
         if (read && step.What == Action::Plate)
             words >> step.Plate;
         if (!read || (step.What == Action::Plate && step.Plate.empty())) {
             errorLine = number;
             return false;
         }
+        if (step.Seconds >= latestStep) {
+            latestStep = step.Seconds;
+            latestStepLine = number;
+        }
         steps_.push_back(step);
+    }
+    if (repeatLine != 0 && !steps_.empty() && latestStep >= repeatSeconds_) {
+        errorLine = std::max(repeatLine, latestStepLine);
+        return false;
     }
     std::stable_sort(steps_.begin(), steps_.end(), [](const Step& a, const Step& b) { return a.Seconds < b.Seconds; });
     return true;
+}
+
+std::vector<FakeScenario::Step> FakeScenario::TakeDue(double elapsedSeconds)
+{
+    std::vector<Step> due;
+    for (;;) {
+        for (; next_ < steps_.size() && roundStart_ + steps_[next_].Seconds <= elapsedSeconds; ++next_)
+            due.push_back(steps_[next_]);
+        const bool roundOver
+            = next_ == steps_.size() && repeatSeconds_ > 0 && roundStart_ + repeatSeconds_ <= elapsedSeconds;
+        if (!roundOver)
+            return due;
+        roundStart_ += repeatSeconds_;
+        next_ = 0;
+    }
 }
 
 void FakeScenario::Apply(const Step& step, FakeVideoServer& server)

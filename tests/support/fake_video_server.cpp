@@ -144,7 +144,8 @@ void FakeVideoServer::SetJpegSize(int width, int height)
 void FakeVideoServer::SetLiveStream(int camera, FakeLiveStream stream)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    liveStreams_[camera] = LiveSource {std::move(stream), std::chrono::steady_clock::now()};
+    liveStreams_[camera]
+        = LiveSource {std::move(stream), std::chrono::steady_clock::now(), time_conversions::NowOleDate()};
 }
 
 void FakeVideoServer::SetArchive(int kind, std::vector<FakeArchiveFrame> frames)

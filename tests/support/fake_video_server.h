@@ -124,6 +124,8 @@ private:
     FakeAnswer AnswerProtocolEvent(const FakeRequest& request);
     FakeAnswer AnswerLiveFrames(const FakeRequest& request);
     // The stream's picture for a request naming lastNumber; null when none is new.
+    struct LiveSource;
+    static void RestampPicture(const LiveSource& source, std::int32_t number, std::vector<std::uint8_t>& picture);
     const std::vector<std::uint8_t>* NextStreamPicture(int camera, std::int32_t lastNumber, std::int32_t& number) const;
     FakeAnswer AnswerArchive(const FakeRequest& request, FakeSessionArchive& archive) const;
     FakeAnswer AnswerTele(const FakeRequest& request) const;
@@ -150,6 +152,7 @@ private:
     {
         FakeLiveStream Stream;
         std::chrono::steady_clock::time_point Started;
+        double StartedOle = 0.0; // the same moment as an OLE date
     };
     std::map<int, LiveSource> liveStreams_;
     std::vector<FakeArchiveFrame> archives_[protocol::kArchiveKinds];

@@ -4,6 +4,7 @@
 #include "server_client/t_real_cam_req_from_server_ex.h"
 #include "server_client/t_server_data.h"
 #include "tests/support/fake_session_archive.h"
+#include "tests/support/stream_block_writer.h"
 #include "tests/support/test_jpeg.h"
 
 #include <algorithm>
@@ -166,8 +167,10 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
         std::vector<std::uint8_t> picture;
         std::int32_t number = 0;
         if (camera && camera->Present && liveStreams_.count(record.Base.Camera) != 0) {
-            if (const auto* next = NextStreamPicture(record.Base.Camera, record.Base.FrameNumber, number))
+            if (const auto* next = NextStreamPicture(record.Base.Camera, record.Base.FrameNumber, number)) {
                 picture = *next;
+                RestampPicture(liveStreams_.at(record.Base.Camera), number, picture);
+            }
         } else if (camera && camera->Present) {
             picture = MakeTestJpeg(jpegWidth_, jpegHeight_, ++frameNumber_ + record.Base.Camera);
             number = frameNumber_;
@@ -185,6 +188,15 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
     return answer;
 }
 
+void FakeVideoServer::RestampPicture(const LiveSource& source, std::int32_t number, std::vector<std::uint8_t>& picture)
+{
+    if (!source.Stream.Restamp || source.Stream.Fps <= 0.0)
+        return;
+    const double dueSeconds = (number - 1) / source.Stream.Fps;
+    test_streams::RestampSingleTableBlock(picture, source.StartedOle + dueSeconds / time_conversions::kSecondsPerDay,
+                                          0.0);
+}
+
 const std::vector<std::uint8_t>* FakeVideoServer::NextStreamPicture(int camera, std::int32_t lastNumber,
                                                                     std::int32_t& number) const
 {
@@ -200,7 +212,9 @@ const std::vector<std::uint8_t>* FakeVideoServer::NextStreamPicture(int camera, 
     }
     if (!source.Stream.Loop)
         due = std::min(due, count);
-    const std::int64_t first = source.Stream.Fps > 0.0 ? due : 1;
+    std::int64_t first = source.Stream.Fps > 0.0 ? due : 1;
+    if (source.Stream.Fps > 0.0 && source.Stream.KeyInterval > 0)
+        first = (due - 1) / source.Stream.KeyInterval * source.Stream.KeyInterval + 1;
     const std::int64_t next = lastNumber <= 0 ? first : std::min<std::int64_t>(lastNumber + 1, due);
     if (next <= lastNumber || next < 1 || next > INT32_MAX)
         return nullptr;

@@ -5,6 +5,7 @@
 #include "tests/support/fake_scenario.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/test_jpeg.h"
+#include "tests/support/test_stream_generator.h"
 
 #include <cctype>
 #include <chrono>
@@ -12,8 +13,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace {
 
@@ -24,6 +30,14 @@ constexpr int kDefaultArchiveSeconds = 120;
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 constexpr std::chrono::milliseconds kTick {50};
+// Archive pictures shift their gradient this far per recorded second, so a
+// person (or a screenshot) sees which way the play-back runs.
+constexpr int kArchiveSeedStep = 4;
+constexpr int kStreamFps = 25;
+// Two seconds of video; a whole number of key-frame groups, so the loop
+// starts over on a key frame.
+constexpr int kStreamGop = 25;
+constexpr int kStreamPictures = 2 * kStreamGop;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -36,24 +50,38 @@ const char kUsage[] = R"(Usage: fake_video_server [options]
 
 A video server of the installation's wire protocol on 127.0.0.1, for trying
 the program without a real installation. It answers login, watchdog, camera
-status, camera names, event texts, live JPEG frames, the archive commands (all
-four archive kinds hold one frame a second of every camera over the moments
-before the start) and pan/tilt. It prints nothing but errors; Ctrl+C stops it.
+status, camera names, event texts, live frames, the archive commands and
+pan/tilt. Live, a camera sends fresh JPEG pictures (a gradient that moves on
+with every picture), or 25 pictures a second of H.264 or MPEG-4 video (blue
+and red above, grey below that changes its level, fine texture on top; two
+seconds played in a loop, stamped with the present, a key frame every second;
+a new viewer starts at the latest key frame). All four archive kinds hold one JPEG picture a
+second of every camera over the moments before the start; its gradient
+shifts with the recorded time, one way when played forward and the other way
+backward. It prints nothing but errors (and the port it took for --port 0);
+Ctrl+C stops it.
 
 Options:
-  --port N          TCP port to listen on (default 5001)
+  --port N          TCP port to listen on (default 5001); 0 takes a free one
+                    and prints its number on a line of its own
   --password TEXT   password a login must carry, as typed in the program (Latin
                     letters; compared in the program's login form: the first 8
                     characters in lower case, space-padded; default empty)
   --cameras N       number of cameras, 1 to 128, numbered from 1 (default 4)
-  --jpeg WxH        size of the live and archive JPEG pictures (default 640x480)
+  --jpeg WxH        size of the live and archive pictures, the H.264 and
+                    MPEG-4 video's too (default 640x480)
+  --h264 N          camera N sends H.264 video live; may be given again
+  --mpeg4 N         camera N sends MPEG-4 video live; may be given again
   --archive-seconds N
                     seconds of recording before the start (default 120)
   --scenario FILE   timed motion alarms and plate events; one step a line:
                       <seconds> alarm-on <camera>
                       <seconds> alarm-off <camera>
                       <seconds> plate <camera> <plate text>
-                    seconds count from the start; '#' starts a comment
+                      <seconds> repeat
+                    seconds count from the start; after "repeat" the script
+                    starts over (every step must come before it); '#' starts
+                    a comment
   --help            this text
 )";
 
@@ -66,6 +94,8 @@ struct Options
     int Height = kDefaultHeight;
     int ArchiveSeconds = kDefaultArchiveSeconds;
     std::string Scenario;
+    // Cameras (from 1) and the codec each sends live.
+    std::map<int, test_streams::Codec> VideoCameras;
 };
 
 std::vector<FakeArchiveFrame> MakeArchive(const Options& options)
@@ -77,11 +107,31 @@ std::vector<FakeArchiveFrame> MakeArchive(const Options& options)
             FakeArchiveFrame frame;
             frame.Time = time_conversions::AddSecondsToOleDate(now, -second);
             frame.Camera = camera;
-            frame.Picture = MakeTestJpeg(options.Width, options.Height, second + camera);
+            frame.Picture = MakeTestJpeg(options.Width, options.Height, second * kArchiveSeedStep + camera);
             frames.push_back(std::move(frame));
         }
     }
     return frames;
+}
+
+FakeLiveStream MakeVideoStream(test_streams::Codec codec, const Options& options)
+{
+    test_streams::StreamParams params;
+    params.codec = codec;
+    params.width = options.Width;
+    params.height = options.Height;
+    params.frames = kStreamPictures;
+    params.fps = kStreamFps;
+    params.gop = kStreamGop;
+    params.textured = true;
+    params.startTime = time_conversions::NowOleDate();
+    FakeLiveStream stream;
+    stream.Pictures = test_streams::ToSingleTableBlocks(test_streams::GenerateStream(params), 1);
+    stream.Fps = kStreamFps;
+    stream.Loop = true;
+    stream.Restamp = true;
+    stream.KeyInterval = kStreamGop;
+    return stream;
 }
 
 // The program logs in with the password cut or space-padded to 8 characters
@@ -121,7 +171,7 @@ bool ReadOptions(int argc, char** argv, Options& options, bool& help)
         if (option == "--port") {
             const int port = std::atoi(value.c_str());
             options.Port = static_cast<unsigned short>(port);
-            if (port <= 0 || port > 65535)
+            if (port < 0 || port > 65535 || (port == 0 && value != "0"))
                 return std::cerr << "fake_video_server: bad port " << value << "\n", false;
         } else if (option == "--password") {
             options.Password = value;
@@ -136,6 +186,11 @@ bool ReadOptions(int argc, char** argv, Options& options, bool& help)
             options.ArchiveSeconds = std::atoi(value.c_str());
             if (options.ArchiveSeconds < 0)
                 return std::cerr << "fake_video_server: bad archive length " << value << "\n", false;
+        } else if (option == "--h264" || option == "--mpeg4") {
+            const int camera = std::atoi(value.c_str());
+            if (camera < 1 || camera > kMaxCameras)
+                return std::cerr << "fake_video_server: bad camera " << value << "\n", false;
+            options.VideoCameras[camera] = option == "--h264" ? test_streams::Codec::H264 : test_streams::Codec::Mpeg4;
         } else if (option == "--scenario") {
             options.Scenario = value;
         } else {
@@ -172,10 +227,20 @@ int main(int argc, char** argv)
             return EXIT_FAILURE;
         }
     }
+    // The encoders' statistics are not errors.
+    av_log_set_level(AV_LOG_ERROR);
     FakeVideoServer server;
     server.SetPassword(LoginForm(options.Password));
     server.SetCameras(0, options.Cameras);
     server.SetJpegSize(options.Width, options.Height);
+    for (const auto& [camera, codec] : options.VideoCameras) {
+        if (camera > options.Cameras)
+            return std::cerr << "fake_video_server: no camera " << camera << "\n", EXIT_FAILURE;
+        FakeLiveStream stream = MakeVideoStream(codec, options);
+        if (stream.Pictures.empty())
+            return std::cerr << "fake_video_server: no encoder for camera " << camera << "\n", EXIT_FAILURE;
+        server.SetLiveStream(camera - 1, std::move(stream));
+    }
     const auto archive = MakeArchive(options);
     for (int kind = 0; kind < protocol::kArchiveKinds; ++kind)
         server.SetArchive(kind, archive);
@@ -183,15 +248,15 @@ int main(int argc, char** argv)
         std::cerr << "fake_video_server: cannot listen on 127.0.0.1:" << options.Port << "\n";
         return EXIT_FAILURE;
     }
+    if (options.Port == 0)
+        std::cout << server.Port() << std::endl;
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     const auto start = std::chrono::steady_clock::now();
-    std::size_t next = 0;
-    const auto& steps = scenario.Steps();
     while (!stopRequested) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        for (; next < steps.size() && steps[next].Seconds <= elapsed.count(); ++next)
-            FakeScenario::Apply(steps[next], server);
+        for (const auto& step : scenario.TakeDue(elapsed.count()))
+            FakeScenario::Apply(step, server);
         std::this_thread::sleep_for(kTick);
     }
     server.Stop();

@@ -1,0 +1,80 @@
+#include "app/tests/screen/demo_session.h"
+
+#include <csignal>
+
+namespace {
+
+// The server encodes its H.264 and MPEG-4 video before it listens.
+constexpr int kServerStartMs = 60000;
+constexpr int kScriptMs = 60000;
+constexpr int kStopMs = 15000;
+
+QString Script(const char* name)
+{
+    return QStringLiteral(QUVMAP_SOURCE_DIR "/scripts/") + QLatin1String(name);
+}
+
+void Stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(kStopMs)) {
+        process.kill();
+        process.waitForFinished(kStopMs);
+    }
+}
+
+} // namespace
+
+DemoSession::DemoSession() : folderPath_(folder_.File(QStringLiteral("demo")))
+{
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.start(Script("demo-server"), {QStringLiteral("0"), QStringLiteral(QUVMAP_BUILD_DIR)});
+    while (server_.waitForStarted(kServerStartMs) && !server_.canReadLine()
+           && server_.waitForReadyRead(kServerStartMs)) {
+    }
+    port_ = static_cast<unsigned short>(server_.readLine().trimmed().toUInt());
+    if (port_ == 0) {
+        problem_ = QStringLiteral("the fake video server did not start");
+        return;
+    }
+    QProcess layout;
+    layout.setProcessChannelMode(QProcess::ForwardedChannels);
+    layout.start(Script("demo-folder"), {folderPath_, QString::number(port_), QStringLiteral(QUVMAP_BUILD_DIR)});
+    if (!layout.waitForFinished(kScriptMs) || layout.exitCode() != 0)
+        problem_ = QStringLiteral("scripts/demo-folder failed");
+}
+
+DemoSession::~DemoSession()
+{
+    StopProgram(kStopMs);
+    Stop(program_);
+    Stop(server_);
+}
+
+bool DemoSession::StartProgram(const QProcessEnvironment& environment)
+{
+    QProcessEnvironment programEnvironment = environment;
+    // The key file of sealed passwords stays in the test's folder.
+    programEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.File(QStringLiteral("config")));
+    program_.setProcessEnvironment(programEnvironment);
+    program_.setProcessChannelMode(QProcess::MergedChannels);
+    program_.setStandardOutputFile(LogPath());
+    program_.setWorkingDirectory(folderPath_);
+    program_.start(folderPath_ + QStringLiteral("/quvmap"), QStringList());
+    return program_.waitForStarted(kStopMs);
+}
+
+QString DemoSession::LogPath() const
+{
+    return folder_.File(QStringLiteral("quvmap.log"));
+}
+
+bool DemoSession::StopProgram(int timeoutMs)
+{
+    if (program_.state() == QProcess::NotRunning)
+        return true;
+    ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+    return program_.waitForFinished(timeoutMs);
+}

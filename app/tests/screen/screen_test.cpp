@@ -1,0 +1,429 @@
+// The program as a person meets it, on a real X server (Xvfb): the demo folder
+// of scripts/run, clicks with xdotool, the screen grabbed with ImageMagick.
+#include "app/quv_map_qt.h"
+#include "app/tests/screen/demo_session.h"
+#include "app/tests/screen/x_display.h"
+#include "tests/support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1200;
+constexpr auto kShowTimeout = 60s;
+constexpr auto kPictureTimeout = 30s;
+
+// scripts/demo-folder's plan and icons.
+constexpr QRgb kFloor = qRgb(0xf2, 0xeb, 0xd9);
+constexpr QRgb kCameraColour = qRgb(0x60, 0x20, 0x80);
+constexpr double kPlanWidth = 1200.0;
+constexpr double kPlanHeight = 800.0;
+constexpr double kIconHalf = 128 * 0.4 / 2;
+constexpr int kColourTolerance = 3;
+constexpr int kIconRadius = 12;
+constexpr int kIconPixelsMin = 40;
+
+enum class Feed
+{
+    Jpeg,
+    Video
+};
+
+struct DemoCamera
+{
+    int Number;
+    double X, Y; // the icon's top-left corner on the plan
+    Feed Kind;
+};
+constexpr DemoCamera kCameras[] = {
+    {1, 150, 150, Feed::Jpeg}, {2, 550, 150, Feed::Jpeg},  {3, 950, 150, Feed::Jpeg},
+    {4, 150, 550, Feed::Jpeg}, {5, 550, 550, Feed::Video}, {6, 950, 550, Feed::Video},
+};
+
+// The camera window's archive buttons, from its bottom-right corner: they
+// keep their size (40x40) and margins whatever the window's width.
+constexpr QPoint kArchiveSwitchFromCorner {186, 23};
+constexpr QPoint kPlayBackwardFromCorner {120, 23};
+constexpr int kToggleFromBottom = 7;
+constexpr int kGlyphHalf = 6;
+constexpr int kEnabledGlyphLevel = 100;
+// The archive's gradient moves this way on our picture when time runs back.
+constexpr int kShiftNoise = 3;
+constexpr int kBackwardSteps = 3;
+// The state ring around an icon (state colour at alpha 100 over the floor).
+constexpr int kRingInner = 20;
+constexpr int kRingOuter = 28;
+constexpr int kRingPixelsMin = 20;
+// The status line: the main window's bottom strip, text in a dark colour.
+constexpr int kStatusStripHeight = 22;
+constexpr int kStatusStripWidth = 400;
+constexpr int kTextLevel = 100;
+constexpr int kStatusTextPixelsMin = 50;
+constexpr auto kScenarioTimeout = 60s;
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Where the plan is painted: the bounding box of its floor colour.
+QRect FloorBox(const QImage& shot)
+{
+    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!Near(line[x], kFloor, kColourTolerance))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QPoint IconCentre(const QRect& plan, const DemoCamera& camera)
+{
+    const double scale = plan.width() / kPlanWidth;
+    return QPoint(plan.x() + static_cast<int>((camera.X + kIconHalf) * scale),
+                  plan.y() + static_cast<int>((camera.Y + kIconHalf) * scale));
+}
+
+template <typename Predicate>
+int CountIn(const QImage& shot, const QRect& area, Predicate predicate)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += shot.valid(x, y) && predicate(shot.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+template <typename Predicate>
+int CountAround(const QImage& shot, QPoint centre, int radius, Predicate predicate)
+{
+    return CountIn(shot, QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)), predicate);
+}
+
+QPoint At(const QRect& window, double fx, double fy)
+{
+    return QPoint(window.x() + static_cast<int>(window.width() * fx),
+                  window.y() + static_cast<int>(window.height() * fy));
+}
+
+// Points well inside a camera window's picture.
+std::vector<QPoint> PicturePoints(const QRect& window)
+{
+    std::vector<QPoint> points;
+    for (double fy : {0.3, 0.45, 0.6})
+        for (double fx : {0.3, 0.4, 0.5, 0.6, 0.7})
+            points.push_back(At(window, fx, fy));
+    return points;
+}
+
+int PictureDifference(const QImage& a, const QImage& b, const QRect& window)
+{
+    int difference = 0;
+    for (const QPoint& p : PicturePoints(window)) {
+        const QRgb x = a.pixel(p), y = b.pixel(p);
+        difference += std::abs(qRed(x) - qRed(y)) + std::abs(qGreen(x) - qGreen(y)) + std::abs(qBlue(x) - qBlue(y));
+    }
+    return difference;
+}
+
+bool IsPicture(const QImage& shot, const QRect& window)
+{
+    const auto points = PicturePoints(window);
+    const QRgb first = shot.pixel(points.front());
+    return std::any_of(points.begin(), points.end(), [&](QPoint p) { return !Near(shot.pixel(p), first, 30); })
+           && !Near(first, kFloor, kColourTolerance);
+}
+
+// The test streams: saturated blue top left, red top right, grey below.
+bool ShowsTestStream(const QImage& shot, const QRect& window)
+{
+    const QRgb blue = shot.pixel(At(window, 0.3, 0.25));
+    const QRgb red = shot.pixel(At(window, 0.7, 0.25));
+    const QRgb grey = shot.pixel(At(window, 0.5, 0.75));
+    return qBlue(blue) > 150 && qRed(blue) < 100 && qGreen(blue) < 100 && qRed(red) > 150 && qGreen(red) < 100
+           && qBlue(red) < 100 && std::abs(qRed(grey) - qGreen(grey)) < 25 && std::abs(qGreen(grey) - qBlue(grey)) < 25;
+}
+
+int RingPixels(const QImage& shot, QPoint centre, bool (*colour)(QRgb))
+{
+    int count = 0;
+    for (int y = -kRingOuter; y <= kRingOuter; ++y) {
+        for (int x = -kRingOuter; x <= kRingOuter; ++x) {
+            const int squared = x * x + y * y;
+            const QPoint p = centre + QPoint(x, y);
+            if (squared >= kRingInner * kRingInner && squared <= kRingOuter * kRingOuter && shot.valid(p))
+                count += colour(shot.pixel(p)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Green (state 1) and red (state 2) seen through the ring's alpha.
+bool Greenish(QRgb p)
+{
+    return qGreen(p) > qRed(p) + 25 && qGreen(p) > qBlue(p) + 50;
+}
+
+bool Reddish(QRgb p)
+{
+    return qRed(p) > qGreen(p) + 50 && qRed(p) > qBlue(p) + 60;
+}
+
+int GreyLevel(const QImage& shot, const QRect& window)
+{
+    return qGreen(shot.pixel(At(window, 0.5, 0.75)));
+}
+
+// The median shift of the red gradient between two grabs, in -127..128.
+int GradientShift(const QImage& before, const QImage& after, const QRect& window)
+{
+    std::vector<int> shifts;
+    for (const QPoint& p : PicturePoints(window)) {
+        int shift = (qRed(after.pixel(p)) - qRed(before.pixel(p)) + 256) % 256;
+        shifts.push_back(shift > 128 ? shift - 256 : shift);
+    }
+    std::nth_element(shifts.begin(), shifts.begin() + static_cast<std::ptrdiff_t>(shifts.size() / 2), shifts.end());
+    return shifts[shifts.size() / 2];
+}
+
+QString CameraTitlePattern(int camera)
+{
+    return QStringLiteral("^Камера %1($|,)").arg(camera);
+}
+
+class ScreenTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QStringList missing = XDisplay::MissingTools();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << "no " << missing.join(QStringLiteral(", ")).toStdString()
+                         << " here (scripts/install-deps installs them): the screenshot test needs a real X server";
+        display_ = std::make_unique<XDisplay>(kScreenWidth, kScreenHeight);
+        ASSERT_FALSE(display_->Name().isEmpty()) << "Xvfb did not start";
+        session_ = std::make_unique<DemoSession>();
+        ASSERT_TRUE(session_->Problem().isEmpty()) << session_->Problem().toStdString();
+        started_ = std::chrono::steady_clock::now();
+        ASSERT_TRUE(session_->StartProgram(display_->Environment()));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && session_)
+            SaveArtefacts();
+    }
+
+    QImage Grab(const char* name)
+    {
+        QImage shot = display_->Grab();
+        shots_[name] = shot;
+        return shot;
+    }
+
+    // Waits for the main window with the demo map and its plan painted.
+    QRect WaitForMap()
+    {
+        const QString title = QStringLiteral("Demo - ") + QLatin1String(QuvMapQt::kTitle);
+        std::optional<XDisplay::Window> window;
+        EXPECT_TRUE(WaitUntil(
+            [&] { return (window = display_->FindWindow(QStringLiteral("QuvMap"))) && window->Title == title; },
+            kShowTimeout))
+            << "main window title: " << (window ? window->Title.toStdString() : "none");
+        QRect plan;
+        EXPECT_TRUE(WaitUntil([&] { return (plan = FloorBox(Grab("map"))).width() > 300; }, kShowTimeout))
+            << "no plan painted";
+        mapShown_ = std::chrono::steady_clock::now();
+        return plan;
+    }
+
+    XDisplay::Window OpenCameraWindow(const QRect& plan, const DemoCamera& camera)
+    {
+        display_->Click(IconCentre(plan, camera));
+        std::optional<XDisplay::Window> window;
+        EXPECT_TRUE(
+            WaitUntil([&] { return (window = display_->FindWindow(CameraTitlePattern(camera.Number))).has_value(); },
+                      kShowTimeout))
+            << "no window of camera " << camera.Number << " after a click on its icon";
+        return window.value_or(XDisplay::Window());
+    }
+
+    void SaveArtefacts()
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        const QString folder = QStringLiteral(QUVMAP_BUILD_DIR "/screen-artefacts/") + QLatin1String(info->name());
+        QDir().mkpath(folder);
+        for (const auto& [name, shot] : shots_)
+            shot.save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+        display_->Grab().save(folder + QStringLiteral("/last.png"));
+        session_->StopProgram(0);
+        QFile::remove(folder + QStringLiteral("/quvmap.log"));
+        QFile::copy(session_->LogPath(), folder + QStringLiteral("/quvmap.log"));
+        std::printf("Screenshots and the program's output: %s\n", qPrintable(folder));
+    }
+
+    std::unique_ptr<XDisplay> display_;
+    std::unique_ptr<DemoSession> session_;
+    std::map<std::string, QImage> shots_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point mapShown_;
+};
+
+TEST_F(ScreenTest, TheDemoShowsItsPlanCamerasAndLiveVideoOnAClick)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    std::printf(
+        "From start to the painted plan: %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(mapShown_ - started_).count()));
+    EXPECT_NEAR(static_cast<double>(plan.width()) / plan.height(), kPlanWidth / kPlanHeight, 0.02);
+
+    const QImage map = Grab("map");
+    for (const DemoCamera& camera : kCameras) {
+        SCOPED_TRACE(camera.Number);
+        EXPECT_GE(CountAround(map, IconCentre(plan, camera), kIconRadius,
+                              [](QRgb p) { return Near(p, kCameraColour, kColourTolerance * 4); }),
+                  kIconPixelsMin)
+            << "no icon at its place";
+    }
+
+    // In this order no window opens over an icon still to be clicked.
+    for (const int number : {1, 5, 6}) {
+        const DemoCamera& camera = kCameras[number - 1];
+        SCOPED_TRACE(camera.Number);
+        const XDisplay::Window window = OpenCameraWindow(plan, camera);
+        ASSERT_FALSE(window.Geometry.isEmpty());
+        const QRect g = window.Geometry;
+        const auto opened = std::chrono::steady_clock::now();
+        QImage first;
+        if (camera.Kind == Feed::Jpeg) {
+            EXPECT_TRUE(WaitUntil([&] { return IsPicture(first = Grab("live-first"), g); }, kPictureTimeout))
+                << "no picture in the window";
+            EXPECT_TRUE(
+                WaitUntil([&] { return PictureDifference(first, Grab("live-next"), g) > 100; }, kPictureTimeout))
+                << "the picture does not change";
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return ShowsTestStream(first = Grab("video-first"), g); }, kPictureTimeout))
+                << "no decoded test stream in the window";
+            std::printf("Camera %d: decoded video shown %lld ms after the click\n", camera.Number,
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - opened)
+                                                   .count()));
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    const QImage next = Grab("video-next");
+                    return ShowsTestStream(next, g) && std::abs(GreyLevel(next, g) - GreyLevel(first, g)) > 4;
+                },
+                kPictureTimeout))
+                << "the video does not move";
+        }
+    }
+}
+
+// The refresh: icons ringed by their live state, the status line, windows
+// opened by the demo script's motion alarm (camera 2, at 6 s) and number plate
+// (camera 3, at 15 s), and camera 5's ring red through its alarm (24 to 30 s).
+// Icons 3 to 6 stay clear of the windows that open.
+TEST_F(ScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    const auto main = display_->FindWindow(QStringLiteral("QuvMap"));
+    ASSERT_TRUE(main.has_value());
+    const QRect status(main->Geometry.left(), main->Geometry.bottom() - kStatusStripHeight, kStatusStripWidth,
+                       kStatusStripHeight);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QImage shot = Grab("refresh");
+            const bool ringed = std::all_of(std::begin(kCameras) + 2, std::end(kCameras), [&](const DemoCamera& c) {
+                return RingPixels(shot, IconCentre(plan, c), Greenish) >= kRingPixelsMin;
+            });
+            const int text = CountIn(shot, status, [](QRgb p) { return qGray(p) < kTextLevel; });
+            return ringed && text >= kStatusTextPixelsMin;
+        },
+        kShowTimeout))
+        << "no green state rings, or no status line";
+    EXPECT_TRUE(WaitUntil([&] { return display_->FindWindow(CameraTitlePattern(2)).has_value(); }, kScenarioTimeout))
+        << "the motion alarm opened no window";
+    EXPECT_TRUE(WaitUntil([&] { return display_->FindWindow(CameraTitlePattern(3)).has_value(); }, kScenarioTimeout))
+        << "the number plate opened no window";
+    EXPECT_TRUE(
+        WaitUntil([&] { return RingPixels(Grab("alarm"), IconCentre(plan, kCameras[4]), Reddish) >= kRingPixelsMin; },
+                  kScenarioTimeout))
+        << "camera 5's ring never turned red";
+}
+
+TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    const XDisplay::Window window = OpenCameraWindow(plan, kCameras[0]);
+    ASSERT_FALSE(window.Geometry.isEmpty());
+
+    // The arrow under the picture shows the controls; the window grows.
+    const QRect closed = window.Geometry;
+    display_->Click(QPoint(closed.center().x(), closed.bottom() - kToggleFromBottom));
+    QRect open;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto grown = display_->FindWindow(CameraTitlePattern(1));
+            open = grown ? grown->Geometry : QRect();
+            return open.height() > closed.height();
+        },
+        kShowTimeout))
+        << "the controls did not open";
+
+    const QPoint corner = open.bottomRight();
+    display_->Click(corner - kArchiveSwitchFromCorner);
+    const QPoint backward = corner - kPlayBackwardFromCorner;
+    // The play buttons are enabled once the archive is open: their glyph turns dark.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return CountAround(Grab("archive-open"), backward, kGlyphHalf,
+                               [](QRgb p) { return qGray(p) < kEnabledGlyphLevel; })
+                   > 0;
+        },
+        kShowTimeout))
+        << "the archive did not open";
+    display_->Click(backward);
+
+    int backwardSteps = 0, forwardSteps = 0;
+    QImage before = Grab("archive-before");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QImage after = Grab("archive-after");
+            const int shift = GradientShift(before, after, open);
+            backwardSteps += shift > kShiftNoise ? 1 : 0;
+            forwardSteps += shift < -kShiftNoise ? 1 : 0;
+            before = after;
+            return backwardSteps >= kBackwardSteps;
+        },
+        kPictureTimeout))
+        << "the archive picture did not move backward";
+    EXPECT_EQ(forwardSteps, 0) << "the archive picture moved forward";
+}
+
+} // namespace

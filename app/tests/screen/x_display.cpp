@@ -1,0 +1,121 @@
+#include "app/tests/screen/x_display.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kStartMs = 20000;
+constexpr int kToolMs = 20000;
+constexpr int kStopMs = 5000;
+constexpr int kLeftButton = 1;
+
+} // namespace
+
+QStringList XDisplay::MissingTools()
+{
+    QStringList missing;
+    for (const char* tool : {"Xvfb", "xdotool", "import", "convert"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            missing.append(QLatin1String(tool));
+    }
+    return missing;
+}
+
+XDisplay::XDisplay(int width, int height) : size_(width, height)
+{
+    // -displayfd picks a free display and writes its number once it listens.
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server_.waitForStarted(kStartMs))
+        return;
+    while (!server_.canReadLine() && server_.waitForReadyRead(kStartMs)) {
+    }
+    const QByteArray line = server_.readLine().trimmed();
+    if (!line.isEmpty())
+        name_ = QLatin1Char(':') + QString::fromLatin1(line);
+}
+
+XDisplay::~XDisplay()
+{
+    server_.terminate();
+    if (!server_.waitForFinished(kStopMs))
+        server_.kill();
+    server_.waitForFinished(kStopMs);
+}
+
+QProcessEnvironment XDisplay::Environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), name_);
+    // The tests' own processes run on the offscreen platform; this one must not.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
+QByteArray XDisplay::Run(const QString& program, const QStringList& arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(kToolMs)) {
+        process.kill();
+        process.waitForFinished(kStopMs);
+        return {};
+    }
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+std::optional<XDisplay::Window> XDisplay::FindWindow(const QString& titlePattern) const
+{
+    const QByteArray ids = Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"), titlePattern});
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        const QString window = QString::fromLatin1(id.trimmed());
+        Window found;
+        found.Title
+            = QString::fromUtf8(Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).trimmed());
+        int x = 0, y = 0, width = 0, height = 0;
+        const QByteArray shell
+            = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        for (const QByteArray& entry : shell.split('\n')) {
+            const int equals = entry.indexOf('=');
+            const QByteArray key = entry.left(equals);
+            const int value = entry.mid(equals + 1).toInt();
+            if (key == "X")
+                x = value;
+            else if (key == "Y")
+                y = value;
+            else if (key == "WIDTH")
+                width = value;
+            else if (key == "HEIGHT")
+                height = value;
+        }
+        found.Geometry = QRect(x, y, width, height);
+        if (!found.Title.isEmpty() && !found.Geometry.isEmpty())
+            return found;
+    }
+    return std::nullopt;
+}
+
+void XDisplay::Click(QPoint point) const
+{
+    Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                                    QStringLiteral("click"), QString::number(kLeftButton)});
+    ParkPointer();
+}
+
+void XDisplay::ParkPointer() const
+{
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(size_.width() - 1), QString::number(size_.height() - 1)});
+}
+
+QImage XDisplay::Grab() const
+{
+    const QByteArray png
+        = Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}

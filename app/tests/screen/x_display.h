@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A private X server (Xvfb) for a screenshot test, and what a person does on
+// it: find a window by its title, click, grab the screen. Clicks go through
+// xdotool (XTEST, as real input), grabs through ImageMagick's import.
+class XDisplay
+{
+public:
+    struct Window
+    {
+        QString Title;
+        QRect Geometry;
+    };
+
+    // The tools the display needs, missing from PATH; empty when all are there.
+    static QStringList MissingTools();
+
+    XDisplay(int width, int height);
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // ":N", or empty when the server did not start.
+    const QString& Name() const { return name_; }
+    // The environment of a program shown on this display.
+    QProcessEnvironment Environment() const;
+
+    // The first mapped window whose title matches the regular expression.
+    std::optional<Window> FindWindow(const QString& titlePattern) const;
+    void Click(QPoint point) const;
+    // Moves the pointer where it covers nothing of the program's.
+    void ParkPointer() const;
+    QImage Grab() const;
+
+private:
+    QByteArray Run(const QString& program, const QStringList& arguments) const;
+
+    QProcess server_;
+    QString name_;
+    QSize size_;
+};
