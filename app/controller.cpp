@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -110,6 +111,12 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
     ApplySettings();
     FillMapsToolbar();
     ConnectSignals();
+    // Quitting through the last main window closes every camera window
+    // before the event loop returns: the windows to reopen are taken first.
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
+        if (!windowsAtQuit)
+            windowsAtQuit = windowManager->GetOpenWindows();
+    });
     StartRefresh();
     if (settings.LoadLatestMap != 0)
         QTimer::singleShot(0, this, SLOT(SlotLoadLatestMap()));
@@ -235,7 +242,8 @@ void Controller::RecordExitState()
     if (!mapDocument || !windowManager || mapDocument->GetSettings() == nullptr)
         return;
     settings.LatestMapName = mapDocument->GetSettings()->Name;
-    for (const OpenWindowInfo& open : windowManager->GetOpenWindows()) {
+    const std::vector<OpenWindowInfo> windows = windowsAtQuit ? *windowsAtQuit : windowManager->GetOpenWindows();
+    for (const OpenWindowInfo& open : windows) {
         WindowOnScreen entry;
         entry.Camera = open.Camera;
         entry.Server = EntryOf(open);

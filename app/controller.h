@@ -3,6 +3,7 @@
 #include "app/maps_folder.h"
 #include "app/server_registration.h"
 #include "app/settings_store.h"
+#include "camera_windows/open_window_info.h"
 #include "foundation/general_settings.h"
 #include "server_manager/i_quv_server_manager.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CameraServerInfoRequests;
@@ -158,6 +160,8 @@ private:
     std::unique_ptr<PlateEventRelay> plateRelay;
     std::unique_ptr<CameraServerInfoRequests> serverInfoRequests;
     std::unique_ptr<ServerStatusRequest> serverStatus;
+    // The camera windows open when the last main window closed.
+    std::optional<std::vector<OpenWindowInfo>> windowsAtQuit;
     QStringList fileNotes;
     QString serverStatusLine;
     QStringList failedSaves;

@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <chrono>
 #include <cstdint>
@@ -193,32 +194,52 @@ TEST_F(ControllerTest, FailedLoadPostsNothing)
 
 TEST_F(ControllerTest, ExitWritesLatestMapAndWindowsAndRewritesTheMap)
 {
-    MapCamera camera;
-    camera.QuvNumber = 3;
-    camera.ShowOnNewAlarm = 1;
-    WriteMap("plan", {Server("A", 5001)}, {camera});
-    Start();
-    ASSERT_TRUE(controller->LoadMap(MapPath("plan"), false));
-    EXPECT_EQ(controller->AlarmCameras(), std::vector<int> {3});
-    controller->WindowManager()->ToggleCameraWindow(3, &window);
-    controller->WindowManager()->SetCameraServerInfo(3, Info("A", 5001));
-    controller->WindowManager()->ToggleCameraWindow(9, &window);
-    controller->WindowManager()->SetCameraServerInfo(9, Info("B", 5002));
-    ASSERT_TRUE(QFile::remove(MapPath("plan")));
-    Stop();
+    // Closing the last main window makes Qt close every camera window before
+    // the event loop returns; the menu's exit leaves them open.
+    struct Case
+    {
+        const char* name;
+        std::function<void(QuvMapQt&)> quit;
+    };
+    const Case cases[] = {
+        {"menu exit", [](QuvMapQt& main) { main.findChild<QAction*>("actionAppExit")->trigger(); }},
+        {"close button", [](QuvMapQt& main) { main.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneralSettings fresh;
+        fresh.LoadLatestMap = 0;
+        WriteSettings(fresh);
+        MapCamera camera;
+        camera.QuvNumber = 3;
+        camera.ShowOnNewAlarm = 1;
+        WriteMap("plan", {Server("A", 5001)}, {camera});
+        Start();
+        ASSERT_TRUE(controller->LoadMap(MapPath("plan"), false));
+        EXPECT_EQ(controller->AlarmCameras(), std::vector<int> {3});
+        window.show();
+        controller->WindowManager()->ToggleCameraWindow(3, &window);
+        controller->WindowManager()->SetCameraServerInfo(3, Info("A", 5001));
+        controller->WindowManager()->ToggleCameraWindow(9, &window);
+        controller->WindowManager()->SetCameraServerInfo(9, Info("B", 5002));
+        ASSERT_TRUE(QFile::remove(MapPath("plan")));
+        QTimer::singleShot(0, &window, [this, &c] { c.quit(window); });
+        QApplication::exec();
+        Stop();
 
-    EXPECT_TRUE(unsaved.isEmpty()) << unsaved.join('\n').toStdString();
-    MapData map;
-    ASSERT_TRUE(SettingsManager::ReadMap(&map, MapPath("plan")));
-    EXPECT_EQ(map.Name, "plan");
-    const GeneralSettings written = ReadSettingsFile();
-    EXPECT_EQ(written.LatestMapName, "plan");
-    ASSERT_EQ(written.WindowsOnScreen.size(), 2u);
-    EXPECT_EQ(written.WindowsOnScreen[0].Camera, 3);
-    EXPECT_EQ(written.WindowsOnScreen[0].Server.Address, "A");
-    EXPECT_EQ(written.WindowsOnScreen[1].Camera, 9);
-    EXPECT_EQ(written.WindowsOnScreen[1].Server.Address, "B");
-    EXPECT_EQ(written.WindowsOnScreen[1].Server.Port, 5002);
+        EXPECT_TRUE(unsaved.isEmpty()) << unsaved.join('\n').toStdString();
+        MapData map;
+        ASSERT_TRUE(SettingsManager::ReadMap(&map, MapPath("plan")));
+        EXPECT_EQ(map.Name, "plan");
+        const GeneralSettings written = ReadSettingsFile();
+        EXPECT_EQ(written.LatestMapName, "plan");
+        ASSERT_EQ(written.WindowsOnScreen.size(), 2u);
+        EXPECT_EQ(written.WindowsOnScreen[0].Camera, 3);
+        EXPECT_EQ(written.WindowsOnScreen[0].Server.Address, "A");
+        EXPECT_EQ(written.WindowsOnScreen[1].Camera, 9);
+        EXPECT_EQ(written.WindowsOnScreen[1].Server.Address, "B");
+        EXPECT_EQ(written.WindowsOnScreen[1].Server.Port, 5002);
+    }
 }
 
 TEST_F(ControllerTest, ExitWithoutMapWritesEmptyLatestMap)
