@@ -112,13 +112,7 @@ std::int32_t JpegDecoder::DecodeToYuyv(const std::uint8_t* jpeg, std::size_t siz
         return kJpegBufferTooSmall;
     if (subsampling_ == TJSAMP_GRAY)
         return DecodeGrey(jpeg, size, out);
-    // The 4:4:4 pairs are averaged in memory order, which needs unpadded rows.
-    if (subsampling_ == TJSAMP_444 && width_ % kRowPad != 0)
-        return kJpegCodecFailed;
-    const unsigned long planarSize = tjBufSizeYUV2(width_, kRowPad, height_, subsampling_);
-    if (workBuffer_.size() < planarSize)
-        workBuffer_.resize(planarSize);
-    const std::int32_t decoded = DecodePlanes(jpeg, size, workBuffer_.data());
+    const std::int32_t decoded = DecodeToWorkPlanes(jpeg, size);
     if (decoded != kJpegOk)
         return decoded;
     LocatePlanes();
@@ -157,6 +151,17 @@ std::int32_t JpegDecoder::DecodeGrey(const std::uint8_t* jpeg, std::size_t size,
     for (std::int32_t y = 0; y < height_; ++y)
         std::memcpy(out + static_cast<std::size_t>(y) * width_, workBuffer_.data() + y * paddedRow, width_);
     return kJpegOk;
+}
+
+std::int32_t JpegDecoder::DecodeToWorkPlanes(const std::uint8_t* jpeg, std::size_t size)
+{
+    // The 4:4:4 pairs are averaged in memory order, which needs unpadded rows.
+    if (subsampling_ == TJSAMP_444 && width_ % kRowPad != 0)
+        return kJpegCodecFailed;
+    const unsigned long planarSize = tjBufSizeYUV2(width_, kRowPad, height_, subsampling_);
+    if (workBuffer_.size() < planarSize)
+        workBuffer_.resize(planarSize);
+    return DecodePlanes(jpeg, size, workBuffer_.data());
 }
 
 void JpegDecoder::LocatePlanes()
@@ -242,13 +247,7 @@ std::int32_t JpegDecoder::DecodeToBgr24(const std::uint8_t* jpeg, std::size_t si
         return kJpegCodecFailed;
     if (!out || capacity < BgrOutputSize())
         return kJpegBufferTooSmall;
-    // The packed road refuses these, and so must this one.
-    if (subsampling_ == TJSAMP_444 && width_ % kRowPad != 0)
-        return kJpegCodecFailed;
-    const unsigned long planarSize = tjBufSizeYUV2(width_, kRowPad, height_, subsampling_);
-    if (workBuffer_.size() < planarSize)
-        workBuffer_.resize(planarSize);
-    const std::int32_t decoded = DecodePlanes(jpeg, size, workBuffer_.data());
+    const std::int32_t decoded = DecodeToWorkPlanes(jpeg, size);
     if (decoded != kJpegOk)
         return decoded;
     const std::size_t outStep = static_cast<std::size_t>(width_) * kThreeBytes;

@@ -56,6 +56,8 @@ private:
                               int pixelFormat);
     std::int32_t DecodeGrey(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out);
     std::int32_t DecodePlanes(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* destination);
+    // Into workBuffer_, padded rows; refuses what the converters cannot take.
+    std::int32_t DecodeToWorkPlanes(const std::uint8_t* jpeg, std::size_t size);
     void LocatePlanes();
     std::int32_t InterleavePlanes(std::uint8_t* out);
     void FillOddLastColumn(std::uint8_t* out) const;

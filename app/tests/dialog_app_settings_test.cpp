@@ -1,4 +1,5 @@
 #include "app/dialog_app_settings.h"
+#include "tests/support/dialog_children.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -21,24 +22,11 @@ ServerEntry Server(const char* address, int port, int traffic = ServerEntry::kDe
     return server;
 }
 
-template <typename Widget = QWidget>
-Widget* Child(const QDialog& dialog, const char* name)
-{
-    auto* widget = dialog.findChild<Widget*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
 void Type(const QDialog& dialog, const char* edit, const QString& text)
 {
     auto* lineEdit = Child<QLineEdit>(dialog, edit);
     lineEdit->clear();
     QTest::keyClicks(lineEdit, text);
-}
-
-void Click(const QDialog& dialog, const char* button)
-{
-    QTest::mouseClick(Child(dialog, button), Qt::LeftButton);
 }
 
 struct Attempt

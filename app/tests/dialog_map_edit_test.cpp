@@ -1,5 +1,6 @@
 #include "app/dialog_map_edit.h"
 
+#include "tests/support/dialog_children.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCheckBox>
@@ -58,19 +59,6 @@ ServerEntry Server(const std::string& address, int port)
     server.Port = port;
     server.Username = "pw";
     return server;
-}
-
-template <typename Widget = QWidget>
-Widget* Child(const QDialog& dialog, const char* name)
-{
-    auto* widget = dialog.findChild<Widget*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-void Click(const QDialog& dialog, const char* button)
-{
-    QTest::mouseClick(Child(dialog, button), Qt::LeftButton);
 }
 
 void Type(const QDialog& dialog, const char* edit, const QString& text)

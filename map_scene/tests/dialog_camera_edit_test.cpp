@@ -1,5 +1,6 @@
 #include "map_scene/dialog_camera_edit.h"
 #include "map_scene/qt_color_picker.h"
+#include "tests/support/dialog_children.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -14,19 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Widget = QWidget>
-Widget* Child(const QDialog& dialog, const char* name)
-{
-    auto* widget = dialog.findChild<Widget*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-void Click(const QDialog& dialog, const char* button)
-{
-    QTest::mouseClick(Child(dialog, button), Qt::LeftButton);
-}
 
 void SetText(const QDialog& dialog, const char* edit, const QString& text)
 {
