@@ -22,6 +22,17 @@ namespace entries = processing::decoder_entries;
 // The frame store already decodes streams in parallel, one per strand.
 constexpr int kDecoderThreads = 1;
 constexpr int kMonochromeChromaFormat = 0;
+constexpr std::uint8_t kFirstVolStartCode = 0x20;
+constexpr std::uint8_t kLastVolStartCode = 0x2F;
+
+bool HasMpeg4VolHeader(const std::uint8_t* packet, std::size_t size)
+{
+    for (std::size_t i = 0; i + 3 < size; ++i)
+        if (packet[i] == 0 && packet[i + 1] == 0 && packet[i + 2] == 1 && packet[i + 3] >= kFirstVolStartCode
+            && packet[i + 3] <= kLastVolStartCode)
+            return true;
+    return false;
+}
 
 int CodecFor(std::int32_t kindCode)
 {
@@ -59,6 +70,7 @@ std::unique_ptr<AvcDecoder> AvcDecoder::Create(std::int32_t kindCode)
     SilenceLibav();
     auto decoder = std::make_unique<AvcDecoder>();
     decoder->codecId_ = codecId;
+    decoder->awaitingVol_ = codecId == AV_CODEC_ID_MPEG4;
     decoder->context_ = avcodec_alloc_context3(codec);
     decoder->frame_ = av_frame_alloc();
     if (!decoder->context_ || !decoder->frame_)
@@ -137,6 +149,14 @@ void AvcDecoder::DropPending()
 
 void AvcDecoder::Enqueue(const std::uint8_t* data, int size)
 {
+    // libavcodec's MPEG-4 decoder fed a picture before any VOL header fails and
+    // stays broken: later key frames come out blank. A viewer joining a live
+    // stream mid-group starts at such pictures; they cannot be decoded anyway.
+    if (awaitingVol_) {
+        if (!HasMpeg4VolHeader(data, static_cast<std::size_t>(size)))
+            return;
+        awaitingVol_ = false;
+    }
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         return;

@@ -53,7 +53,8 @@ private:
     std::vector<std::uint8_t> block_; // the caller's block, padded for the parser
     bool pictureReady_ = false;
     bool expandRange_ = true;
-    bool monochrome_ = false; // from the last H.264 SPS
+    bool monochrome_ = false;  // from the last H.264 SPS
+    bool awaitingVol_ = false; // MPEG-4 packets are held off until the first VOL header
 };
 
 } // namespace avc_decoder

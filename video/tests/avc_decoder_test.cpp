@@ -89,6 +89,59 @@ TEST_F(AvcDecoderTest, EveryPictureInComesOutWithItsLumaAndColours)
     }
 }
 
+// A live viewer joins a stream wherever the server is: the pictures before
+// the next key frame cannot be decoded and must not come out, the ones from it
+// on must be those of a decoder that saw the stream from its start.
+TEST_F(AvcDecoderTest, JoinedMidGroupTheKeyFrameOnIsAsFromTheStart)
+{
+    constexpr int kGroup = 12;
+    constexpr int kFrames = 3 * kGroup + 1;
+    constexpr int kJoinAt = kGroup + 1; // a P-frame
+    constexpr std::size_t kNextKey = 2 * kGroup;
+    struct JoinCase
+    {
+        const char* name;
+        Codec codec;
+        int picturesPerBlock;
+    };
+    const JoinCase cases[] = {
+        {"MPEG-4, a picture a block", Codec::Mpeg4, 1},
+        {"MPEG-4, blocks across the key frame", Codec::Mpeg4, 5},
+        {"H.264, a picture a block", Codec::H264, 1},
+        {"H.264, blocks across the key frame", Codec::H264, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!test_streams::EncoderAvailable(c.codec))
+            continue;
+        StreamParams params;
+        params.codec = c.codec;
+        params.frames = kFrames;
+        params.gop = kGroup;
+        params.textured = true;
+        const auto pictures = test_streams::GenerateStream(params);
+        ASSERT_EQ(pictures.size(), static_cast<std::size_t>(kFrames));
+        MPEG4Decoder fromStart(binding_);
+        const auto reference
+            = decoded_stream::DecodeBlocks(fromStart, test_streams::ToSingleTableBlocks(pictures, c.picturesPerBlock));
+        ASSERT_EQ(reference.size(), pictures.size());
+
+        const std::vector<test_streams::EncodedPicture> joined(pictures.begin() + kJoinAt, pictures.end());
+        MPEG4Decoder decoder(binding_);
+        const auto decoded
+            = decoded_stream::DecodeBlocks(decoder, test_streams::ToSingleTableBlocks(joined, c.picturesPerBlock));
+        ASSERT_EQ(decoded.size(), reference.size() - kNextKey);
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& expected = reference[kNextKey + i];
+            EXPECT_EQ(decoded[i].Width, expected.Width);
+            EXPECT_EQ(decoded[i].Height, expected.Height);
+            EXPECT_EQ(decoded[i].Type, expected.Type);
+            EXPECT_TRUE(decoded[i].Data == expected.Data);
+        }
+    }
+}
+
 TEST_F(AvcDecoderTest, MonochromeH264ComesOutAsLuma)
 {
     SkipWithoutEncoder(Codec::H264);
