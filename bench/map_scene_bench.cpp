@@ -109,6 +109,22 @@ BENCHMARK(BM_StateChangesAndRepaint_2048)
     ->Arg(CameraGraphicsItem::kIndicationIconColor)
     ->Unit(benchmark::kMillisecond);
 
+// The first repaint after a change that draws every icon's picture anew (a
+// zoom, the indication switched); argument as above.
+void BM_RepaintAllIconsDrawnAnew_2048(benchmark::State& state)
+{
+    Shown shown;
+    const int indication = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        shown.View.SetCameraStateIndication(indication);
+        shown.View.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_RepaintAllIconsDrawnAnew_2048)
+    ->Arg(CameraGraphicsItem::kIndicationRing)
+    ->Arg(CameraGraphicsItem::kIndicationIconColor)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -118,6 +118,7 @@ void CameraGraphicsItem::RebuildPixmap()
 {
     const double scale = DrawnScale(camera_.Scale);
     pixmap_ = basePixmap_.transformed(QTransform::fromScale(scale, scale), Qt::FastTransformation);
+    tinted_ = QPixmap();
     DropPictures();
 }
 
@@ -166,7 +167,7 @@ QRectF CameraGraphicsItem::PaintedRect() const
     return rect.adjusted(-kPaintedMargin, -kPaintedMargin, kPaintedMargin, kPaintedMargin);
 }
 
-void CameraGraphicsItem::PaintDirect(QPainter& painter) const
+void CameraGraphicsItem::PaintDirect(QPainter& painter)
 {
     // A missing icon leaves only the caption.
     if (!pixmap_.isNull()) {
@@ -177,21 +178,22 @@ void CameraGraphicsItem::PaintDirect(QPainter& painter) const
         DrawCaption(painter);
 }
 
-void CameraGraphicsItem::DrawTurnedIcon(QPainter& painter) const
+void CameraGraphicsItem::DrawTurnedIcon(QPainter& painter)
 {
     QColor color(camera_.Color);
     if (stateIndication_ == kIndicationIconColor)
         color = StateColor(state_);
     color.setAlpha(DrawnAlpha(camera_.Alpha));
-    QPixmap tinted = pixmap_;
-    QPainter tint(&tinted);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(tinted.rect(), color);
-    tint.end();
-
+    if (tinted_.isNull() || color != tintedColor_) {
+        tinted_ = pixmap_;
+        QPainter tint(&tinted_);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(tinted_.rect(), color);
+        tintedColor_ = color;
+    }
     painter.save();
     painter.rotate(camera_.Angle);
-    painter.drawPixmap(TurnedIconOffset(camera_.Angle, pixmap_.size()), tinted);
+    painter.drawPixmap(TurnedIconOffset(camera_.Angle, pixmap_.size()), tinted_);
     painter.restore();
 }
 

@@ -91,8 +91,8 @@ private:
     void DropPictures();
     const StatePicture& PictureFor(const QTransform& subPixel, QPainter::RenderHints hints);
     QRectF PaintedRect() const;
-    void PaintDirect(QPainter& painter) const;
-    void DrawTurnedIcon(QPainter& painter) const;
+    void PaintDirect(QPainter& painter);
+    void DrawTurnedIcon(QPainter& painter);
     void DrawRings(QPainter& painter) const;
     void DrawCaption(QPainter& painter) const;
 
@@ -100,6 +100,10 @@ private:
     MapCamera camera_;
     QPixmap basePixmap_;
     QPixmap pixmap_;
+    // The scaled icon in the colour last drawn; with rings that is the
+    // record's colour whatever the state.
+    QPixmap tinted_;
+    QColor tintedColor_;
     bool highlight_ = false;
     bool showCaption_ = false;
     QColor highlightColor_;
