@@ -90,15 +90,37 @@ void BM_StateChangesAndRepaint_2048(benchmark::State& state)
     Shown shown;
     shown.View.SetCameraStateIndication(static_cast<int>(state.range(0)));
     int round = 0;
-    for (auto _ : state) {
+    const auto refresh = [&] {
         ++round;
         for (int camera = 1; camera <= kCameras; ++camera)
             shown.View.UpdateCameraItemState(camera, (camera + round) % kStates);
         shown.View.viewport()->repaint();
-    }
+    };
+    // The refresh of a map on screen for a while: every icon has shown every
+    // state once since the last zoom.
+    for (int warm = 0; warm < kStates; ++warm)
+        refresh();
+    for (auto _ : state)
+        refresh();
     state.counters["target_ms"] = kRefreshTargetMs;
 }
 BENCHMARK(BM_StateChangesAndRepaint_2048)
+    ->Arg(CameraGraphicsItem::kIndicationRing)
+    ->Arg(CameraGraphicsItem::kIndicationIconColor)
+    ->Unit(benchmark::kMillisecond);
+
+// The first repaint after a change that draws every icon's picture anew (a
+// zoom, the indication switched); argument as above.
+void BM_RepaintAllIconsDrawnAnew_2048(benchmark::State& state)
+{
+    Shown shown;
+    const int indication = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        shown.View.SetCameraStateIndication(indication);
+        shown.View.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_RepaintAllIconsDrawnAnew_2048)
     ->Arg(CameraGraphicsItem::kIndicationRing)
     ->Arg(CameraGraphicsItem::kIndicationIconColor)
     ->Unit(benchmark::kMillisecond);

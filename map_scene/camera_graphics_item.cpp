@@ -9,6 +9,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -27,6 +28,9 @@ const char* const kCaptionFamily = "Verdana";
 constexpr int kCaptionPoints = 11;
 constexpr int kCaptionBandAlpha = 195;
 constexpr int kCaptionBandBelowText = 2;
+// Beyond every painted shape: the widest pen's half and a pixel of
+// antialiasing.
+constexpr double kPaintedMargin = kHighlightWidth / 2 + 1;
 
 struct StateEntry
 {
@@ -39,6 +43,29 @@ constexpr StateEntry kStateColors[] = {
     {2, qRgb(220, 25, 0)},
     {3, qRgb(20, 20, 220)},
 };
+
+QFont CaptionFont()
+{
+    return QFont(QString::fromLatin1(kCaptionFamily), kCaptionPoints);
+}
+
+QRect CaptionBand(const QFontMetrics& metrics, const QString& text, int iconWidth)
+{
+    const int textWidth = metrics.horizontalAdvance(text);
+    const int x0 = (iconWidth - textWidth) / 2;
+    return QRect(QPoint(x0, 0), QPoint(x0 + textWidth, metrics.height() + kCaptionBandBelowText));
+}
+
+// The icon is turned about its centre; the offsets are those of the stored
+// maps' original drawing, truncated toward zero.
+QPoint TurnedIconOffset(int angle, QSize size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double theta = qDegreesToRadians(static_cast<double>(angle));
+    return QPoint(static_cast<int>(std::cos(theta) * w / 2 + std::sin(theta) * h / 2 - w / 2),
+                  static_cast<int>(std::cos(theta) * h / 2 - std::sin(theta) * w / 2 - h / 2));
+}
 
 } // namespace
 
@@ -63,17 +90,19 @@ QRectF CameraGraphicsItem::boundingRect() const
 
 void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (dirty_) {
-        dirty_ = false;
-        RebuildPixmap();
-    }
-    // A missing icon leaves only the caption.
-    if (!pixmap_.isNull()) {
-        DrawTurnedIcon(*painter);
-        DrawRings(*painter);
-    }
-    if (showCaption_)
-        DrawCaption(*painter);
+    if (pixmap_.isNull() && !showCaption_)
+        return;
+    // Pictures are copied to whole device pixels; the fraction is drawn into
+    // them, so they land where direct drawing would.
+    const QTransform device = painter->worldTransform();
+    const QPoint whole(qFloor(device.dx()), qFloor(device.dy()));
+    const QTransform subPixel = device * QTransform::fromTranslate(-whole.x(), -whole.y());
+    const StatePicture& picture = PictureFor(subPixel, painter->renderHints());
+    // Only the transform changes: a whole saved state per icon costs more
+    // than the copy.
+    painter->resetTransform();
+    painter->drawPixmap(whole + picture.offset, picture.picture);
+    painter->setWorldTransform(device);
 }
 
 QColor CameraGraphicsItem::StateColor(int state)
@@ -89,29 +118,82 @@ void CameraGraphicsItem::RebuildPixmap()
 {
     const double scale = DrawnScale(camera_.Scale);
     pixmap_ = basePixmap_.transformed(QTransform::fromScale(scale, scale), Qt::FastTransformation);
-    if (pixmap_.isNull())
-        return;
+    tinted_ = QPixmap();
+    DropPictures();
+}
+
+void CameraGraphicsItem::DropPictures()
+{
+    pictures_.clear();
+}
+
+const CameraGraphicsItem::StatePicture& CameraGraphicsItem::PictureFor(const QTransform& subPixel,
+                                                                       QPainter::RenderHints hints)
+{
+    if (subPixel != picturesTransform_ || hints != picturesHints_) {
+        DropPictures();
+        picturesTransform_ = subPixel;
+        picturesHints_ = hints;
+    }
+    const auto found = std::find_if(pictures_.begin(), pictures_.end(),
+                                    [this](const StatePicture& picture) { return picture.state == state_; });
+    if (found != pictures_.end())
+        return *found;
+
+    const QRect area = subPixel.mapRect(PaintedRect()).toAlignedRect();
+    QPixmap picture(area.size());
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHints(painter.renderHints(), false);
+    painter.setRenderHints(hints);
+    painter.setWorldTransform(subPixel * QTransform::fromTranslate(-area.x(), -area.y()));
+    PaintDirect(painter);
+    painter.end();
+    pictures_.push_back({state_, area.topLeft(), std::move(picture)});
+    return pictures_.back();
+}
+
+// The turned icon's corners, the pens that straddle the rings and the caption
+// may all reach past the bounding rectangle.
+QRectF CameraGraphicsItem::PaintedRect() const
+{
+    QRectF rect = boundingRect();
+    if (!pixmap_.isNull())
+        rect |= QTransform()
+                    .rotate(camera_.Angle)
+                    .mapRect(QRectF(TurnedIconOffset(camera_.Angle, pixmap_.size()), pixmap_.size()));
+    if (showCaption_)
+        rect |= CaptionBand(QFontMetrics(CaptionFont()), numberText_, pixmap_.width());
+    return rect.adjusted(-kPaintedMargin, -kPaintedMargin, kPaintedMargin, kPaintedMargin);
+}
+
+void CameraGraphicsItem::PaintDirect(QPainter& painter)
+{
+    // A missing icon leaves only the caption.
+    if (!pixmap_.isNull()) {
+        DrawTurnedIcon(painter);
+        DrawRings(painter);
+    }
+    if (showCaption_)
+        DrawCaption(painter);
+}
+
+void CameraGraphicsItem::DrawTurnedIcon(QPainter& painter)
+{
     QColor color(camera_.Color);
     if (stateIndication_ == kIndicationIconColor)
         color = StateColor(state_);
     color.setAlpha(DrawnAlpha(camera_.Alpha));
-    QPainter painter(&pixmap_);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap_.rect(), color);
-}
-
-// Turned about the icon's centre; the offsets are those of the stored maps'
-// original drawing, truncated toward zero.
-void CameraGraphicsItem::DrawTurnedIcon(QPainter& painter) const
-{
-    const double w = pixmap_.width();
-    const double h = pixmap_.height();
-    const double theta = qDegreesToRadians(static_cast<double>(camera_.Angle));
-    const int x = static_cast<int>(std::cos(theta) * w / 2 + std::sin(theta) * h / 2 - w / 2);
-    const int y = static_cast<int>(std::cos(theta) * h / 2 - std::sin(theta) * w / 2 - h / 2);
+    if (tinted_.isNull() || color != tintedColor_) {
+        tinted_ = pixmap_;
+        QPainter tint(&tinted_);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(tinted_.rect(), color);
+        tintedColor_ = color;
+    }
     painter.save();
     painter.rotate(camera_.Angle);
-    painter.drawPixmap(x, y, pixmap_);
+    painter.drawPixmap(TurnedIconOffset(camera_.Angle, pixmap_.size()), tinted_);
     painter.restore();
 }
 
@@ -133,17 +215,15 @@ void CameraGraphicsItem::DrawRings(QPainter& painter) const
 
 void CameraGraphicsItem::DrawCaption(QPainter& painter) const
 {
-    const QFont font(QString::fromLatin1(kCaptionFamily), kCaptionPoints);
+    const QFont font = CaptionFont();
     const QFontMetrics metrics(font);
-    const int textWidth = metrics.horizontalAdvance(numberText_);
-    const int textHeight = metrics.height();
-    const int x0 = (pixmap_.width() - textWidth) / 2;
+    const QRect band = CaptionBand(metrics, numberText_, pixmap_.width());
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, kCaptionBandAlpha));
-    painter.drawRect(QRect(QPoint(x0, 0), QPoint(x0 + textWidth, textHeight + kCaptionBandBelowText)));
+    painter.drawRect(band);
     painter.setPen(Qt::black);
     painter.setFont(font);
-    painter.drawText(QPoint(x0 + 1, textHeight - 1), numberText_);
+    painter.drawText(QPoint(band.left() + 1, metrics.height() - 1), numberText_);
 }
 
 void CameraGraphicsItem::SetState(int state)
@@ -151,14 +231,13 @@ void CameraGraphicsItem::SetState(int state)
     if (state == state_)
         return;
     state_ = state;
-    dirty_ = true;
     update(boundingRect());
 }
 
 void CameraGraphicsItem::SetStateIndication(int type)
 {
     stateIndication_ = type;
-    dirty_ = true;
+    DropPictures();
 }
 
 // A new scale or icon changes the item's size: the scene's index learns it
@@ -169,7 +248,6 @@ void CameraGraphicsItem::SetCamera(const MapCamera& camera)
     camera_ = camera;
     numberText_ = QString::number(camera_.QuvNumber);
     RebuildPixmap();
-    dirty_ = false;
     update(boundingRect());
 }
 
@@ -183,18 +261,19 @@ void CameraGraphicsItem::SetPixmap(QPixmap pixmap)
     prepareGeometryChange();
     basePixmap_ = std::move(pixmap);
     RebuildPixmap();
-    dirty_ = false;
 }
 
 void CameraGraphicsItem::SetHighlight(QColor color, bool on)
 {
     highlightColor_ = color;
     highlight_ = on;
+    DropPictures();
 }
 
 void CameraGraphicsItem::SetShowCaption(bool on)
 {
     showCaption_ = on;
+    DropPictures();
 }
 
 int CameraGraphicsItem::GetNumber() const
@@ -216,30 +295,32 @@ void CameraGraphicsItem::SetNumber(int number)
 {
     camera_.QuvNumber = number;
     numberText_ = QString::number(number);
+    DropPictures();
 }
 
 void CameraGraphicsItem::SetAngle(int angle)
 {
     camera_.Angle = angle;
-    dirty_ = true;
+    DropPictures();
 }
 
 void CameraGraphicsItem::SetAlpha(float alpha)
 {
     camera_.Alpha = alpha;
-    dirty_ = true;
+    DropPictures();
 }
 
 void CameraGraphicsItem::SetScale(float scale)
 {
+    prepareGeometryChange();
     camera_.Scale = scale;
-    dirty_ = true;
+    RebuildPixmap();
 }
 
 void CameraGraphicsItem::SetColor(std::uint32_t color)
 {
     camera_.Color = color;
-    dirty_ = true;
+    DropPictures();
 }
 
 void CameraGraphicsItem::SetName(const QString& name)

@@ -91,6 +91,7 @@ SceneView::SceneView(QWidget* parent)
     setTransformationAnchor(AnchorUnderMouse);
     setDragMode(ScrollHandDrag);
     setViewportUpdateMode(FullViewportUpdate);
+    setCacheMode(CacheBackground);
     setBackgroundBrush(CheckerBrush());
     // What Qt 5.15 makes of its former high-quality antialiasing hint.
     setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,7 @@
 #include "map_scene/camera_preview.h"
 #include "map_scene/map_document.h"
 #include "map_scene/scene_view.h"
+#include "map_scene/tests/scene_test_pictures.h"
 #include "map_scene/tests/scene_view_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -423,6 +424,46 @@ TEST(SceneViewTest, StatesReachTheFirstItemOfTheirNumber)
 
     view.SetCameraStateIndication(CameraGraphicsItem::kIndicationNone);
     EXPECT_EQ(firstTwo->GetStateIndication(), CameraGraphicsItem::kIndicationNone);
+}
+
+// Icons are painted from pictures kept per state: a state shown before, a
+// zoom and an edited record must each show what the icon is now, never an
+// older picture.
+TEST(SceneViewTest, IconPicturesFollowStateZoomAndRecord)
+{
+    constexpr int kIconSide = 40;
+    // Beyond the icon at the record's scale of 0.3, within it at scale 1.
+    constexpr int kBeyondSmallIcon = 12;
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({Camera(1, 420, 340)});
+    view.BuildScene(&map, &provider);
+    view.SetCameraStateIndication(CameraGraphicsItem::kIndicationIconColor);
+    CameraGraphicsItem* item = view.FindCameraItem(1);
+    item->SetPixmap(scene_test::MaskPixmap(kIconSide, kIconSide, [](int, int) { return true; }));
+    const auto seen = [&view](QPoint at) { return view.viewport()->grab().toImage().pixelColor(at); };
+
+    for (int state : {1, 2, 1, 3, 2}) {
+        SCOPED_TRACE(state);
+        view.UpdateCameraItemState(1, state);
+        EXPECT_TRUE(scene_test::Near(seen(OnScreen(view, item)), CameraGraphicsItem::StateColor(state)));
+    }
+
+    const QPoint before = OnScreen(view, item);
+    for (int i = 0; i < 3; ++i)
+        Wheel(view, kNotch);
+    const QPoint after = OnScreen(view, item);
+    ASSERT_FALSE(view.mapFromScene(item->sceneBoundingRect()).boundingRect().contains(before));
+    EXPECT_TRUE(scene_test::Near(seen(before), kPlanColor));
+    EXPECT_TRUE(scene_test::Near(seen(after), CameraGraphicsItem::StateColor(2)));
+
+    const QPoint outsideSmall = after + QPoint(kBeyondSmallIcon, 0);
+    EXPECT_TRUE(scene_test::Near(seen(outsideSmall), kPlanColor));
+    MapCamera record = item->GetCamera();
+    record.Scale = 1.0f;
+    item->SetCamera(record);
+    EXPECT_TRUE(scene_test::Near(seen(OnScreen(view, item)), CameraGraphicsItem::StateColor(2)));
+    EXPECT_TRUE(scene_test::Near(seen(outsideSmall), CameraGraphicsItem::StateColor(2)));
 }
 
 // Frames keep coming on a delivery thread while the GUI opens and closes the
