@@ -8,8 +8,9 @@ int ServerRecord::Position(int cam0) const
         return -1;
     if (cam0 < 0 || cam0 >= kCamerasMax || cam0 < Description.FirstCamera || cam0 > Description.LastCamera)
         return -1;
-    const int position = cam0 - Description.FirstCamera;
-    return position < kTableSize ? position : -1;
+    // 64 bits: the first camera comes from the network and may be far below 0.
+    const std::int64_t position = std::int64_t {cam0} - Description.FirstCamera;
+    return position < kTableSize ? static_cast<int>(position) : -1;
 }
 
 int ServerRecord::TableCameraCount() const
