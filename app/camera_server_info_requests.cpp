@@ -5,7 +5,6 @@
 #include "server_manager/server_manager_codes.h"
 
 #include <QScopeGuard>
-#include <string>
 
 CameraServerInfoRequests::CameraServerInfoRequests(IQuvServerManager& serverManager, DialogCameraViewManager& windows)
     : serverManager_(serverManager), windows_(windows)
@@ -36,6 +35,6 @@ void CameraServerInfoRequests::CameraServerInfoTask(IQuvServerManager& serverMan
     if (serverManager.GetCamServer(camera, info.Address, info.Username, &info.Port, &info.Traffic)
         != server_manager_codes::kDone)
         return;
-    info.Info = info.Address + ":" + std::to_string(info.Port);
+    info.Info = CameraServerInfo::AddressText(info.Address, info.Port);
     windows.SetCameraServerInfo(camera, info);
 }

@@ -63,7 +63,7 @@ ServerEntry EntryOf(const OpenWindowInfo& window)
 CameraServerInfo InfoOf(const ServerEntry& server)
 {
     CameraServerInfo info;
-    info.Info = server.Address + ":" + std::to_string(server.Port);
+    info.Info = CameraServerInfo::AddressText(server.Address, server.Port);
     info.Address = server.Address;
     info.Username = server.Username;
     info.Port = server.Port;
@@ -111,12 +111,6 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
     ApplySettings();
     FillMapsToolbar();
     ConnectSignals();
-    // Quitting through the last main window closes every camera window
-    // before the event loop returns: the windows to reopen are taken first.
-    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
-        if (!windowsAtQuit)
-            windowsAtQuit = windowManager->GetOpenWindows();
-    });
     StartRefresh();
     if (settings.LoadLatestMap != 0)
         QTimer::singleShot(0, this, SLOT(SlotLoadLatestMap()));
@@ -203,6 +197,12 @@ void Controller::ConnectSignals()
     connect(sceneView, SIGNAL(SignalCameraPreview(int)), this, SLOT(SlotCameraPreview(int)), Qt::QueuedConnection);
     connect(sceneView, SIGNAL(SignalCameraPreviewClosed(int)), this, SLOT(SlotCameraPreviewClosed(int)),
             Qt::QueuedConnection);
+    // Quitting through the last main window closes every camera window
+    // before the event loop returns: the windows to reopen are taken first.
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
+        if (!windowsAtQuit)
+            windowsAtQuit = windowManager->GetOpenWindows();
+    });
 }
 
 void Controller::ReportFileProblems()
@@ -488,7 +488,7 @@ void Controller::PreviewInfoTask(IQuvServerManager& manager, SceneView* view, in
     // The view shows the server's address on the camera-name line and the
     // name the server reports on the server line.
     if (manager.GetCamServer(camera, host, password, &port, &bufferSize) == server_manager_codes::kDone)
-        view->UpdatePreviewCameraName(camera, local_codepage::ToQString(host + ":" + std::to_string(port)));
+        view->UpdatePreviewCameraName(camera, local_codepage::ToQString(CameraServerInfo::AddressText(host, port)));
     std::string name;
     if (manager.GetCamName(camera, name) == server_manager_codes::kDone)
         view->UpdatePreviewServerInfo(camera, local_codepage::ToQString(name));
@@ -574,6 +574,7 @@ void Controller::StopRefresh()
     // then would find the camera windows gone.
     disconnect(window, nullptr, this, nullptr);
     disconnect(sceneView, nullptr, this, nullptr);
+    disconnect(qGuiApp, nullptr, this, nullptr);
 }
 
 void Controller::DropRefresh()

@@ -17,4 +17,10 @@ struct CameraServerInfo
     int Port = kDefaultPort;
     int Traffic = kDefaultTraffic;
     int Status = 0;
+
+    // "host:port", the form of Info.
+    static std::string AddressText(const std::string& address, int port)
+    {
+        return address + ":" + std::to_string(port);
+    }
 };
