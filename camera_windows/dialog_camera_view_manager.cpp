@@ -373,7 +373,7 @@ std::int32_t DialogCameraViewManager::OnFrame(std::int32_t camera, double time, 
         // The picture is wrapped, not copied: the bytes must all be there.
         if (static_cast<std::int64_t>(size) < std::int64_t {width} * height * kBytesPerPixel)
             return 0;
-        QImage image(data, width, height, width * kBytesPerPixel, QImage::Format_RGB888);
+        QImage image(data, width, height, width * kBytesPerPixel, QImage::Format_BGR888);
         DeliverFrame(camera, time, &image, true);
     } else if (format == kFormatJpeg) {
         QImage image;

@@ -47,7 +47,7 @@ QString ModeText(int mode)
 
 bool IsPackedBgr24(const QImage& image)
 {
-    return image.format() == QImage::Format_RGB888 && image.bytesPerLine() == image.width() * 3;
+    return image.format() == QImage::Format_BGR888 && image.bytesPerLine() == image.width() * 3;
 }
 
 } // namespace

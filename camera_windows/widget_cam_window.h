@@ -30,7 +30,7 @@ public:
     ~WidgetCamWindow() override;
 
     // Frame threads. A raw picture wraps packed B,G,R frame memory (format
-    // RGB888, width * 3 bytes a line) valid only for the call; any other
+    // BGR888, width * 3 bytes a line) valid only for the call; any other
     // picture is a decoded one. Both are copied; the caller's stay its own.
     void SetImage(QImage* image, int camera, int mode, double time, bool raw);
 

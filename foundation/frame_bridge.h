@@ -40,7 +40,7 @@ public:
     FrameBridge& operator=(const FrameBridge&) = delete;
 
     // Delivery thread. Copies width x height pixels of packed B,G,R bytes into
-    // the pending picture, red and blue swapped so it paints correctly. False,
+    // the pending picture as they are (Format_BGR888 paints them). False,
     // and the picture dropped, for a null data pointer, a width or height <= 0,
     // fewer than width * height * 3 bytes, or a detached bridge.
     bool DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time);

@@ -138,7 +138,7 @@ std::vector<std::uint8_t> BgrBlueAndRed(int width, int height)
     return bytes;
 }
 
-TEST(WidgetCamWindowTest, ARawPictureIsCopiedWithRedAndBlueSwappedAndOutlivesItsBuffer)
+TEST(WidgetCamWindowTest, ARawPictureIsCopiedInItsOwnColoursAndOutlivesItsBuffer)
 {
     constexpr int kWidth = 701;
     constexpr int kHeight = 526;
@@ -146,7 +146,7 @@ TEST(WidgetCamWindowTest, ARawPictureIsCopiedWithRedAndBlueSwappedAndOutlivesIts
     surface.resize(kWidth, kHeight);
     {
         std::vector<std::uint8_t> bytes = BgrBlueAndRed(kWidth, kHeight);
-        QImage frame(bytes.data(), kWidth, kHeight, kWidth * 3, QImage::Format_RGB888);
+        QImage frame(bytes.data(), kWidth, kHeight, kWidth * 3, QImage::Format_BGR888);
         surface.SetImage(&frame, 0, 0, 0.0, true);
         // The frame memory is the caller's.
         EXPECT_EQ(bytes[0], 255);

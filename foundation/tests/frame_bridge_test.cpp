@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -82,7 +84,7 @@ bool RunGuiEventsUntil(Condition condition)
     return true;
 }
 
-TEST_F(FrameBridgeTest, SwapsRedAndBlueAndKeepsRowsOfAnOddWidthApart)
+TEST_F(FrameBridgeTest, RedAndBlueKeepTheirPlacesInRowsOfAnOddWidth)
 {
     constexpr int kWidth = 701;
     constexpr int kHeight = 3;
@@ -124,6 +126,36 @@ TEST_F(FrameBridgeTest, EveryPixelKeepsItsPlaceAndColour)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             ASSERT_EQ(picture.Image.pixel(x, y), ToRgb(colourAt(x, y))) << x << "," << y;
+}
+
+// The bytes are painted as they came: each row of the picture holds the
+// frame's row byte for byte, padded or not, saturated channels untouched.
+TEST_F(FrameBridgeTest, HandsTheFramesBytesOverUnswapped)
+{
+    constexpr Bgr kSaturated[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    constexpr int kHeight = 3;
+    for (const int width : {1, 3, 4, 5, 8, 701, 704}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<std::uint8_t> frame;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Bgr colour = kSaturated[(x + y) % std::size(kSaturated)];
+                frame.insert(frame.end(), {colour.Blue, colour.Green, colour.Red});
+            }
+        }
+        ASSERT_TRUE(Deliver(*bridge_, frame, width, kHeight, 1.0));
+        FrameBridge::Picture picture;
+        ASSERT_TRUE(bridge_->Take(picture));
+        EXPECT_EQ(picture.Image.format(), QImage::Format_BGR888);
+        const auto rowBytes = static_cast<std::size_t>(width) * kBgrBytes;
+        for (int y = 0; y < kHeight; ++y) {
+            ASSERT_EQ(std::memcmp(picture.Image.constScanLine(y), frame.data() + y * rowBytes, rowBytes), 0) << y;
+            for (int x = 0; x < width; ++x) {
+                const Bgr colour = kSaturated[(x + y) % std::size(kSaturated)];
+                ASSERT_EQ(picture.Image.pixel(x, y), ToRgb(colour)) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(FrameBridgeTest, CopiesAnImageWhoseRowsArePackedTighterThanItsOwn)
