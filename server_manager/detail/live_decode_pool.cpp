@@ -1,5 +1,7 @@
 #include "server_manager/detail/live_decode_pool.h"
 
+#include "foundation/platform/thread_name.h"
+
 #include <algorithm>
 
 LiveDecodePool::LiveDecodePool(int workers) : workers_(workers > 0 ? workers : 0)
@@ -92,6 +94,7 @@ void LiveDecodePool::StartOnce()
 
 void LiveDecodePool::WorkerLoop(std::size_t index)
 {
+    platform::NameThisThread("quv-live-decode");
     std::uint64_t seen = 0;
     for (;;) {
         PostedJob job;

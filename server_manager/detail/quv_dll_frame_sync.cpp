@@ -3,6 +3,8 @@
 #include "server_manager/i_quv_server_manager.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "foundation/platform/thread_name.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -228,6 +230,7 @@ int QuvDllFrameSync::Deliver(const SubscriberMap& subscribers, const TQuvFrame& 
 
 void QuvDllFrameSync::LiveThread()
 {
+    platform::NameThisThread(kLiveThreadName);
     std::vector<std::int32_t> cameras;
     std::vector<TQuvFrame> frames;
     while (!stop_) {
@@ -259,6 +262,7 @@ void QuvDllFrameSync::LiveThread()
 
 void QuvDllFrameSync::ArchiveThread()
 {
+    platform::NameThisThread("quv-archive");
     milliseconds wait = kArchiveFirstWait;
     QuvTimeLine timeLine(timing_.Clock);
     TQuvFrame pending;

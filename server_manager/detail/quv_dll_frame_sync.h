@@ -49,6 +49,9 @@ public:
     static constexpr std::int32_t kDirectionForward = 1;
     static constexpr std::int32_t kDirectionBackward = 0;
 
+    // The live thread's name, as profilers and the benchmarks find it.
+    static constexpr const char* kLiveThreadName = "quv-live-fetch";
+
     static constexpr std::int32_t kDefaultFps = 25;
     static constexpr std::int32_t kMinFps = 1;
     static constexpr std::int32_t kMaxFps = 50;
