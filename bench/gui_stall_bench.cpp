@@ -46,8 +46,10 @@ constexpr double kP99 = 0.99;
 // every this long.
 constexpr std::chrono::milliseconds kEventInterval {200};
 constexpr char kPlate[] = "A123BC77";
-// One picture's time at 25 fps: a stall longer than that drops pictures.
-constexpr double kReferenceMs = 40.0;
+// The cameras' rate, as a real camera sends; a stall longer than one
+// picture's time drops pictures.
+constexpr double kFps = 25.0;
+constexpr double kReferenceMs = 1000.0 / kFps;
 
 std::vector<FakeArchiveFrame> Archive()
 {
@@ -123,6 +125,7 @@ void BM_GuiLongestStall(benchmark::State& state)
         server.SetPassword(NormalisePassword(""));
         server.SetCameras(0, kWindows);
         server.SetJpegSize(kPictureWidth, kPictureHeight);
+        server.SetJpegFps(kFps);
         const auto frames = Archive();
         for (int kind = 0; kind < kArchiveKinds; ++kind)
             server.SetArchive(kind, frames);
@@ -186,6 +189,7 @@ void BM_GuiLongestStallWithRefresh(benchmark::State& state)
         server.SetPassword(NormalisePassword(""));
         server.SetCameras(0, kWindows);
         server.SetJpegSize(kPictureWidth, kPictureHeight);
+        server.SetJpegFps(kFps);
         if (!server.Start()) {
             state.SkipWithError("the fake server did not start");
             return;
