@@ -80,7 +80,7 @@ DialogMapEdit::DialogMapEdit(MapData* map, GeneralSettings* settings, const QStr
     , isNewMap_(isNewMap)
 {
     ui_->setupUi(this);
-    setFixedSize(size());
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     ShowMapData();
     ConnectSlots();
     if (isNewMap_) {

@@ -181,12 +181,14 @@ void SceneView::RemoveAllItems()
     camerasPlaced_ = false;
     resetTransform();
     backgroundItem_ = nullptr;
+    zoomFitted_ = false;
 }
 
 void SceneView::ResetZoom()
 {
     if (backgroundItem_ != nullptr)
         fitInView(backgroundItem_, Qt::KeepAspectRatio);
+    zoomFitted_ = backgroundItem_ != nullptr;
     RescaleCameraItems();
     viewport()->update();
 }
@@ -409,7 +411,15 @@ void SceneView::wheelEvent(QWheelEvent* event)
         return;
     }
     scale(factor, factor);
+    zoomFitted_ = false;
     RescaleCameraItems();
+}
+
+void SceneView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (zoomFitted_)
+        ResetZoom();
 }
 
 void SceneView::keyPressEvent(QKeyEvent* event)
