@@ -1,5 +1,6 @@
 #include "app/dialog_app_settings.h"
 #include "tests/support/dialog_children.h"
+#include "tests/support/form_text_fit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -251,6 +252,21 @@ TEST(DialogAppSettingsTest, DeletesTheSelectedRowOnly)
     EXPECT_TRUE(TableRows(dialog).isEmpty());
     Click(dialog, "pushButtonSave");
     EXPECT_TRUE(settings.Servers.empty());
+}
+
+// The fixed geometry made for one Windows font cut "Цвет окружности,
+// описывающей иконку" and "Пароль", and stood taller than a 1024 x 768 screen.
+TEST(DialogAppSettingsTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
+{
+    form_text_fit::ForEachFontSize([](double scale) {
+        for (const bool serversOnly : {false, true}) {
+            GeneralSettings settings;
+            settings.Servers = {Server("10.0.0.1", 5001)};
+            TestDialog dialog(&settings, serversOnly, nullptr);
+            form_text_fit::ExpectTextsWhole(&dialog, scale);
+            EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
+        }
+    });
 }
 
 } // namespace
