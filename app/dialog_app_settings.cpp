@@ -4,6 +4,7 @@
 #include "app/tcp_port.h"
 #include "foundation/local_codepage.h"
 
+#include "foundation/trace.h"
 #include "ui_dialog_app_settings.h"
 
 #include <QDebug>
@@ -196,7 +197,7 @@ void DialogAppSettings::DeleteSelectedRows()
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         model_.removeRows(it->row(), 1);
-        qDebug().nospace() << "row = " << it->row();
+        qCDebug(quvmapTrace).nospace() << "row = " << it->row();
     }
 }
 

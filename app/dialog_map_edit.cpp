@@ -5,6 +5,7 @@
 #include "app/tcp_port.h"
 #include "foundation/local_codepage.h"
 
+#include "foundation/trace.h"
 #include "ui_dialog_map_edit.h"
 
 #include <QDebug>
@@ -215,7 +216,7 @@ void DialogMapEdit::SlotChooseMapFileClicked()
 
 void DialogMapEdit::SlotSaveDataClicked()
 {
-    qDebug() << "SaveDataClicked";
+    qCDebug(quvmapTrace) << "SaveDataClicked";
     const QString name = ui_->editMapName->text();
     if (name.isEmpty())
         return;
@@ -239,7 +240,7 @@ void DialogMapEdit::SlotSaveDataClicked()
 
 void DialogMapEdit::SlotCancelClicked()
 {
-    qDebug() << "CancelClicked";
+    qCDebug(quvmapTrace) << "CancelClicked";
     done(kResultCancelled);
 }
 
@@ -257,13 +258,13 @@ void DialogMapEdit::SlotAppSettingsClicked()
 
 void DialogMapEdit::SlotRadioHR5Clicked()
 {
-    qDebug() << "RadioHR5Clicked";
+    qCDebug(quvmapTrace) << "RadioHR5Clicked";
     ShowSourceControls(true);
 }
 
 void DialogMapEdit::SlotRadioFileSelectClicked()
 {
-    qDebug() << "RadioFileSelectClicked";
+    qCDebug(quvmapTrace) << "RadioFileSelectClicked";
     ShowSourceControls(false);
 }
 

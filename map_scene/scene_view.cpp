@@ -1,5 +1,6 @@
 #include "map_scene/scene_view.h"
 
+#include "foundation/local_codepage.h"
 #include "foundation/platform/debugger_output.h"
 #include "map_scene/camera_graphics_item.h"
 #include "map_scene/camera_preview.h"
@@ -491,7 +492,7 @@ void SceneView::ShowDialogAddCamera(double x, double y)
     platform::DebuggerOutput("ret " + std::to_string(result));
     while (result == QDialog::Accepted) {
         platform::DebuggerOutput("number " + std::to_string(record.QuvNumber));
-        platform::DebuggerOutput("      info " + record.Info);
+        platform::DebuggerOutput("      info " + local_codepage::ToQString(record.Info).toStdString());
         CameraGraphicsItem* existing = FindCameraItem(record.QuvNumber);
         if (existing == nullptr) {
             CameraGraphicsItem* item = AddCameraItem(record);
