@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -355,15 +356,20 @@ TEST_F(ControllerTest, SettingsDialogSavesIntoTheSettings)
 }
 
 // The map dialog answered as the operator would: every listed server checked
-// when asked, the name typed, then Save.
-controller::Controller::DialogRunner SaveMapNamed(const QString& name, bool checkEveryServer = false)
+// when asked, the name typed, then Save. The messages the dialog put up over
+// itself go to shown.
+controller::Controller::DialogRunner SaveMapNamed(const QString& name, bool checkEveryServer = false,
+                                                  QStringList* shown = nullptr)
 {
-    return [name, checkEveryServer](QDialog& dialog) {
+    return [name, checkEveryServer, shown](QDialog& dialog) {
         auto* servers = dialog.findChild<QListWidget*>("listWidgetQuvServers");
         for (int i = 0; checkEveryServer && i < servers->count(); ++i)
             servers->item(i)->setCheckState(Qt::Checked);
         dialog.findChild<QLineEdit*>("editMapName")->setText(name);
         dialog.findChild<QPushButton*>("buttonSaveData")->click();
+        for (const QMessageBox* box : dialog.findChildren<QMessageBox*>())
+            if (shown != nullptr && box->isVisible())
+                shown->append(box->text());
         return dialog.result();
     };
 }
@@ -496,12 +502,15 @@ protected:
         readOnly = false;
     }
 
-    // The map Plan shown, without its picture: the dialog would copy it under
-    // the new name first, and say itself that it cannot.
-    void ShowMapToRename()
+    // The map Plan shown. Its picture is copied under the new name only once
+    // the new map file is written; without it the dialog has nothing to copy
+    // (into a folder it cannot write to, it would say so itself).
+    void ShowMapToRename(bool withPicture)
     {
         WriteMap("Plan", {Server("A", 5001, "pa")});
-        ASSERT_TRUE(QFile::remove(temp.File("maps/Plan.png")));
+        if (!withPicture) {
+            ASSERT_TRUE(QFile::remove(temp.File("maps/Plan.png")));
+        }
         temp.Write("maps/Plan.txt", "notes");
         StartWith("Plan");
     }
@@ -614,41 +623,79 @@ TEST_F(ControllerMapCommandsTest, RenameWritesTheNewMapThenRemovesTheOldFilesOnl
 
 TEST_F(ControllerMapCommandsTest, RenameThatCannotBeSealedKeepsTheOldMap)
 {
-    ShowMapToRename();
+    ShowMapToRename(true);
     BreakSealing();
     ExpectRenameRefused();
 }
 
 TEST_F(ControllerMapCommandsTest, RenameIntoAReadOnlyFolderKeepsTheOldMap)
 {
-    ShowMapToRename();
+    ShowMapToRename(false);
     if (!MakeMapsReadOnly())
         GTEST_SKIP() << "the folder's permissions do not stop this user (root)";
     ExpectRenameRefused();
 }
 
-TEST_F(ControllerMapCommandsTest, RenameOntoAnotherMapsFileKeepsBoth)
+TEST_F(ControllerMapCommandsTest, RenameOntoAnotherMapsFileKeepsBothAndTheirPictures)
 {
-    WriteMap("Plan", {Server("A", 5001)});
-    // A copy made by hand: its record still says Plan, so the dialog finds no
-    // clash when the operator keeps that name.
-    MapData copy;
-    copy.Name = "Plan";
-    copy.Servers = {Server("B", 5001)};
-    ASSERT_TRUE(SettingsManager::WriteMap(&copy, MapPath("Copy")));
-    const QStringList before = Files();
-    StartWith("Copy");
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        const char* said;      // by the dialog, which stays open
+        const char* refusedAs; // the file the status line names
+    };
+    const Case cases[] = {
+        // A copy made by hand: its record still says Plan, the name the
+        // operator finds in the dialog and keeps.
+        {"the copy's record name kept", "Plan", "Карта с именем \"Plan\" уже существует.", nullptr},
+        // Written by someone else while the dialog was open.
+        {"a map file that appeared meanwhile", "Site", nullptr, "Site"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(Maps()).removeRecursively());
+        ASSERT_TRUE(QDir().mkdir(Maps()));
+        WriteMap("Plan", {Server("A", 5001)});
+        temp.Write("maps/Plan.png", "plan picture");
+        MapData copy;
+        copy.Name = "Plan";
+        copy.Source = MapData::kSourceImageFile;
+        copy.FilePath = "Copy.png";
+        copy.Servers = {Server("B", 5001)};
+        ASSERT_TRUE(SettingsManager::WriteMap(&copy, MapPath("Copy")));
+        temp.Write("maps/Copy.png", "copy picture");
+        StartWith("Copy");
+        QStringList before = Files();
+        if (c.refusedAs != nullptr) {
+            before.append(QString(c.refusedAs) + ".xml");
+            before.sort();
+        }
 
-    Edit(SaveMapNamed("Plan"));
+        QStringList shown;
+        const controller::Controller::DialogRunner save = SaveMapNamed(c.name, false, &shown);
+        Edit([&](QDialog& dialog) {
+            const int result = save(dialog);
+            if (c.refusedAs != nullptr)
+                temp.Write(QStringLiteral("maps/%1.xml").arg(c.refusedAs), "<QuvMap/>");
+            return result;
+        });
 
-    EXPECT_EQ(Files(), before);
-    MapData plan;
-    ASSERT_TRUE(SettingsManager::ReadMap(&plan, MapPath("Plan")));
-    ASSERT_EQ(plan.Servers.size(), 1u);
-    EXPECT_EQ(plan.Servers[0].Address, "A");
-    EXPECT_EQ(controller->CurrentMapPath(), MapPath("Copy"));
-    EXPECT_EQ(CheckedMap(), "Copy");
-    EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath("Plan")))) << Status().toStdString();
+        EXPECT_EQ(shown, c.said != nullptr ? QStringList {c.said} : QStringList {});
+        if (c.refusedAs != nullptr) {
+            EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath(c.refusedAs)))) << Status().toStdString();
+        }
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(test_support::TempFolder::Read(temp.File("maps/Plan.png")), QByteArray("plan picture"));
+        EXPECT_EQ(test_support::TempFolder::Read(temp.File("maps/Copy.png")), QByteArray("copy picture"));
+        MapData plan;
+        ASSERT_TRUE(SettingsManager::ReadMap(&plan, MapPath("Plan")));
+        ASSERT_EQ(plan.Servers.size(), 1u);
+        EXPECT_EQ(plan.Servers[0].Address, "A");
+        EXPECT_EQ(controller->CurrentMapPath(), MapPath("Copy"));
+        EXPECT_EQ(CheckedMap(), "Copy");
+        Stop();
+    }
 }
 
 TEST_F(ControllerMapCommandsTest, AddedMapIsWrittenThenLoadedAfterTheShownOneIsSaved)
