@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QLineEdit>
@@ -314,6 +315,54 @@ TEST_F(ControllerTest, LatestMapNameThatLeavesTheFolderIsIgnored)
     EXPECT_EQ(window.windowTitle(), "QuvMap v.1.2.7");
 }
 
+// The next start tries the same map again, with the windows of this run.
+TEST_F(ControllerTest, ALatestMapThatCannotBeReadStaysTheLatestAndIsNamed)
+{
+    WriteMap("plan", {Server("A", 5001)});
+    const QByteArray whole = test_support::TempFolder::Read(MapPath("plan"));
+    struct Case
+    {
+        const char* what;
+        bool present;
+        QByteArray bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"cut short", true, whole.left(whole.size() / 2), "повреждён"},
+        {"empty", true, QByteArray(), "повреждён"},
+        {"gone", false, QByteArray(), "нет"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(MapPath("plan"));
+        if (c.present)
+            temp.Write("maps/plan.xml", c.bytes);
+        GeneralSettings settings;
+        settings.LatestMapName = "plan";
+        settings.WindowsOnScreen = {{5, Server("B", 5001)}};
+        WriteSettings(settings);
+        Start();
+        controller->SlotLoadLatestMap();
+
+        EXPECT_TRUE(controller->CurrentMapPath().isEmpty());
+        const QString status = window.statusBar()->currentMessage();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Карта \"plan\" не прочитана: "))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QDir::toNativeSeparators(MapPath("plan")))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.said))) << status.toStdString();
+        Stop();
+
+        const GeneralSettings written = ReadSettingsFile();
+        EXPECT_EQ(written.LatestMapName, "plan");
+        ASSERT_EQ(written.WindowsOnScreen.size(), 1u);
+        EXPECT_EQ(written.WindowsOnScreen[0].Camera, 5);
+        // Nothing was written over it.
+        EXPECT_EQ(QFile::exists(MapPath("plan")), c.present);
+        if (c.present) {
+            EXPECT_EQ(test_support::TempFolder::Read(MapPath("plan")), c.bytes);
+        }
+    }
+}
+
 TEST_F(ControllerTest, UnreadableSettingsAreKeptAndShown)
 {
     const QByteArray damaged = "<GeneralSettings><Common";
@@ -434,7 +483,8 @@ protected:
     ~ControllerMapCommandsTest() override { RestoreSaving(); }
 
     QString Maps() const { return temp.File("maps"); }
-    QStringList Files() const { return QDir(Maps()).entryList(QDir::Files, QDir::Name); }
+    // Hidden ones too: a name with a leading dot makes one.
+    QStringList Files() const { return QDir(Maps()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     QStringList Toolbar()
     {
@@ -694,6 +744,72 @@ TEST_F(ControllerMapCommandsTest, RenameOntoAnotherMapsFileKeepsBothAndTheirPict
         EXPECT_EQ(plan.Servers[0].Address, "A");
         EXPECT_EQ(controller->CurrentMapPath(), MapPath("Copy"));
         EXPECT_EQ(CheckedMap(), "Copy");
+        Stop();
+    }
+}
+
+// "Зона ✓" would be written as "Зона ?.xml", which "Зона ✗" then replaces.
+TEST_F(ControllerMapCommandsTest, ANameNoFileCanHoldIsRefusedAndWritesNothing)
+{
+    const QString names[] = {
+        QStringLiteral("Зона ✓"), QStringLiteral(".hidden"), QStringLiteral("Plan."),
+        QStringLiteral("Plan "),  QStringLiteral("CON"),     QStringLiteral("lpt1.plan"),
+    };
+    WriteMap("Plan", {});
+    StartWith("Plan");
+    const QStringList before = Files();
+    for (const QString& name : names) {
+        for (const bool adding : {true, false}) {
+            SCOPED_TRACE((adding ? "added as " : "renamed to ") + name.toStdString());
+            QStringList shown;
+            const controller::Controller::DialogRunner save = SaveMapNamed(name, false, &shown);
+            adding ? Add(save) : Edit(save);
+
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].contains(name)) << shown[0].toStdString();
+            EXPECT_EQ(Files(), before);
+            EXPECT_EQ(controller->CurrentMapPath(), MapPath("Plan"));
+            EXPECT_EQ(Toolbar(), QStringList {"Plan"});
+        }
+    }
+}
+
+// The status line says why a map shows without its picture, until a map
+// that shows it is loaded; the servers' line does not wipe it.
+TEST_F(ControllerMapCommandsTest, AMapWithoutItsPictureSaysWhyOnTheStatusLine)
+{
+    struct Case
+    {
+        const char* what;
+        const char* picture;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a picture that is not there", "gone.png", "рисунок не читается"},
+        {"a picture that is no picture", "notes.png", "рисунок не читается"},
+        {"a picture outside the maps folder", "../outside.png", "файл лежит вне папки карты"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMap("Good", {});
+        temp.Write("maps/notes.png", "not a picture");
+        temp.Write("outside.png", test_support::TempFolder::Read(temp.File("maps/Good.png")));
+        MapData bad;
+        bad.Name = "Bad";
+        bad.Source = MapData::kSourceImageFile;
+        bad.FilePath = c.picture;
+        ASSERT_TRUE(SettingsManager::WriteMap(&bad, MapPath("Bad")));
+        StartWith("Bad");
+
+        EXPECT_TRUE(Status().startsWith(QStringLiteral("Фон карты не показан, %1").arg(c.said)))
+            << Status().toStdString();
+        EXPECT_TRUE(Status().contains(QFileInfo(c.picture).fileName())) << Status().toStdString();
+        controller->SlotNewServerStatusText(QStringLiteral("10.0.0.5:5001 - Подключен"));
+        EXPECT_TRUE(Status().contains(c.said)) << Status().toStdString();
+        EXPECT_TRUE(Status().endsWith(QStringLiteral("10.0.0.5:5001 - Подключен"))) << Status().toStdString();
+
+        controller->SlotLoadMap(QString(), MapPath("Good"));
+        EXPECT_EQ(Status(), QStringLiteral("10.0.0.5:5001 - Подключен"));
         Stop();
     }
 }
