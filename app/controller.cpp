@@ -564,7 +564,7 @@ void Controller::SlotLoadLatestMap()
     const QString name = local_codepage::ToQString(settings.LatestMapName);
     // A name edited by hand into settings.xml could reach outside the maps
     // folder; such a map is not loaded, but the windows still reopen.
-    if (IsAcceptableMapName(name))
+    if (StaysInMapsFolder(name))
         LoadMap(mapsFolder.MapPath(name), false, extra);
     else
         qWarning().noquote() << "The latest map's name cannot be a file name:" << name;

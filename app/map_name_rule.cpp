@@ -3,11 +3,13 @@
 #include "foundation/local_codepage.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
-// The separators of both systems and the characters Windows refuses in names.
-const QString kForbiddenCharacters = QStringLiteral("/\\<>:\"|?*");
+// The separators of both systems, then the characters Windows refuses in names.
+const QString kSeparators = QStringLiteral("/\\");
+const QString kForbiddenCharacters = kSeparators + QStringLiteral("<>:\"|?*");
 // Windows takes these as devices whatever follows the first dot.
 const QStringList kWindowsDevices = {
     QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
@@ -64,4 +66,9 @@ QString MapNameProblem(const QString& name)
     if (kWindowsDevices.contains(device, Qt::CaseInsensitive))
         return QStringLiteral("имя %1 занято устройством Windows").arg(device.toUpper());
     return {};
+}
+
+bool StaysInMapsFolder(const QString& name)
+{
+    return !name.isEmpty() && std::none_of(name.begin(), name.end(), [](QChar ch) { return kSeparators.contains(ch); });
 }

@@ -13,3 +13,8 @@ bool IsAcceptableMapName(const QString& name);
 // Why name cannot be a map's name, in a few words for the operator (it names
 // the offending character); empty when it can.
 QString MapNameProblem(const QString& name);
+
+// Whether a map file named after name lies in the maps folder itself: the
+// test for a name read from a file rather than typed, so that maps named
+// before the rule above was this strict still open.
+bool StaysInMapsFolder(const QString& name);

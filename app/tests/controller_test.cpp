@@ -300,19 +300,36 @@ TEST_F(ControllerTest, LatestMapIsLoadedWithItsWindowsServers)
 
 TEST_F(ControllerTest, LatestMapNameThatLeavesTheFolderIsIgnored)
 {
-    GeneralSettings settings;
-    settings.LatestMapName = "../evil";
-    settings.WindowsOnScreen = {{5, Server("B", 5001)}};
-    WriteSettings(settings);
-    // A readable map planted where the name leads, outside the maps folder.
-    WriteMap("evil", {Server("Z", 5001)});
-    ASSERT_TRUE(QFile::rename(MapPath("evil"), temp.File("evil.xml")));
-    Start();
-    controller->SlotLoadLatestMap();
-    EXPECT_TRUE(controller->CurrentMapPath().isEmpty());
-    EXPECT_EQ(controller->Registration().Posted(), 0);
-    EXPECT_EQ(controller->WindowManager()->GetOpenWindows().size(), 1u);
-    EXPECT_EQ(window.windowTitle(), "QuvMap v.1.2.7");
+    struct Case
+    {
+        const char* latest;
+        bool loaded;
+    };
+    // Names the map dialog no longer takes, saved by earlier versions, still
+    // open at start.
+    const Case cases[] = {{"../evil", false}, {"sub/evil", false}, {"Plan.", true}, {".hidden", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latest);
+        GeneralSettings settings;
+        settings.LatestMapName = c.latest;
+        settings.WindowsOnScreen = {{5, Server("B", 5001)}};
+        WriteSettings(settings);
+        // A readable map planted where the name leads.
+        WriteMap("evil", {Server("Z", 5001)});
+        ASSERT_TRUE(QDir().mkpath(temp.File("maps/sub")));
+        for (const char* planted : {"evil.xml", "maps/sub/evil.xml", "maps/Plan..xml", "maps/.hidden.xml"}) {
+            QFile::remove(temp.File(planted));
+            ASSERT_TRUE(QFile::copy(MapPath("evil"), temp.File(planted)));
+        }
+        ASSERT_TRUE(QFile::remove(MapPath("evil")));
+        Start();
+        controller->SlotLoadLatestMap();
+        EXPECT_EQ(controller->CurrentMapPath(), c.loaded ? MapPath(c.latest) : QString());
+        EXPECT_EQ(controller->Registration().Posted(), c.loaded ? 1 : 0);
+        EXPECT_EQ(controller->WindowManager()->GetOpenWindows().size(), 1u);
+        EXPECT_EQ(window.windowTitle(), c.loaded ? QString(c.latest) + " - QuvMap v.1.2.7" : "QuvMap v.1.2.7");
+        Stop();
+    }
 }
 
 // The next start tries the same map again, with the windows of this run.
