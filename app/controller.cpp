@@ -272,11 +272,10 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     CloseMap(saveCurrent);
 
     mapDocument = std::make_unique<MapDocument>();
-    const QString name = QFileInfo(path).completeBaseName();
     if (!mapDocument->Load(path)) {
         mapLoaded = false;
         currentMapPath.clear();
-        unreadMapName = local_codepage::FromQString(name);
+        unreadMapName = local_codepage::FromQString(QFileInfo(path).completeBaseName());
         ShowMapNote(UnreadMapText(path));
         return false;
     }
