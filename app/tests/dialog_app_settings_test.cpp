@@ -263,6 +263,15 @@ TEST(DialogAppSettingsTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
             GeneralSettings settings;
             settings.Servers = {Server("10.0.0.1", 5001)};
             TestDialog dialog(&settings, serversOnly, nullptr);
+            const QStringList tabs = {"radioButtonCSCircle",   "radioButtonCSColor",
+                                      "radioButtonCSNone",     "checkBoxRemoveVideoOnMapChange",
+                                      "checkBoxLoadLatestMap", "lineEditVideoWidth",
+                                      "lineEditVideoHeight",   "checkBoxEnableArchiveControls",
+                                      "lineEditQUVAddress",    "lineEditQUVPort",
+                                      "lineEditQUVPassword",   "pushButtonQUVAddServer",
+                                      "tableViewQUVServers",   "pushButtonQUVDelServersSelected",
+                                      "pushButtonSave",        "pushButtonCancel"};
+            EXPECT_EQ(TabOrder(dialog, tabs), tabs);
             form_text_fit::ExpectTextsWhole(&dialog, scale);
             EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
         }

@@ -609,6 +609,25 @@ TEST_F(DialogMapEditTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
     MakeExistingMap();
     form_text_fit::ForEachFontSize([this](double scale) {
         ScriptedDialogMapEdit dialog(&map, &settings, maps, false, nullptr);
+        const QStringList tabs = {"editMapName",
+                                  "radioFile",
+                                  "editFilePath",
+                                  "buttonChooseFile",
+                                  "radioHR5",
+                                  "editHR5Server",
+                                  "editHR5Port",
+                                  "editLat1",
+                                  "editLon1",
+                                  "editLat2",
+                                  "editLon2",
+                                  "buttonHR5Coodrinates",
+                                  "checkBoxShowAlarmsDM",
+                                  "listWidgetQuvServers",
+                                  "pushButtonAppSettings",
+                                  "buttonSaveData",
+                                  "buttonCancel",
+                                  "buttonDeleteMap"};
+        EXPECT_EQ(TabOrder(dialog, tabs), tabs);
         form_text_fit::ExpectTextsWhole(&dialog, scale);
         EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
     });
