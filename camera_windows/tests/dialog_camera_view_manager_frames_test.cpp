@@ -34,6 +34,7 @@ protected:
     // The colour a person sees in the middle of the camera's picture.
     static QColor Middle(int camera)
     {
+        QCoreApplication::sendPostedEvents();
         auto* surface = Window(camera)->findChild<WidgetCamWindow*>("widgetVideo");
         const QImage grabbed = surface->grab().toImage();
         return grabbed.pixelColor(grabbed.width() / 2, grabbed.height() / 2);
@@ -42,7 +43,8 @@ protected:
     static void Frame(std::int32_t width, std::int32_t height, std::int32_t format,
                       const std::vector<std::uint8_t>& data, std::int32_t size)
     {
-        EXPECT_EQ(DialogCameraViewManager::OnFrame(kCamera, 45000.0, width, height, size, format, data.data(), nullptr),
+        EXPECT_EQ(DialogCameraViewManager::OnLiveFrame(kCamera, 45000.0, width, height, size, format, data.data(),
+                                                       Window(kCamera)->FrameTarget().get()),
                   0);
     }
 
@@ -102,11 +104,13 @@ TEST_F(DialogCameraViewManagerFramesTest, JpegFramesAreDecodedIntoTheWindow)
     EXPECT_NE(Middle(kCamera), before);
 }
 
-TEST_F(DialogCameraViewManagerFramesTest, FramesWithoutAManagerAreDropped)
+TEST_F(DialogCameraViewManagerFramesTest, FramesWithoutAWindowAreDropped)
 {
-    manager_.reset();
     const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
-    Frame(kWidth, kHeight, kFormatBgr24, red, static_cast<std::int32_t>(red.size()));
+    for (auto* callback : {&DialogCameraViewManager::OnLiveFrame, &DialogCameraViewManager::OnArchiveFrame})
+        EXPECT_EQ(callback(kCamera, 45000.0, kWidth, kHeight, static_cast<std::int32_t>(red.size()), kFormatBgr24,
+                           red.data(), nullptr),
+                  0);
 }
 
 TEST_F(DialogCameraViewManagerFramesTest, ClosingEverythingWhileFramesFlowNeverWaitsForTheFrameLock)

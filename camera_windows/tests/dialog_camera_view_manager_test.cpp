@@ -33,6 +33,22 @@ protected:
         }
     }
 
+    // Processes events until the call log holds `count` calls: archive
+    // commands run on the manager's worker.
+    bool WaitForLog(std::size_t count)
+    {
+        return ProcessUntil([&] { return server_->CallLog().size() >= count; });
+    }
+
+    // Into the archive by the switch, once the archive has been opened.
+    void EnterArchive(int camera)
+    {
+        const int searches = server_->CallCount(Operation::ArchFindData);
+        Click(camera, "buttonArchiveSwitch");
+        ASSERT_TRUE(server_->WaitForCalls(Operation::ArchFindData, searches + 1, kWait));
+        ASSERT_TRUE(ProcessUntil([&] { return manager_->GetArchiveCurrent() != 0.0; }));
+    }
+
     static QPoint Position(int camera)
     {
         DialogCameraView* view = Window(camera);
@@ -150,8 +166,8 @@ TEST_F(DialogCameraViewManagerTest, ArchiveSwitchesAndCommandsMakeTheTabledCalls
     const Step steps[] = {
         {5,
          "buttonArchiveSwitch",
-         {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "ArchOpen 0 1", "ArchGetInfo 0",
-          "SetPlayDirection 0", "ArchFindData 0 45001 0", "SubscribeArchive 5", "UnsubscribeLive 5"},
+         {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "SubscribeArchive 5", "UnsubscribeLive 5",
+          "ArchOpen 0 1", "ArchGetInfo 0", "SetPlayDirection 0", "ArchFindData 0 45001 0"},
          window_mode::kArchivePaused,
          window_mode::kLive},
         {5,
@@ -181,6 +197,7 @@ TEST_F(DialogCameraViewManagerTest, ArchiveSwitchesAndCommandsMakeTheTabledCalls
         server_->ClearCallLog();
         const int rangeReads = server_->CallCount(Operation::ArchGetInfo);
         Click(step.camera, step.button);
+        ASSERT_TRUE(WaitForLog(step.calls.size() + (step.pollsRange ? 1 : 0))) << step.button;
         Log calls = server_->CallLog();
         if (step.pollsRange) {
             // The joining window's one range poll runs on the pool.
@@ -201,8 +218,10 @@ TEST_F(DialogCameraViewManagerTest, StartingWithoutAUsableRangeStillPauses)
     Open(5);
     server_->ClearCallLog();
     Click(5, "buttonArchiveSwitch");
-    EXPECT_EQ(server_->CallLog(), (Log {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "ArchOpen 0 1",
-                                        "ArchGetInfo 0", "SubscribeArchive 5", "UnsubscribeLive 5"}));
+    const Log calls {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "SubscribeArchive 5",
+                     "UnsubscribeLive 5",   "ArchOpen 0 1",      "ArchGetInfo 0"};
+    ASSERT_TRUE(WaitForLog(calls.size()));
+    EXPECT_EQ(server_->CallLog(), calls);
     EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
 }
 
@@ -228,10 +247,12 @@ TEST_F(DialogCameraViewManagerTest, SeekPausesEveryArchiveWindowAndMovesTheCurre
 {
     Open(5);
     Open(6);
-    Click(5, "buttonArchiveSwitch");
+    EnterArchive(5);
     Click(5, "buttonArchiveForward");
+    ASSERT_TRUE(server_->WaitForCalls(Operation::ArchFindData, 2, kWait));
     server_->ClearCallLog();
     EXPECT_EQ(manager_->ArchiveSeek(45000.5, true), 0);
+    ASSERT_TRUE(WaitForLog(2));
     QApplication::processEvents();
     EXPECT_EQ(server_->CallLog(), (Log {"SetPlayPaused 1", "ArchFindData 0 45000.5 1"}));
     EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
@@ -243,7 +264,7 @@ TEST_F(DialogCameraViewManagerTest, CurrentTimeGoesBackToZeroOnlyWithTheLastWind
 {
     Open(5);
     Open(6);
-    Click(5, "buttonArchiveSwitch");
+    EnterArchive(5);
     EXPECT_EQ(manager_->GetArchiveCurrent(), kArchiveTo);
     manager_->ArchiveSeek(45000.5, false);
     Open(5);
@@ -253,7 +274,7 @@ TEST_F(DialogCameraViewManagerTest, CurrentTimeGoesBackToZeroOnlyWithTheLastWind
     Open(6);
     EXPECT_EQ(manager_->GetArchiveCurrent(), 0.0);
     Open(7);
-    Click(7, "buttonArchiveSwitch");
+    EnterArchive(7);
     EXPECT_EQ(manager_->GetArchiveCurrent(), kArchiveTo);
 }
 

@@ -23,14 +23,17 @@ const QColor kDarkBlue(0, 0, 200);
 // Dark blue under the black band at alpha 120.
 const QColor kDarkBlueUnderBand(0, 0, 106);
 
+// What a person sees once the surface has been woken for its newest picture.
 QImage Grab(WidgetCamWindow& surface)
 {
+    QCoreApplication::sendPostedEvents();
     return surface.grab().toImage().convertToFormat(QImage::Format_RGB888);
 }
 
 void Hand(WidgetCamWindow& surface, QImage image, int camera = 0, int mode = 0, double time = 0.0)
 {
-    surface.SetImage(&image, camera, mode, time, false);
+    surface.SetMode(mode);
+    surface.SetImage(&image, camera, WidgetCamWindow::kAnyPicture, time, false);
 }
 
 bool NearColor(const QColor& a, const QColor& b)
@@ -318,10 +321,10 @@ TEST(WidgetCamWindowTest, PicturesHandedOverFromAnotherThreadWhilePainting)
     std::thread frames([&] {
         for (int i = 0; i < kFrames; ++i) {
             QImage picture = pictures[i % 2];
-            surface.SetImage(&picture, kCamera, window_mode::kLive, kFrameTime + i, false);
+            surface.SetImage(&picture, kCamera, WidgetCamWindow::kLivePicture, kFrameTime + i, false);
         }
         QImage last = Solid(64, 48, Qt::blue);
-        surface.SetImage(&last, kCamera, window_mode::kLive, kFrameTime, false);
+        surface.SetImage(&last, kCamera, WidgetCamWindow::kLivePicture, kFrameTime, false);
         done = true;
     });
     while (!done) {
