@@ -303,10 +303,8 @@ void QuvDllFrameSync::ArchiveThread()
             timeLine.Start(pending.Time);
             resync = false;
         }
+        // Several cameras' frames come in time order: one clock paces them all.
         wait = PaceFrame(timeLine, pending, forward, resync);
-        // Several cameras are delivered without pacing.
-        if (cameras.size() > 1)
-            wait = kArchiveIdle;
         std::int32_t singleStep = kModeSingleStep;
         if (playMode_.compare_exchange_strong(singleStep, kModeStopped)) {
             wait = kArchiveIdle;

@@ -448,20 +448,34 @@ TEST_F(FrameSyncTest, ArchiveFramesArePacedByTheirTimes)
     }
 }
 
-TEST_F(FrameSyncTest, ArchiveFramesOfSeveralCamerasAreNotPaced)
+TEST_F(FrameSyncTest, ArchiveFramesOfSeveralCamerasArePacedByOneClock)
 {
+    constexpr std::int64_t kToleranceMs = 1;
     constexpr std::int32_t kOtherCamera = kCamera + 1;
-    QueueRecording(manager_, {0, 500, 1000});
+    // Interleaved as a server hands them out, in time order; equal stamps of
+    // two cameras come together.
+    const struct
+    {
+        std::int32_t Camera;
+        double OffsetMs;
+    } recording[] = {{kCamera, 0}, {kOtherCamera, 0}, {kCamera, 200}, {kOtherCamera, 240}, {kCamera, 400}};
+    for (const auto& frame : recording)
+        manager_.QueueArchiveRead(
+            {server_manager_codes::kDone, 1, MakeFrame(frame.Camera, RecordingTime(frame.OffsetMs))});
     Start();
     // Both cameras are in before the first read.
     frameSync_->SetPlayPaused(true);
     frameSync_->SubscribeArchive(kCamera, nullptr, 0, &Recorder::Callback, &recorder_);
     frameSync_->SubscribeArchive(kOtherCamera, nullptr, 0, &Recorder::Callback, &recorder_);
     frameSync_->SetPlayPaused(false);
-    ASSERT_TRUE(recorder_.WaitFor(3));
+    ASSERT_TRUE(recorder_.WaitFor(std::size(recording)));
     frameSync_.reset();
     const std::vector<Delivery> deliveries = recorder_.Deliveries();
-    EXPECT_LE(deliveries.back().ClockMs - deliveries.front().ClockMs, 2);
+    for (std::size_t i = 1; i < std::size(recording); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(deliveries[i].Camera, recording[i].Camera);
+        EXPECT_NEAR(deliveries[i].ClockMs - deliveries[0].ClockMs, recording[i].OffsetMs, kToleranceMs);
+    }
     EXPECT_EQ(manager_.ReadArchiveFrameCalls().back().Cameras, (std::vector<std::int32_t> {kCamera, kOtherCamera}));
 }
 
