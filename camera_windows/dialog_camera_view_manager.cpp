@@ -508,6 +508,8 @@ int DialogCameraViewManager::StartArchivePlayback()
             return;
         serverManager_->SetPlayDirection(false);
         serverManager_->ArchFindData(kArchiveKind, to, false);
+        // A play pressed meanwhile starts from here, before the GUI hears of it.
+        openedAt_ = to;
         emit SignalArchiveOpened(from, to);
     });
     return window_mode::kArchivePaused;
@@ -517,7 +519,8 @@ void DialogCameraViewManager::OnArchiveOpened(double from, double to)
 {
     archiveFrom_ = from;
     archiveTo_ = to;
-    if (archiveCurrent_ == 0.0)
+    // An opening that ends after every archive window has gone places nothing.
+    if (archiveCurrent_ == 0.0 && FindOtherArchiveMode() != window_mode::kNone)
         archiveCurrent_ = to;
     SetArchiveDates(from, to);
     const double current = archiveCurrent_;
@@ -568,7 +571,8 @@ void DialogCameraViewManager::ResumePlayback(bool forward)
 {
     PostCommand([this, from = archiveCurrent_.load(), forward] {
         serverManager_->SetPlayPaused(true);
-        serverManager_->ArchFindData(kArchiveKind, from, forward);
+        // Pressed before the archive had opened: from where the opening put it.
+        serverManager_->ArchFindData(kArchiveKind, from != 0.0 ? from : openedAt_, forward);
         serverManager_->SetPlayDirection(forward);
         serverManager_->SetPlayPaused(false);
     });
@@ -673,6 +677,9 @@ void DialogCameraViewManager::OnNewArchiveInfo(double from, double to)
 {
     archiveFrom_ = from;
     archiveTo_ = to;
+    // An opening that ends after every archive window has gone places nothing.
+    if (archiveCurrent_ == 0.0 && FindOtherArchiveMode() != window_mode::kNone)
+        archiveCurrent_ = to;
     SetArchiveDates(from, to);
 }
 

@@ -201,6 +201,8 @@ private:
     // Archive commands numbered on the GUI thread; the worker marks each done.
     int commandsIssued_ = 0;
     std::atomic<int> commandsDone_ {0};
+    // Worker only: where the latest archive opening put the play-back.
+    double openedAt_ = 0.0;
     // GUI thread: the seek a following one of the same drag replaces.
     std::shared_ptr<PendingSeek> openSeek_;
 };

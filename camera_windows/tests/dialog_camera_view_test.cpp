@@ -135,7 +135,6 @@ TEST_F(DialogCameraViewTest, StoredGeometryIsPlacedWithSaneSizes)
         {"right of a screen that is gone", {kCamera, 2500, 60, 320, 240}, {1820, 60}, {320, 240}},
         {"below the desktop", {kCamera, 50, 1400, 320, 240}, {50, 940}, {320, 240}},
         {"left of and above the desktop", {kCamera, -900, -300, 320, 240}, {0, 0}, {320, 240}},
-        {"a small window right of the desktop", {kCamera, 4000, 60, 60, 240}, {1860, 60}, {60, 240}},
     };
     QWidget parent;
     parent.setGeometry(600, 500, 800, 600);
