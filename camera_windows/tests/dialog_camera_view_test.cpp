@@ -229,6 +229,20 @@ TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleWithoutAValueChange)
     EXPECT_EQ(Child<QLabel>(*view, "labelArchiveTo")->text(), QStringLiteral("16.03.2023 00:00:00"));
 }
 
+TEST_F(DialogCameraViewTest, TheCaptionShowsTheNewModeAtOnce)
+{
+    auto view = MakeView();
+    auto* video = Child<WidgetCamWindow>(*view, "widgetVideo");
+    ShowLivePicture(*view, surface_pictures::Solid(640, 480, Qt::darkBlue), kArchiveTo);
+    const QImage live = video->grab().toImage();
+    EnterArchive(*view, window_mode::kArchivePaused);
+    // No new picture has come: the last live one now says "archive, paused".
+    const QImage archive = video->grab().toImage();
+    const QRect caption(0, 0, video->width(), 20);
+    EXPECT_NE(live.copy(caption), archive.copy(caption));
+    EXPECT_EQ(live.copy(caption.translated(0, 40)), archive.copy(caption.translated(0, 40)));
+}
+
 TEST_F(DialogCameraViewTest, DatesInLiveModeShowTheLiveTimeOnly)
 {
     auto view = MakeView();
