@@ -432,9 +432,8 @@ std::int32_t DialogCameraViewManager::OnArchiveFrame(std::int32_t camera, double
     return 0;
 }
 
-void DialogCameraViewManager::DeliverFrame(int kind, int camera, double time, std::int32_t width,
-                                           std::int32_t height, std::int32_t size, std::int32_t format,
-                                           const std::uint8_t* data, void* user)
+void DialogCameraViewManager::DeliverFrame(int kind, int camera, double time, std::int32_t width, std::int32_t height,
+                                           std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
 {
     auto* bridge = static_cast<FrameBridge*>(user);
     if (!bridge || size <= 0 || !data || width <= 0 || height <= 0)

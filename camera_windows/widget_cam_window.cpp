@@ -71,8 +71,7 @@ WidgetCamWindow::~WidgetCamWindow()
     bridge_->Detach();
 }
 
-void WidgetCamWindow::DeliverTo(FrameBridge& bridge, const QImage& image, int camera, int kind, double time,
-                                bool raw)
+void WidgetCamWindow::DeliverTo(FrameBridge& bridge, const QImage& image, int camera, int kind, double time, bool raw)
 {
     if (!raw)
         bridge.Deliver(image, time, camera, kind);
@@ -216,8 +215,8 @@ void WidgetCamWindow::DrawBands(QPainter& painter, const QRect& target) const
     const int cameraWidth = metrics.horizontalAdvance(cameraText);
     const int modeWidth = metrics.horizontalAdvance(modeText);
     // A narrow picture (turned a quarter) gets the mode text on a line of its own.
-    const bool twoLines = !cameraText.isEmpty() && !modeText.isEmpty()
-                          && cameraWidth + kCaptionTextGap + modeWidth > textWidth;
+    const bool twoLines
+        = !cameraText.isEmpty() && !modeText.isEmpty() && cameraWidth + kCaptionTextGap + modeWidth > textWidth;
     const QRect caption(target.x(), target.y(), bandWidth, twoLines ? 2 * kBandHeight : kBandHeight);
     painter.fillRect(caption, bandColor);
     const QRect firstLine

@@ -47,8 +47,8 @@ public:
     // the pending picture, red and blue swapped so it paints correctly. False,
     // and the picture dropped, for a null data pointer, a width or height <= 0,
     // fewer than width * height * 3 bytes, or a detached bridge.
-    bool DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time,
-                      int camera = 0, int kind = 0);
+    bool DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time, int camera = 0,
+                      int kind = 0);
 
     // Delivery thread. Deep-copies an image the caller made (a decoded JPEG, a
     // scaled preview); an empty image makes an empty picture, which shows

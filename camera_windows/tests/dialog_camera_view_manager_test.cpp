@@ -3,8 +3,8 @@
 #include "camera_windows/tests/manager_fixture.h"
 
 #include <QPointer>
-#include <QWindow>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -239,7 +239,7 @@ TEST_F(DialogCameraViewManagerTest, StartingWithoutAUsableRangeStillPauses)
     server_->ClearCallLog();
     Click(5, "buttonArchiveSwitch");
     const Log calls {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "SubscribeArchive 5",
-                     "UnsubscribeLive 5",   "ArchOpen 0 1",      "ArchGetInfo 0"};
+                     "UnsubscribeLive 5",    "ArchOpen 0 1",      "ArchGetInfo 0"};
     ASSERT_TRUE(WaitForLog(calls.size()));
     EXPECT_EQ(Side(server_->CallLog(), true), Side(calls, true));
     EXPECT_EQ(Side(server_->CallLog(), false), Side(calls, false));
@@ -493,9 +493,9 @@ TEST_F(DialogCameraViewManagerTest, ArchiveClicksReturnAtOnceAndADragSeeksOnlyIt
     server_->ClearCallLog();
     server_->HoldArchiveCalls(false);
     // The range reads are left out: the joining window's runs on the other thread.
-    const Log rest {"ArchOpen 0 1",    "SetPlayDirection 0", "ArchFindData 0 45001 0",   "SetPlayPaused 1",
-                    "ArchFindData 0 45001 1", "SetPlayDirection 1", "SetPlayPaused 0", "SetPlayPaused 1",
-                    "ArchFindData 0 45000.4 1"};
+    const Log rest {"ArchOpen 0 1",    "SetPlayDirection 0",     "ArchFindData 0 45001 0",
+                    "SetPlayPaused 1", "ArchFindData 0 45001 1", "SetPlayDirection 1",
+                    "SetPlayPaused 0", "SetPlayPaused 1",        "ArchFindData 0 45000.4 1"};
     ASSERT_TRUE(WaitForLog(rest.size() + 2));
     Log calls = server_->CallLog();
     calls.erase(std::remove(calls.begin(), calls.end(), "ArchGetInfo 0"), calls.end());

@@ -8,10 +8,10 @@
 #include "tests/support/test_jpeg.h"
 
 #include <algorithm>
-#include <map>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <map>
 
 namespace {
 

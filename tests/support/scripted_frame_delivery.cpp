@@ -116,8 +116,8 @@ void ScriptedFrameDelivery::RunRound(const Frame& frame)
         subscribers = subscribers_;
     }
     for (const Subscriber& s : subscribers)
-        s.Callback(s.Camera, s.Archive && frame.ArchiveTime != 0.0 ? frame.ArchiveTime : frame.Time, frame.Width, frame.Height, static_cast<std::int32_t>(frame.Data.size()),
-                   frame.Format, frame.Data.data(), s.User);
+        s.Callback(s.Camera, s.Archive && frame.ArchiveTime != 0.0 ? frame.ArchiveTime : frame.Time, frame.Width,
+                   frame.Height, static_cast<std::int32_t>(frame.Data.size()), frame.Format, frame.Data.data(), s.User);
     Lock lock(mutex_);
     ++roundsDone_;
     LeavePacing();
