@@ -34,6 +34,8 @@ struct FrameBridge::State
     std::mutex Mutex; // guards the members below; a leaf, after the frame-pacing lock
     QImage Pending;
     double PendingTime = 0.0;
+    int PendingCamera = 0;
+    int PendingKind = 0;
     bool HasPicture = false;
     bool WakePending = false;
     bool Detached = false;
@@ -76,7 +78,8 @@ FrameBridge::~FrameBridge()
     state_->Detach();
 }
 
-bool FrameBridge::DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time)
+bool FrameBridge::DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time,
+                               int camera, int kind)
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return false;
@@ -96,11 +99,11 @@ bool FrameBridge::DeliverBgr24(const std::uint8_t* data, std::int64_t size, int 
         for (int y = 0; y < height; ++y, data += sourceRowBytes, target += targetRowBytes)
             std::memcpy(target, data, static_cast<std::size_t>(sourceRowBytes));
     }
-    Publish(time);
+    Publish(time, camera, kind);
     return true;
 }
 
-bool FrameBridge::Deliver(const QImage& image, double time)
+bool FrameBridge::Deliver(const QImage& image, double time, int camera, int kind)
 {
     std::lock_guard<std::mutex> lock(state_->Mutex); // leaf, after the frame-pacing lock
     if (state_->Detached)
@@ -117,7 +120,7 @@ bool FrameBridge::Deliver(const QImage& image, double time)
         for (int y = 0; y < image.height(); ++y, target += pending.bytesPerLine())
             std::memcpy(target, image.constScanLine(y), rowBytes);
     }
-    Publish(time);
+    Publish(time, camera, kind);
     return true;
 }
 
@@ -128,6 +131,8 @@ bool FrameBridge::Take(Picture& picture)
         return false;
     std::swap(picture.Image, state_->Pending);
     picture.Time = state_->PendingTime;
+    picture.Camera = state_->PendingCamera;
+    picture.Kind = state_->PendingKind;
     state_->HasPicture = false;
     return true;
 }
@@ -149,9 +154,11 @@ bool FrameBridge::PrepareBuffer(int width, int height, QImage::Format format)
     return true;
 }
 
-void FrameBridge::Publish(double time)
+void FrameBridge::Publish(double time, int camera, int kind)
 {
     state_->PendingTime = time;
+    state_->PendingCamera = camera;
+    state_->PendingKind = kind;
     state_->HasPicture = true;
     if (state_->WakePending)
         return;
