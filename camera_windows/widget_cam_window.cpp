@@ -133,6 +133,9 @@ void WidgetCamWindow::TakeNewPicture()
     if (!bridge_->Take(taken_) || !Accepts(taken_.Kind))
         return;
     std::swap(shown_, taken_);
+    // The picture shown before goes back to be filled, not kept beside the two.
+    bridge_->GiveBack(std::move(taken_.Image));
+    taken_.Image = QImage();
     update();
     emit SignalPictureTaken(shown_.Kind, shown_.Time);
 }

@@ -137,6 +137,13 @@ bool FrameBridge::Take(Picture& picture)
     return true;
 }
 
+void FrameBridge::GiveBack(QImage image)
+{
+    std::lock_guard<std::mutex> lock(state_->Mutex); // leaf
+    if (!state_->Detached && !state_->HasPicture && state_->Pending.isNull())
+        std::swap(state_->Pending, image);
+}
+
 void FrameBridge::Detach()
 {
     state_->Detach();

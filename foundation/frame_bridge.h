@@ -60,6 +60,11 @@ public:
     // untouched, otherwise.
     bool Take(Picture& picture);
 
+    // GUI thread. Hands back an image no longer shown, to be filled next, so
+    // a screen that keeps its picture apart from the one it took holds two
+    // pictures, not three; dropped when the bridge holds one already.
+    void GiveBack(QImage image);
+
     // GUI thread, before the receiver goes: once this returns, onPicture is
     // never called again, deliveries are dropped and Take answers false.
     void Detach();

@@ -158,6 +158,36 @@ TEST_F(FrameBridgeTest, HandsTheFramesBytesOverUnswapped)
     }
 }
 
+// A screen that keeps its shown picture apart from the one it takes gives the
+// old one back; the next frame is written into it, so no third picture is
+// made. One handed back while a picture waits is dropped.
+TEST_F(FrameBridgeTest, AnImageGivenBackIsFilledNext)
+{
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 5;
+    const auto frame = MakeBgrFrame(kWidth, kHeight, kPureRed);
+    FrameBridge::Picture first;
+    ASSERT_TRUE(Deliver(*bridge_, frame, kWidth, kHeight, 1.0));
+    ASSERT_TRUE(bridge_->Take(first));
+    const uchar* firstBits = first.Image.constBits();
+
+    bridge_->GiveBack(std::move(first.Image));
+    ASSERT_TRUE(Deliver(*bridge_, MakeBgrFrame(kWidth, kHeight, kPureBlue), kWidth, kHeight, 2.0));
+    FrameBridge::Picture second;
+    ASSERT_TRUE(bridge_->Take(second));
+    EXPECT_EQ(second.Image.constBits(), firstBits) << "the image given back was not the one filled";
+    EXPECT_EQ(second.Image.pixel(kWidth - 1, kHeight - 1), ToRgb(kPureBlue));
+
+    ASSERT_TRUE(Deliver(*bridge_, frame, kWidth, kHeight, 3.0));
+    QImage late(kWidth, kHeight, QImage::Format_BGR888);
+    late.fill(Qt::green);
+    bridge_->GiveBack(late);
+    FrameBridge::Picture third;
+    ASSERT_TRUE(bridge_->Take(third));
+    EXPECT_EQ(third.Time, 3.0);
+    EXPECT_EQ(third.Image.pixel(0, 0), ToRgb(kPureRed)) << "a waiting picture was replaced";
+}
+
 TEST_F(FrameBridgeTest, CopiesAnImageWhoseRowsArePackedTighterThanItsOwn)
 {
     constexpr int kWidth = 5;
