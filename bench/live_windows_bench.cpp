@@ -3,8 +3,10 @@
 // process of its own, every camera sending 25 JPEG pictures a second. Cases:
 // 16 cameras of 1920 x 1080, 32 and 64 of 640 x 480. Each 4 s round of live
 // windows is followed by a bare TurboJPEG decode of as many of the same
-// pictures on one thread, so the CPU ratio compares figures taken side by
-// side; the rounds give the median and the spread.
+// pictures on as many threads as the program decodes on, so the CPU ratio
+// compares figures taken side by side; the rounds give the median and the
+// spread. Run one case a process (--benchmark_filter=case:N) for its memory:
+// buffers freed by an earlier case are reused by the next.
 #include "bench/bench_measures.h"
 #include "camera_windows/dialog_camera_view.h"
 #include "camera_windows/dialog_camera_view_manager.h"
@@ -49,6 +51,8 @@ constexpr int kBgrBytes = 3;
 constexpr double kMb = 1024.0 * 1024.0;
 constexpr int kFirstFreeFd = 3;
 constexpr int kFdsClosedInChild = 1024;
+// The program's live decode threads: one fewer than the processors, at most 7.
+const int kLiveDecodeThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 7);
 
 // The targets.
 constexpr double kLeastPaintsTarget = 24.5;
@@ -176,21 +180,35 @@ protected:
 };
 
 // CPU seconds per picture of a bare decode to B,G,R with the same chroma
-// work, the output buffer kept.
+// work, each thread's output buffer kept, spread over as many threads as the
+// program decodes on: threads that share a core each run slower, so the
+// reference meets the same contention.
 double BareDecodeCpuPerPicture(const Case& c, std::int64_t pictures)
 {
-    tjhandle handle = tjInitDecompress();
-    Bytes out(static_cast<std::size_t>(c.Width) * c.Height * kBgrBytes);
-    const double start = bench::ThreadCpuSeconds();
-    for (std::int64_t i = 0; i < pictures; ++i) {
-        const Bytes& jpeg = Pictures(c)[static_cast<std::size_t>(i) % Pictures(c).size()];
-        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), c.Width, 0, c.Height, TJPF_BGR,
-                      TJFLAG_FASTUPSAMPLE);
-        benchmark::DoNotOptimize(out.data());
+    const int threads = std::max(1, std::min(kLiveDecodeThreads, static_cast<int>(pictures)));
+    std::vector<double> seconds(static_cast<std::size_t>(threads), 0.0);
+    std::vector<std::thread> decoders;
+    for (int t = 0; t < threads; ++t) {
+        decoders.emplace_back([&c, &seconds, pictures, threads, t] {
+            tjhandle handle = tjInitDecompress();
+            Bytes out(static_cast<std::size_t>(c.Width) * c.Height * kBgrBytes);
+            const double start = bench::ThreadCpuSeconds();
+            for (std::int64_t i = t; i < pictures; i += threads) {
+                const Bytes& jpeg = Pictures(c)[static_cast<std::size_t>(i) % Pictures(c).size()];
+                tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), c.Width, 0, c.Height, TJPF_BGR,
+                              TJFLAG_FASTUPSAMPLE);
+                benchmark::DoNotOptimize(out.data());
+            }
+            seconds[static_cast<std::size_t>(t)] = bench::ThreadCpuSeconds() - start;
+            tjDestroy(handle);
+        });
     }
-    const double seconds = bench::ThreadCpuSeconds() - start;
-    tjDestroy(handle);
-    return seconds / static_cast<double>(std::max<std::int64_t>(pictures, 1));
+    for (std::thread& decoder : decoders)
+        decoder.join();
+    double total = 0.0;
+    for (double s : seconds)
+        total += s;
+    return total / static_cast<double>(std::max<std::int64_t>(pictures, 1));
 }
 
 struct Summary
