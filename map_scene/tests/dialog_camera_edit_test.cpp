@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr auto kNew = DialogCameraEdit::Purpose::kNewCamera;
+constexpr auto kExisting = DialogCameraEdit::Purpose::kExistingCamera;
+
 void SetText(const QDialog& dialog, const char* edit, const QString& text)
 {
     auto* lineEdit = Child<QLineEdit>(dialog, edit);
@@ -77,7 +80,7 @@ QColor PreviewColor(const QDialog& dialog)
 TEST(DialogCameraEditTest, FormShowsItsTextsAndRanges)
 {
     MapCamera camera = Existing(4);
-    DialogCameraEdit dialog(&camera);
+    DialogCameraEdit dialog(&camera, kExisting);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Редактирование камеры"));
     // Larger where the system font needs room for the texts.
     EXPECT_GE(dialog.width(), 611);
@@ -125,7 +128,7 @@ TEST(DialogCameraEditTest, ANewCameraStartsFromTheLastSave)
 {
     MapCamera saved;
     {
-        DialogCameraEdit dialog(&saved);
+        DialogCameraEdit dialog(&saved, kNew);
         SetText(dialog, "editNumber", QStringLiteral("12"));
         SetText(dialog, "editInfo", QStringLiteral("ворота"));
         MoveSlider(dialog, "sliderCameraAngle", 45);
@@ -138,7 +141,7 @@ TEST(DialogCameraEditTest, ANewCameraStartsFromTheLastSave)
     EXPECT_EQ(saved.Color, 0x00FF0000u);
 
     MapCamera next;
-    DialogCameraEdit dialog(&next);
+    DialogCameraEdit dialog(&next, kNew);
     EXPECT_EQ(Slider(dialog, "sliderCameraAngle"), 45);
     EXPECT_EQ(Slider(dialog, "sliderCameraScale"), 5);
     EXPECT_EQ(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->currentColor(), QColor(Qt::red));
@@ -158,7 +161,7 @@ TEST(DialogCameraEditTest, OpacityBelowTheSliderStaysUntilMoved)
     MapCamera camera = Existing(3);
     camera.Alpha = 0.1f;
     camera.Scale = 0.3f;
-    DialogCameraEdit dialog(&camera);
+    DialogCameraEdit dialog(&camera, kExisting);
     EXPECT_EQ(Slider(dialog, "sliderCameraAlpha"), 20);
     EXPECT_EQ(Slider(dialog, "sliderCameraScale"), 3);
     EXPECT_FLOAT_EQ(camera.Alpha, 0.1f);
@@ -187,12 +190,12 @@ TEST(DialogCameraEditTest, SlidersWriteTheRecordAndShowItAgain)
         SCOPED_TRACE(testing::Message() << c.slider << " " << c.value);
         MapCamera camera = Existing(8);
         {
-            DialogCameraEdit dialog(&camera);
+            DialogCameraEdit dialog(&camera, kExisting);
             MoveSlider(dialog, c.slider, c.value);
             EXPECT_NEAR(c.field(camera), c.expected, 1e-6);
             Click(dialog, "buttonSave");
         }
-        DialogCameraEdit again(&camera);
+        DialogCameraEdit again(&camera, kExisting);
         EXPECT_EQ(Slider(again, c.slider), c.value);
     }
 }
@@ -208,7 +211,7 @@ TEST(DialogCameraEditTest, IconTypeChecksItsRadioButton)
         SCOPED_TRACE(c.type);
         MapCamera camera = Existing(5);
         camera.Type = c.type;
-        DialogCameraEdit dialog(&camera);
+        DialogCameraEdit dialog(&camera, kExisting);
         EXPECT_EQ(Child<QRadioButton>(dialog, "radioCameraPlain")->isChecked(), c.plain);
         EXPECT_EQ(Child<QRadioButton>(dialog, "radioCameraPlainCircle")->isChecked(), c.circle);
         auto* label = Child<QLabel>(dialog, "labelImage");
@@ -243,7 +246,7 @@ TEST(DialogCameraEditTest, SaveNeedsAPositiveNumber)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.typed.toStdString());
         MapCamera camera;
-        DialogCameraEdit dialog(&camera);
+        DialogCameraEdit dialog(&camera, kNew);
         dialog.show();
         SetText(dialog, "editNumber", c.typed);
         SetText(dialog, "editInfo", QStringLiteral("двор"));
@@ -259,7 +262,7 @@ TEST(DialogCameraEditTest, ChoicesGoIntoTheRecordAtOnce)
 {
     MapCamera camera = Existing(6);
     camera.Color = 0x123456;
-    DialogCameraEdit dialog(&camera);
+    DialogCameraEdit dialog(&camera, kExisting);
     dialog.show();
     EXPECT_EQ(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->text(), QStringLiteral(" "));
     EXPECT_EQ(PreviewColor(dialog), QColor(0x12, 0x34, 0x56));

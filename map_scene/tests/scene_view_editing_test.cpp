@@ -442,11 +442,11 @@ TEST(SceneViewEditingTest, AnEditedSizeTakesEffectAtOnce)
         Wheel(view, kNotch);
     CameraGraphicsItem* item = view.FindCameraItem(5);
     view.viewport()->grab();
-    const QSizeF before = item->boundingRect().size();
+    const QSizeF before = item->IconRect().size();
     view.dialogAnswers.push_back(Save(5, [](MapCamera& r) { r.Scale = 0.9f; }));
     view.ShowDialogEditCamera(5);
 
-    const QRectF after = item->boundingRect();
+    const QRectF after = item->IconRect();
     EXPECT_GT(after.width(), 2 * before.width());
     EXPECT_EQ(item->transformOriginPoint(), after.center());
     const QPoint farCorner = view.mapFromScene(item->mapToScene(after.bottomRight() - QPointF(3, 3)));
