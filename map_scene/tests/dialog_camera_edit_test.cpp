@@ -11,8 +11,10 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -167,6 +169,57 @@ TEST(DialogCameraEditTest, OpacityBelowTheSliderStaysUntilMoved)
     EXPECT_FLOAT_EQ(camera.Alpha, 0.1f);
     MoveSlider(dialog, "sliderCameraAlpha", 21);
     EXPECT_FLOAT_EQ(camera.Alpha, 0.21f);
+}
+
+// A map file may hold numbers no int can take: the sliders show what the map
+// draws, as near as their range allows, and the record keeps what was read.
+TEST(DialogCameraEditTest, ValuesThatAreNoNumbersShowAsTheMapDrawsThem)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float alpha, scale;
+        int alphaSlider, scaleSlider;
+    } kCases[] = {
+        {kNaN, kNaN, 100, 3},          {1e30f, 1e30f, 100, 10},  {-1e30f, -1e30f, 20, 3},
+        {kInfinity, kInfinity, 100, 3}, {-kInfinity, 0.0f, 20, 3}, {0.5f, 1.5f, 50, 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.alpha << " " << c.scale);
+        MapCamera camera = Existing(7);
+        camera.Alpha = c.alpha;
+        camera.Scale = c.scale;
+        DialogCameraEdit dialog(&camera, kExisting);
+        EXPECT_EQ(Slider(dialog, "sliderCameraAlpha"), c.alphaSlider);
+        EXPECT_EQ(Slider(dialog, "sliderCameraScale"), c.scaleSlider);
+        EXPECT_FALSE(Child<QLabel>(dialog, "labelImage")->pixmap(Qt::ReturnByValue).isNull());
+        const auto same = [](float a, float b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+        EXPECT_TRUE(same(camera.Alpha, c.alpha));
+        EXPECT_TRUE(same(camera.Scale, c.scale));
+    }
+}
+
+// A camera of a map file numbered 0 is an existing camera: it keeps its own
+// look, whatever the last save left for new ones.
+TEST(DialogCameraEditTest, AnExistingCameraNumberedZeroKeepsItsLook)
+{
+    {
+        MapCamera saved;
+        DialogCameraEdit dialog(&saved, kNew);
+        SetText(dialog, "editNumber", QStringLiteral("12"));
+        MoveSlider(dialog, "sliderCameraAngle", 45);
+        Click(dialog, "buttonSave");
+    }
+    MapCamera zero = Existing(0);
+    zero.Angle = -60;
+    zero.Color = 0x0000FF;
+    DialogCameraEdit dialog(&zero, kExisting);
+    EXPECT_EQ(Slider(dialog, "sliderCameraAngle"), -60);
+    EXPECT_EQ(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->currentColor(), QColor(Qt::blue));
+    EXPECT_EQ(Child<QLineEdit>(dialog, "editInfo")->text(), QStringLiteral("gate"));
+    EXPECT_EQ(zero.Angle, -60);
+    EXPECT_EQ(zero.Info, "gate");
 }
 
 TEST(DialogCameraEditTest, SlidersWriteTheRecordAndShowItAgain)
