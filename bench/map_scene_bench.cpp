@@ -185,8 +185,8 @@ void BM_ZoomAndRepaint_2048(benchmark::State& state)
     // Zoomed in once first, so that zooming out is not stopped at the fit.
     const QPoint centre = shown.View.viewport()->rect().center();
     const auto wheel = [&](int delta) {
-        QWheelEvent event(centre, shown.View.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(centre, shown.View.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(shown.View.viewport(), &event);
         shown.Repainted();
     };

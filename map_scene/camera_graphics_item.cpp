@@ -100,8 +100,8 @@ qint64 LinearStep(double value)
 
 bool IsFinite(const QTransform& transform)
 {
-    for (double value : {transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(),
-                         transform.dy()})
+    for (double value :
+         {transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(), transform.dy()})
         if (!std::isfinite(value))
             return false;
     return true;
@@ -208,8 +208,8 @@ IconLook CameraGraphicsItem::Look(const QTransform& linear, QPainter::RenderHint
     }
     if (showCaption_)
         look.caption = numberText_;
-    look.linear = {LinearStep(linear.m11()), LinearStep(linear.m12()), LinearStep(linear.m21()),
-                   LinearStep(linear.m22())};
+    look.linear
+        = {LinearStep(linear.m11()), LinearStep(linear.m12()), LinearStep(linear.m21()), LinearStep(linear.m22())};
     look.hints = static_cast<int>(hints);
     return look;
 }

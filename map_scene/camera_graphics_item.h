@@ -91,7 +91,7 @@ private:
     void DropPicture();
     icon_pictures::IconLook Look(const QTransform& linear, QPainter::RenderHints hints) const;
     icon_pictures::IconPictureCache::Held DrawPicture(const icon_pictures::IconLook& look, const QTransform& linear,
-                                                     QPainter::RenderHints hints);
+                                                      QPainter::RenderHints hints);
     QRectF PaintedRect() const;
     QColor TintColor() const;
     void PaintDirect(QPainter& painter) const;

@@ -20,9 +20,8 @@ GIProviderSVG::GIProviderSVG(QString file) : item_(new QGraphicsSvgItem())
     int dropped = 0;
     const std::optional<QByteArray> drawing = detail::WithoutOutsideImages(input.readAll(), dropped);
     if (dropped > 0)
-        qDebug().noquote() << QStringLiteral("Рисунок карты показан без картинок из других файлов (%1): %2")
-                                  .arg(dropped)
-                                  .arg(file);
+        qDebug().noquote()
+            << QStringLiteral("Рисунок карты показан без картинок из других файлов (%1): %2").arg(dropped).arg(file);
     if (drawing) {
         // The item's child: it lives as long as the item, which the scene owns.
         auto* renderer = new QSvgRenderer(*drawing, item_);

@@ -18,7 +18,9 @@ std::size_t PictureBytes(const QImage& image)
     return static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * kBytesPerPixel;
 }
 
-IconPictureCache::IconPictureCache(std::size_t budgetBytes) : budget_(budgetBytes) {}
+IconPictureCache::IconPictureCache(std::size_t budgetBytes) : budget_(budgetBytes)
+{
+}
 
 IconPictureCache& IconPictureCache::Shared()
 {

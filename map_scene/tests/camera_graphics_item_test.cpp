@@ -141,9 +141,9 @@ TEST(CameraGraphicsItemTest, ScaleOfTheIcon)
         float scale;
         QRectF rect;
     } kCases[] = {
-        {1.0f, QRectF(0, 0, 40, 30)},  {0.3f, QRectF(0, 0, 12, 9)},      {2.0f, QRectF(0, 0, 80, 60)},
-        {kNaN, QRectF(0, 0, 12, 9)},   {kInfinity, QRectF(0, 0, 12, 9)}, {-1.0f, QRectF(0, 0, 12, 9)},
-        {0.0f, QRectF(0, 0, 12, 9)},   {10.0f, QRectF(0, 0, 80, 60)},    {1e30f, QRectF(0, 0, 80, 60)},
+        {1.0f, QRectF(0, 0, 40, 30)},   {0.3f, QRectF(0, 0, 12, 9)},      {2.0f, QRectF(0, 0, 80, 60)},
+        {kNaN, QRectF(0, 0, 12, 9)},    {kInfinity, QRectF(0, 0, 12, 9)}, {-1.0f, QRectF(0, 0, 12, 9)},
+        {0.0f, QRectF(0, 0, 12, 9)},    {10.0f, QRectF(0, 0, 80, 60)},    {1e30f, QRectF(0, 0, 80, 60)},
         {1e-30f, QRectF(0, 0, 32, 32)},
     };
     for (const auto& c : kCases) {

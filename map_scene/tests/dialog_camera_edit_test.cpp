@@ -182,7 +182,7 @@ TEST(DialogCameraEditTest, ValuesThatAreNoNumbersShowAsTheMapDrawsThem)
         float alpha, scale;
         int alphaSlider, scaleSlider;
     } kCases[] = {
-        {kNaN, kNaN, 100, 3},          {1e30f, 1e30f, 100, 10},  {-1e30f, -1e30f, 20, 3},
+        {kNaN, kNaN, 100, 3},           {1e30f, 1e30f, 100, 10},   {-1e30f, -1e30f, 20, 3},
         {kInfinity, kInfinity, 100, 3}, {-kInfinity, 0.0f, 20, 3}, {0.5f, 1.5f, 50, 10},
     };
     for (const auto& c : kCases) {

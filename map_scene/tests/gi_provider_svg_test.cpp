@@ -15,7 +15,8 @@ const char kDrawing[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" he
 // Blue everywhere, then images over the left and the right half.
 QByteArray DrawingWithImages(const QString& left, const QString& right)
 {
-    return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="20">
+    return QStringLiteral(
+               R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="20">
 <rect x="0" y="0" width="40" height="20" fill="#0000ff"/>
 <image x="0" y="0" width="20" height="20" xlink:href="%1"/>
 <image x="20" y="0" width="20" height="20" xlink:href="%2"/>
@@ -76,8 +77,8 @@ TEST(GIProviderSVGTest, DrawsNothingFromOtherFiles)
 {
     test_support::TempFolder elsewhere;
     const QString red = elsewhere.Write("red.png", scene_test::PngBytes(Filled(Qt::red)));
-    const QString carried
-        = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(scene_test::PngBytes(Filled(Qt::green)).toBase64());
+    const QString carried = QStringLiteral("data:image/png;base64,")
+                            + QString::fromLatin1(scene_test::PngBytes(Filled(Qt::green)).toBase64());
     const struct
     {
         const char* name;

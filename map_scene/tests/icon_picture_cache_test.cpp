@@ -71,8 +71,8 @@ TEST(IconPictureCacheTest, IconsThatLookTheSameShareAPicture)
     const QPixmap icon = scene_test::MaskPixmap(40, 40, [](int x, int) { return x < 30; });
     std::vector<std::unique_ptr<CameraGraphicsItem>> items;
     for (int number = 1; number <= 3; ++number)
-        items.push_back(std::make_unique<CameraGraphicsItem>(icon, Camera(number, 33),
-                                                             CameraGraphicsItem::kIndicationIconColor));
+        items.push_back(
+            std::make_unique<CameraGraphicsItem>(icon, Camera(number, 33), CameraGraphicsItem::kIndicationIconColor));
     IconPictureCache& cache = IconPictureCache::Shared();
     const std::size_t before = cache.Count();
     const QPointF places[] = {{10, 10}, {60.3, 10.7}, {110.5, 12.25}};
@@ -108,8 +108,7 @@ TEST(IconPictureCacheTest, PicturesBeyondTheBudgetArePaintedDirectly)
     for (int i = 0; i < kIcons; ++i) {
         MapCamera camera = Camera(i + 1, i - kIcons / 2);
         camera.Scale = kLargeScale;
-        items.push_back(
-            std::make_unique<CameraGraphicsItem>(icon, camera, CameraGraphicsItem::kIndicationNone));
+        items.push_back(std::make_unique<CameraGraphicsItem>(icon, camera, CameraGraphicsItem::kIndicationNone));
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         items.back()->paint(&painter, nullptr, nullptr);

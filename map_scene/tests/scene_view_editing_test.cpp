@@ -325,9 +325,8 @@ TEST(SceneViewEditingTest, OnlyANewCameraStartsFromTheLastSave)
     view.ShowDialogEditCamera(0);
     view.ShowDialogAddCamera(600, 400);
     ASSERT_EQ(view.dialogRecords.size(), 2u);
-    EXPECT_EQ(view.dialogPurposes,
-              std::vector<DialogCameraEdit::Purpose>(
-                  {DialogCameraEdit::Purpose::kExistingCamera, DialogCameraEdit::Purpose::kNewCamera}));
+    EXPECT_EQ(view.dialogPurposes, std::vector<DialogCameraEdit::Purpose>({DialogCameraEdit::Purpose::kExistingCamera,
+                                                                           DialogCameraEdit::Purpose::kNewCamera}));
     EXPECT_EQ(view.dialogRecords[0].Angle, 30);
     EXPECT_EQ(view.dialogRecords[0].Color, 0x0000FFu);
     EXPECT_EQ(view.dialogRecords[0].Info, "yard");

@@ -9,14 +9,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
-#include <QTest>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 #include <atomic>
 #include <cmath>
