@@ -35,9 +35,6 @@ constexpr int kCaptionBandBelowText = 2;
 // antialiasing.
 constexpr double kPaintedMargin = kHighlightWidth / 2 + 1;
 constexpr double kLinearSteps = 1 << 20;
-constexpr double kPictureBytesPerPixel = 4;
-// No single picture beyond what the whole cache may hold.
-constexpr double kPictureBytesMax = IconPictureCache::kBudgetBytes;
 
 struct StateEntry
 {
@@ -218,12 +215,12 @@ IconPictureCache::Held CameraGraphicsItem::DrawPicture(const IconLook& look, con
                                                        QPainter::RenderHints hints)
 {
     const QRectF mapped = linear.mapRect(bounds_);
+    // Counted in double before any whole-pixel rectangle is made: a huge
+    // zoom must not overflow it; whole pixels add up to one on each side.
+    const double bytes = (mapped.width() + 2) * (mapped.height() + 2) * icon_pictures::kPictureBytesPerPixel;
     IconPictureCache& cache = IconPictureCache::Shared();
-    // Counted before any whole-pixel rectangle is made: a huge zoom must not
-    // overflow it.
-    if (!(mapped.width() * mapped.height() * kPictureBytesPerPixel < kPictureBytesMax)
-        || !cache.MakeRoom(static_cast<std::size_t>((mapped.width() + 2) * (mapped.height() + 2))
-                           * kPictureBytesPerPixel))
+    if (!(bytes <= static_cast<double>(IconPictureCache::kBudgetBytes))
+        || !cache.MakeRoom(static_cast<std::size_t>(bytes)))
         return nullptr;
     const QRect area = mapped.toAlignedRect();
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);

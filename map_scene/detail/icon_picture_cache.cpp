@@ -9,13 +9,12 @@ namespace {
 // How many pictures one request for room looks at: when icons hold nearly
 // all of the budget, a repaint must not walk the whole list once per icon.
 constexpr int kRoomScan = 64;
-constexpr std::size_t kBytesPerPixel = 4; // premultiplied ARGB
 
 } // namespace
 
 std::size_t PictureBytes(const QImage& image)
 {
-    return static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * kBytesPerPixel;
+    return static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * kPictureBytesPerPixel;
 }
 
 IconPictureCache::IconPictureCache(std::size_t budgetBytes) : budget_(budgetBytes)

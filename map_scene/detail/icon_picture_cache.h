@@ -63,6 +63,9 @@ private:
     std::unordered_map<IconLook, Order::iterator, IconLookHash> index_;
 };
 
+// Pictures are premultiplied ARGB.
+constexpr std::size_t kPictureBytesPerPixel = 4;
+
 std::size_t PictureBytes(const QImage& image);
 
 } // namespace icon_pictures
