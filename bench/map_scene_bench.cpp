@@ -106,6 +106,15 @@ struct Shown
     SceneView View;
 };
 
+// The heap's growth since before the map was shown, and the icons' shared
+// pictures beside the most they may take.
+void ReportMemory(benchmark::State& state, const Shown& shown)
+{
+    state.counters["heap_MB"] = HeapMegabytes() - shown.HeapAtStart;
+    state.counters["pictures_MB"] = static_cast<double>(CameraGraphicsItem::PicturesBytes()) / kMegabyte;
+    state.counters["target_pictures_MB"] = static_cast<double>(CameraGraphicsItem::PicturesBudgetBytes()) / kMegabyte;
+}
+
 void BM_BuildScene_2048(benchmark::State& state)
 {
     MapData map = Map();
@@ -154,7 +163,7 @@ BENCHMARK(BM_OneStateChangeAndRepaint_2048)
 
 // Every camera a new state, as the controller's refresh may find them, then
 // the repaint the event loop brings; argument as above. The heap's growth
-// since before the map was shown is what the icons keep.
+// since before the map was shown is mostly what the icons keep.
 void BM_StateChangesAndRepaint_2048(benchmark::State& state)
 {
     Shown shown;
@@ -167,7 +176,7 @@ void BM_StateChangesAndRepaint_2048(benchmark::State& state)
     for (auto _ : state)
         shown.Refresh(++round);
     state.counters["target_ms"] = kRefreshTargetMs;
-    state.counters["heap_MB"] = HeapMegabytes() - shown.HeapAtStart;
+    ReportMemory(state, shown);
 }
 BENCHMARK(BM_StateChangesAndRepaint_2048)
     ->Arg(CameraGraphicsItem::kIndicationRing)
@@ -226,7 +235,7 @@ void BM_LargeIconsMemory_256(benchmark::State& state)
     int round = 0;
     for (auto _ : state)
         shown.Refresh(++round, kLargeIcons);
-    state.counters["heap_MB"] = HeapMegabytes() - shown.HeapAtStart;
+    ReportMemory(state, shown);
 }
 BENCHMARK(BM_LargeIconsMemory_256)->Iterations(kStates)->Unit(benchmark::kMillisecond);
 

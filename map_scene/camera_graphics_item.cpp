@@ -178,6 +178,16 @@ QColor CameraGraphicsItem::StateColor(int state)
     return QColor(Qt::gray);
 }
 
+std::size_t CameraGraphicsItem::PicturesBytes()
+{
+    return IconPictureCache::Shared().Bytes();
+}
+
+std::size_t CameraGraphicsItem::PicturesBudgetBytes()
+{
+    return IconPictureCache::kBudgetBytes;
+}
+
 void CameraGraphicsItem::Resize()
 {
     iconSize_ = ScaledSize(basePixmap_, DrawnScale(camera_.Scale));
@@ -356,6 +366,8 @@ void CameraGraphicsItem::SetHighlight(QColor color, bool on)
 
 void CameraGraphicsItem::SetShowCaption(bool on)
 {
+    if (on == showCaption_)
+        return;
     prepareGeometryChange();
     showCaption_ = on;
     Resize();

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QTransform>
+#include <cstddef>
 #include <cstdint>
 
 // One camera's icon on the map: the icon scaled, tinted and turned by the
@@ -48,6 +49,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     static QColor StateColor(int state);
+    // What the pictures shared by all icons take, and the most they may.
+    static std::size_t PicturesBytes();
+    static std::size_t PicturesBudgetBytes();
 
     // (0, 0, 32, 32) without an icon, else the scaled icon's rectangle: what
     // the mouse hits and what turns and scales about its centre.
