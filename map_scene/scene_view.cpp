@@ -96,6 +96,10 @@ SceneView::SceneView(QWidget* parent)
     setDragMode(ScrollHandDrag);
     // A state refresh repaints the icons that changed, not the whole map.
     setViewportUpdateMode(MinimalViewportUpdate);
+    // Every item shown here sets the pen, brush and font it draws with and
+    // restores its transform: a saved painter per icon would cost a fifth of
+    // a refresh.
+    setOptimizationFlag(DontSavePainterState);
     setCacheMode(CacheBackground);
     setBackgroundBrush(CheckerBrush());
     // What Qt 5.15 makes of its former high-quality antialiasing hint.
