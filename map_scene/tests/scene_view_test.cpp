@@ -5,6 +5,7 @@
 #include "map_scene/scene_view.h"
 #include "map_scene/tests/scene_test_pictures.h"
 #include "map_scene/tests/scene_view_fixture.h"
+#include "tests/support/captured_messages.h"
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
@@ -35,28 +36,6 @@ constexpr double kMaxZoom = 16.0;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Every message that names QPainter while it is installed; painting with a
-// transform that is not a number says so.
-class PainterWarnings
-{
-public:
-    PainterWarnings() { previous_ = qInstallMessageHandler(&PainterWarnings::Handle); }
-    ~PainterWarnings() { qInstallMessageHandler(previous_); }
-    static QStringList& Seen()
-    {
-        static QStringList seen;
-        return seen;
-    }
-
-private:
-    static void Handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (text.contains(QLatin1String("QPainter")))
-            Seen() << text;
-    }
-    QtMessageHandler previous_;
-};
 
 // What the view's window shows on the screen, as its last repaints left it;
 // grabbing the widget instead would paint it anew.
@@ -217,6 +196,31 @@ TEST(SceneViewTest, WheelInOnAMapFittedAboveSixteenChangesNothing)
     ASSERT_GT(fitted, kMaxZoom);
     Wheel(view, kNotch);
     EXPECT_EQ(Zoom(view), fitted);
+}
+
+// The first fit comes before the main window is maximised: the plan must fill
+// the view's later size while the operator has not zoomed, and keep a zoom
+// the operator chose.
+TEST(SceneViewTest, AFittedPlanFillsTheViewAfterAResizeAndAZoomedOneStays)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({});
+    view.BuildScene(&map, &provider);
+
+    const QSize grown(1800, 1000);
+    view.resize(grown);
+    const QRect plan = view.mapFromScene(kPlan).boundingRect();
+    const QRect shown = view.viewport()->rect();
+    // fitInView leaves a few pixels on the side that limits the fit.
+    constexpr int kFitMargin = 6;
+    EXPECT_GE(plan.height(), shown.height() - kFitMargin) << plan.height() << " of " << shown.height();
+    EXPECT_LE(plan.height(), shown.height());
+
+    Wheel(view, kNotch);
+    const double zoomed = Zoom(view);
+    view.resize(kViewSize);
+    EXPECT_EQ(Zoom(view), zoomed);
 }
 
 TEST(SceneViewTest, IconsKeepTheirSizeOnScreenAcrossZooms)
@@ -602,15 +606,17 @@ TEST(SceneViewTest, NumbersThatAreNoNumbersFromAMapFile)
     MapDocument document;
     ASSERT_TRUE(document.Load(path));
     TestView view;
-    PainterWarnings::Seen().clear();
+    QStringList painterWarnings;
     {
-        const PainterWarnings warnings;
+        // Painting with a transform that is not a number makes QPainter say so.
+        const CapturedMessages messages;
         view.BuildScene(document.GetSettings(), document.CreateProvider());
         view.UpdateAllCamerasItemState(2);
         QApplication::processEvents();
         view.viewport()->grab();
+        painterWarnings = messages.Messages().filter(QStringLiteral("QPainter"));
     }
-    EXPECT_TRUE(PainterWarnings::Seen().isEmpty()) << PainterWarnings::Seen().join('\n').toStdString();
+    EXPECT_TRUE(painterWarnings.isEmpty()) << painterWarnings.join('\n').toStdString();
     for (int number = 1; number <= int(std::size(kCases)); ++number) {
         const auto& c = kCases[number - 1];
         SCOPED_TRACE(number);
