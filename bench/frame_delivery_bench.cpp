@@ -155,7 +155,7 @@ void BM_ArchivePacingJitter(benchmark::State& state)
     std::vector<FakeArchiveFrame> archive;
     const std::vector<std::uint8_t> picture = MakeTestJpeg(kWidth, kHeight, 1);
     for (int i = 0; i < kFrames + 20; ++i)
-        archive.push_back({start + i * (1000.0 / kFps) / kMsPerDay, 0, picture, {}});
+        archive.push_back({start + i * (1000.0 / kFps) / kMsPerDay, 0, picture, {}, nullptr});
     server.SetArchive(0, archive);
     auto manager = StartAndConnect(server, state);
     if (!manager)
