@@ -5,8 +5,9 @@
 // windows is followed by a bare TurboJPEG decode of as many of the same
 // pictures on as many threads as the program decodes on, so the CPU ratio
 // compares figures taken side by side; the rounds give the median and the
-// spread. Run one case a process (--benchmark_filter=case:N) for its memory:
-// buffers freed by an earlier case are reused by the next.
+// spread. Memory is the peak over the settling and the first round, before
+// any bare decode; run one case a process (--benchmark_filter=case:N) for
+// it: buffers freed by an earlier case are reused by the next.
 #include "bench/bench_measures.h"
 #include "camera_windows/dialog_camera_view.h"
 #include "camera_windows/dialog_camera_view_manager.h"
@@ -298,10 +299,12 @@ void BM_LiveWindows(benchmark::State& state)
             leastRates.push_back(least / seconds);
             meanRates.push_back(static_cast<double>(total) / c.Cameras / seconds);
             deliveryShares.push_back(delivery / seconds);
+            // The bare decode's threads and buffers are not the windows'.
+            if (round == 0)
+                memoryPerWindowMb = static_cast<double>(bench::PeakRssKb() - rssBefore) * 1024.0 / kMb / c.Cameras;
             const double bare = BareDecodeCpuPerPicture(c, total);
             cpuRatios.push_back(cpu / static_cast<double>(std::max<std::int64_t>(total, 1)) / bare);
         }
-        memoryPerWindowMb = static_cast<double>(bench::PeakRssKb() - rssBefore) * 1024.0 / kMb / c.Cameras;
         manager.CloseAllWindows();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
