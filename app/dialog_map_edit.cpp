@@ -6,6 +6,7 @@
 #include "app/tcp_port.h"
 #include "foundation/local_codepage.h"
 
+#include "foundation/trace.h"
 #include "ui_dialog_map_edit.h"
 
 #include <QDebug>
@@ -41,7 +42,7 @@ DialogMapEdit::DialogMapEdit(MapData* map, GeneralSettings* settings, const QStr
     , isNewMap_(isNewMap)
 {
     ui_->setupUi(this);
-    setFixedSize(size());
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     ShowMapData();
     ConnectSlots();
     if (isNewMap_) {
@@ -182,7 +183,7 @@ void DialogMapEdit::SlotChooseMapFileClicked()
 
 void DialogMapEdit::SlotSaveDataClicked()
 {
-    qDebug() << "SaveDataClicked";
+    qCDebug(quvmapTrace) << "SaveDataClicked";
     const QString name = ui_->editMapName->text();
     if (name.isEmpty())
         return;
@@ -207,7 +208,7 @@ void DialogMapEdit::SlotSaveDataClicked()
 
 void DialogMapEdit::SlotCancelClicked()
 {
-    qDebug() << "CancelClicked";
+    qCDebug(quvmapTrace) << "CancelClicked";
     done(kResultCancelled);
 }
 
@@ -225,13 +226,13 @@ void DialogMapEdit::SlotAppSettingsClicked()
 
 void DialogMapEdit::SlotRadioHR5Clicked()
 {
-    qDebug() << "RadioHR5Clicked";
+    qCDebug(quvmapTrace) << "RadioHR5Clicked";
     ShowSourceControls(true);
 }
 
 void DialogMapEdit::SlotRadioFileSelectClicked()
 {
-    qDebug() << "RadioFileSelectClicked";
+    qCDebug(quvmapTrace) << "RadioFileSelectClicked";
     ShowSourceControls(false);
 }
 

@@ -1,6 +1,7 @@
 #include "app/dialog_map_edit.h"
 
 #include "tests/support/dialog_children.h"
+#include "tests/support/form_text_fit.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCheckBox>
@@ -600,3 +601,34 @@ TEST_F(DialogMapEditTest, DeletionIsAskedTwiceAndLeavesTheRecord)
 }
 
 } // namespace
+
+// The fixed geometry cut "Название карты", "Сервер ГЕЛИОРАМА 5", "Долгота 1"
+// and "Настройка списка серверов" at the fonts Debian has.
+TEST_F(DialogMapEditTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
+{
+    MakeExistingMap();
+    form_text_fit::ForEachFontSize([this](double scale) {
+        ScriptedDialogMapEdit dialog(&map, &settings, maps, false, nullptr);
+        const QStringList tabs = {"editMapName",
+                                  "radioFile",
+                                  "editFilePath",
+                                  "buttonChooseFile",
+                                  "radioHR5",
+                                  "editHR5Server",
+                                  "editHR5Port",
+                                  "editLat1",
+                                  "editLon1",
+                                  "editLat2",
+                                  "editLon2",
+                                  "buttonHR5Coodrinates",
+                                  "checkBoxShowAlarmsDM",
+                                  "listWidgetQuvServers",
+                                  "pushButtonAppSettings",
+                                  "buttonSaveData",
+                                  "buttonCancel",
+                                  "buttonDeleteMap"};
+        EXPECT_EQ(TabOrder(dialog, tabs), tabs);
+        form_text_fit::ExpectTextsWhole(&dialog, scale);
+        EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
+    });
+}

@@ -1,6 +1,7 @@
 #include "app/quv_map_qt.h"
 #include "app/tests/connect_warning_guard.h"
 #include "map_scene/scene_view.h"
+#include "tests/support/form_text_fit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -301,3 +302,15 @@ TEST(QuvMapQtTest, StatusTextStaysUntilReplaced)
 }
 
 } // namespace
+
+TEST(QuvMapQtTest, EveryTextShowsWholeAndTheWindowFitsASmallScreen)
+{
+    form_text_fit::ForEachFontSize([](double scale) {
+        QuvMapQt window;
+        window.SetMapsList({{QStringLiteral("Первый этаж"), QStringLiteral("/maps/1.xml")}});
+        window.SetStatusText(QStringLiteral("Сервер 10.0.0.1:5001: подключен"));
+        form_text_fit::ExpectTextsWhole(&window, scale);
+        const QSize smallest = window.minimumSizeHint();
+        EXPECT_TRUE(form_text_fit::FitsSmallScreen(smallest)) << smallest.width() << " x " << smallest.height();
+    });
+}
