@@ -459,12 +459,14 @@ TEST_F(DialogCameraViewManagerTest, APollAnswerReadBeforeAPlayCommandIsDropped)
     EnterArchive(5);
     // The poll read "halted" before the press; its answer lands after it.
     server_->SetPlayModeAnswer(0, kHalted);
-    QObject receiver;
     int polledDone = -1;
+    QObject receiver;
     QObject::connect(
         manager_.get(), &DialogCameraViewManager::SignalPolledArchiveState, &receiver,
-        [&](int, int done) { polledDone = done; }, Qt::DirectConnection);
-    ASSERT_TRUE(WaitUntil([&] { return polledDone >= 0; }, kWait));
+        [&](int, int done) { polledDone = done; }, Qt::QueuedConnection);
+    ASSERT_TRUE(ProcessUntil([&] { return polledDone >= 0; }));
+    // Later polls answer nothing, so only the late answer below is seen.
+    server_->SetPlayModeAnswer(-1, kHalted);
     Click(5, "buttonArchiveForward");
     emit manager_->SignalPolledArchiveState(kHalted, polledDone);
     QApplication::processEvents();
