@@ -270,7 +270,11 @@ TEST_F(DialogCameraViewManagerTest, SeekPausesEveryArchiveWindowAndMovesTheCurre
     Open(6);
     EnterArchive(5);
     Click(5, "buttonArchiveForward");
-    ASSERT_TRUE(server_->WaitForCalls(Operation::ArchFindData, 2, kWait));
+    // The play command has run to its end on the worker.
+    ASSERT_TRUE(ProcessUntil([&] {
+        const Log calls = server_->CallLog();
+        return !calls.empty() && calls.back() == "SetPlayPaused 0";
+    }));
     server_->ClearCallLog();
     EXPECT_EQ(manager_->ArchiveSeek(45000.5, true), 0);
     ASSERT_TRUE(WaitForLog(2));
