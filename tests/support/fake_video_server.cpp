@@ -25,6 +25,10 @@ bool FakeVideoServer::Start(unsigned short port)
     acceptor_.open(endpoint.protocol(), error);
     if (!error)
         acceptor_.set_option(ip::tcp::acceptor::reuse_address(true), error);
+    // A test may hold the port between two servers (HeldPort), which it can
+    // only while both sockets reuse it.
+    if (!error)
+        acceptor_.set_option(boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), error);
     if (!error)
         acceptor_.bind(endpoint, error);
     if (!error)
