@@ -19,8 +19,8 @@ void ExchangeCancel::Set()
     if (set_.exchange(true))
         return;
     const std::uint64_t one = 1;
-    if (wake_ >= 0)
-        [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+    if (wake_ >= 0) [[maybe_unused]]
+        const ssize_t written = ::write(wake_, &one, sizeof one);
 }
 
 void ExchangeCancel::Clear()
@@ -28,6 +28,6 @@ void ExchangeCancel::Clear()
     if (!set_.exchange(false))
         return;
     std::uint64_t count = 0;
-    if (wake_ >= 0)
-        [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
+    if (wake_ >= 0) [[maybe_unused]]
+        const ssize_t read = ::read(wake_, &count, sizeof count);
 }

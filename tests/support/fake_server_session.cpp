@@ -143,7 +143,8 @@ void FakeServerSession::DribbleNext()
     timer_.async_wait([self](const boost::system::error_code& error) {
         if (error || !self->socket_.is_open())
             return;
-        self->dribbleByte_ = self->dribbleSent_ < self->dribbleRest_.size() ? self->dribbleRest_[self->dribbleSent_] : 0;
+        self->dribbleByte_
+            = self->dribbleSent_ < self->dribbleRest_.size() ? self->dribbleRest_[self->dribbleSent_] : 0;
         ++self->dribbleSent_;
         boost::asio::async_write(self->socket_, boost::asio::buffer(&self->dribbleByte_, 1),
                                  [self](const boost::system::error_code& writeError, std::size_t) {

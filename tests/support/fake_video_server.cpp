@@ -183,7 +183,10 @@ void FakeVideoServer::SetLiveAnswerVersion(std::optional<protocol::Version> vers
 void FakeVideoServer::SetHandler(protocol::Command command, Handler handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    handlers_[command] = std::move(handler);
+    if (handler)
+        handlers_[command] = std::move(handler);
+    else
+        handlers_.erase(command);
 }
 
 void FakeVideoServer::SetFaults(protocol::Command command, const FakeFaults& faults)
