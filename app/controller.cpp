@@ -123,11 +123,14 @@ Controller::~Controller()
     UnsubscribePreviews();
     RecordExitState();
     StopRefresh();
-    registration->DisconnectAndStop();
-    DropRefresh();
+    // From here nothing waits on a server, and the files are written before
+    // the last disconnect, whatever the network does meanwhile.
+    serverManager->BeginShutdown();
     CloseMap(true);
     settings.CameraWindows = windowManager->GetCameraWindowSettings();
     NoteFailedSave(settingsStore.Write(settings));
+    registration->DisconnectAndStop();
+    DropRefresh();
     windowManager.reset();
     plateHelper->SetRunning(false);
     plateHelper.reset();

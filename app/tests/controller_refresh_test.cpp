@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -463,6 +464,32 @@ TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
         << window.statusBar()->currentMessage().toStdString();
     EXPECT_EQ(manager->CallCount(Operation::GetCamServer), 1);
     EXPECT_TRUE(window.findChildren<DialogCameraView*>().isEmpty());
+}
+
+// A shut-down while a registration waits on servers that do not answer: the
+// wait ends at once, and settings.xml and the map are written before the last
+// disconnect, whatever that does.
+TEST_F(ControllerRefreshTest, ShutDownWritesTheFilesWhateverTheServersDo)
+{
+    StartWithMap({Camera(3)});
+    manager->Hold(Operation::ConnectServers, true);
+    ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
+    const QString settingsFile = temp.File("settings.xml");
+    const QString mapFile = temp.File("maps/plan.xml");
+    ASSERT_TRUE(QFile::remove(settingsFile));
+    ASSERT_TRUE(QFile::remove(mapFile));
+    std::vector<bool> writtenAtDisconnect;
+    manager->SetDisconnectHook(
+        [&] { writtenAtDisconnect.push_back(QFile::exists(settingsFile) && QFile::exists(mapFile)); });
+
+    const auto started = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, RefreshServerManager::kHeldAtMost);
+    EXPECT_EQ(manager->CallCount(Operation::BeginShutdown), 1);
+    ASSERT_FALSE(writtenAtDisconnect.empty());
+    EXPECT_TRUE(writtenAtDisconnect.back());
+    EXPECT_TRUE(QFile::exists(settingsFile));
+    EXPECT_TRUE(QFile::exists(mapFile));
 }
 
 } // namespace
