@@ -125,6 +125,14 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // One tick of the one-second refresh, and what it showed once its
+    // statuses came back from the pool.
+    void Refresh()
+    {
+        controller->SlotOnTimerRefreshCameraStatus();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->IsCameraStatusPending(); }, kWaitMs));
+    }
+
     bool WaitForRegistration() const
     {
         return QTest::qWaitFor([this] { return !controller->Registration().IsPending(); }, kWaitMs);
@@ -203,7 +211,7 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
         if (c.openBefore)
             controller->WindowManager()->ShowCameraWindow(kCamera, &window);
 
-        controller->SlotOnTimerRefreshCameraStatus();
+        Refresh();
         EXPECT_EQ(IconState(kCamera), c.state);
         EXPECT_EQ(IconState(kCamera + 1), 1);
         EXPECT_EQ(IsOpen(kCamera), c.open);
@@ -213,7 +221,7 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
         // the text the first one gave the window as it opened.
         if (DialogCameraView* view = View(kCamera)) {
             QSignalSpy texts(view, &DialogCameraView::SignalNewBottomText);
-            controller->SlotOnTimerRefreshCameraStatus();
+            Refresh();
             ASSERT_EQ(texts.size(), c.text ? 1 : 0);
             if (c.text) {
                 EXPECT_EQ(texts[0][0].toString(), kMotionText);
@@ -230,7 +238,7 @@ TEST_F(ControllerRefreshTest, NothingIsRefreshedWithoutAMapOrWhileServersRegiste
 {
     Start();
     manager->SetCamsStatus({Status(3, false, true, true)});
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     controller->SlotOnTimerServerStatus();
     DrainPool(9);
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
@@ -240,13 +248,13 @@ TEST_F(ControllerRefreshTest, NothingIsRefreshedWithoutAMapOrWhileServersRegiste
     StartWithMap({Camera(3)});
     manager->Hold(Operation::ConnectServers, true);
     ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
     EXPECT_EQ(IconState(3), 0);
 
     manager->Hold(Operation::ConnectServers, false);
     ASSERT_TRUE(WaitForRegistration());
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(3), 1);
 }
 
@@ -255,13 +263,13 @@ TEST_F(ControllerRefreshTest, ABusyManagerSkipsTheRefresh)
     StartWithMap({Camera(3)});
     manager->SetCamsStatus({Status(3, false, true, false)});
     manager->SetServers({}, -1);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(3), 0);
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
 
     manager->SetServers({});
     manager->SetCamsStatus({Status(3, false, true, false)}, -1);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(3), 0);
 }
 
@@ -335,17 +343,17 @@ TEST_F(ControllerRefreshTest, WindowsGetTheirServersInTheirTitles)
     manager->Hold(Operation::GetCamServer, true);
     controller->WindowManager()->ShowCameraWindow(13, &window);
     const int lookUps = manager->CallCount(Operation::GetCamServer);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     ASSERT_TRUE(manager->WaitForCalls(Operation::GetCamServer, lookUps + 1, kPatience));
-    controller->SlotOnTimerRefreshCameraStatus();
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
+    Refresh();
     manager->Hold(Operation::GetCamServer, false);
     DrainPool(14);
     EXPECT_EQ(manager->CallCount(Operation::GetCamServer), lookUps + 2);
     EXPECT_EQ(View(13)->windowTitle(), QStringLiteral("Камера 13"));
 
     manager->SetCamServer(13, "10.0.0.6", 5002);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return View(13)->windowTitle() == QStringLiteral("Камера 13, 10.0.0.6:5002"); },
                                 kWaitMs));
 }
@@ -382,7 +390,7 @@ TEST_F(ControllerRefreshTest, APlateOpensOrRestoresTheWindowAndShowsItsText)
         // The text, then the empty answer that ends the helper's pass.
         ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 2, kPatience));
 
-        controller->SlotOnTimerRefreshCameraStatus();
+        Refresh();
         DrainPool(20);
         EXPECT_EQ(IsOpen(12), c.open);
         if (c.open) {
@@ -412,10 +420,10 @@ TEST_F(ControllerRefreshTest, PlatesAreTakenOffTheGuiThreadOneAtATime)
     ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 3, kPatience));
 
     manager->Hold(Operation::ReadArchiveFrame, true);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     ASSERT_TRUE(manager->WaitForCalls(Operation::ReadArchiveFrame, 1, kPatience));
     manager->SetCamsStatus({Status(12, false, true, false), Status(13, false, true, false)});
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(13), 1);
     EXPECT_FALSE(IsOpen(12));
 
@@ -424,7 +432,7 @@ TEST_F(ControllerRefreshTest, PlatesAreTakenOffTheGuiThreadOneAtATime)
     EXPECT_TRUE(IsOpen(12));
     EXPECT_EQ(manager->ArchOpenCalls().size(), 1u);
     QSignalSpy texts(View(12), &DialogCameraView::SignalNewBottomText);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     DrainPool(21);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0][0].toString(), QStringLiteral("Распознан номер: B456CD"));
@@ -444,6 +452,9 @@ TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
     ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 2, kPatience));
     window.SetStatusText(QString());
 
+    // The statuses back, a plate and a look-up handed to the pool, and the
+    // next status query under way.
+    Refresh();
     controller->SlotOnTimerRefreshCameraStatus();
     controller->SlotOnTimerServerStatus();
     // A click queued before the shut-down, and one made while the report of
@@ -490,6 +501,40 @@ TEST_F(ControllerRefreshTest, ShutDownWritesTheFilesWhateverTheServersDo)
     EXPECT_TRUE(writtenAtDisconnect.back());
     EXPECT_TRUE(QFile::exists(settingsFile));
     EXPECT_TRUE(QFile::exists(mapFile));
+}
+
+// The manager's queries wait for its main lock, which its worker holds
+// through whole exchanges with slow servers: the refresh asks on the pool and
+// returns at once, one query under way however many ticks pass, and the
+// icons follow once the statuses are back.
+TEST_F(ControllerRefreshTest, TheRefreshNeverWaitsForTheManager)
+{
+    struct Case
+    {
+        const char* name;
+        Operation held;
+    };
+    const Case cases[]
+        = {{"the server list", Operation::GetServerList}, {"the camera statuses", Operation::GetCamsStatus}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithMap({Camera(3)});
+        manager->SetCamsStatus({Status(3, false, true, false)});
+        const int asked = manager->CallCount(Operation::GetServerList);
+        const int returned = manager->Returned(c.held);
+        manager->Hold(c.held, true);
+        for (int tick = 0; tick < 3; ++tick)
+            controller->SlotOnTimerRefreshCameraStatus();
+        // Held, the call has not returned, yet every tick has.
+        EXPECT_EQ(manager->Returned(c.held), returned);
+        EXPECT_TRUE(controller->IsCameraStatusPending());
+        EXPECT_EQ(IconState(3), 0);
+
+        manager->Hold(c.held, false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return IconState(3) == 1; }, kWaitMs));
+        EXPECT_EQ(manager->CallCount(Operation::GetServerList), asked + 1);
+        Stop();
+    }
 }
 
 } // namespace

@@ -17,8 +17,8 @@
 // ReadArchiveFrame, GetServerList and GetCamsStatus can be held once called,
 // which holds the caller inside a registration, a look-up, a plate's frame
 // search or a status query, as a server that does not answer would; like the
-// real manager's network waits, a hold ends at BeginShutdown (and, so that a
-// failing run ends, after kHeldAtMost).
+// real manager's network waits, the holds end at BeginShutdown (and, so
+// that a failing run ends, after kHeldAtMost).
 class RefreshServerManager : public ScriptedServerManager
 {
 public:
@@ -91,7 +91,7 @@ public:
         ScriptedServerManager::BeginShutdown();
         {
             std::lock_guard<std::mutex> lock(mutex_); // refresh script; a leaf
-            shutDown_ = true;
+            held_.clear();
         }
         released_.notify_all();
     }
@@ -130,7 +130,7 @@ public:
 private:
     void WaitUntilReleased(std::unique_lock<std::mutex>& lock, Operation operation)
     {
-        released_.wait_for(lock, kHeldAtMost, [this, operation] { return held_.count(operation) == 0 || shutDown_; });
+        released_.wait_for(lock, kHeldAtMost, [this, operation] { return held_.count(operation) == 0; });
         ++returned_[operation];
     }
 
@@ -142,7 +142,6 @@ private:
     std::int32_t statusResult_ = server_manager_codes::kDone;
     std::map<std::int32_t, std::pair<std::string, std::int32_t>> camServers_;
     std::set<Operation> held_;
-    bool shutDown_ = false;
     std::map<Operation, int> returned_;
     std::function<void()> disconnectHook_;
 };
