@@ -305,7 +305,7 @@ TEST_F(ControllerRefreshTest, StatusLineOfTheServers)
         controller->SlotOnTimerServerStatus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return statusLines.size() > before; }, kWaitMs));
         EXPECT_EQ(statusLines.back(), c.line);
-        EXPECT_EQ(window.statusBar()->currentMessage(), c.line);
+        EXPECT_EQ(window.StatusText(), c.line);
     }
 }
 
@@ -471,8 +471,7 @@ TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
     QCoreApplication::processEvents();
     EXPECT_TRUE(reported);
     // Only the note on the map that could not be written; no servers' line.
-    EXPECT_FALSE(window.statusBar()->currentMessage().contains(QStringLiteral("h:5001")))
-        << window.statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(window.StatusText().contains(QStringLiteral("h:5001"))) << window.StatusText().toStdString();
     EXPECT_EQ(manager->CallCount(Operation::GetCamServer), 1);
     EXPECT_TRUE(window.findChildren<DialogCameraView*>().isEmpty());
 }

@@ -318,7 +318,7 @@ TEST_F(ControllerTest, UnreadableSettingsAreKeptAndShown)
     const QByteArray damaged = "<GeneralSettings><Common";
     temp.Write("settings.xml", damaged);
     Start();
-    EXPECT_TRUE(window.statusBar()->currentMessage().contains("settings.xml.bak"));
+    EXPECT_TRUE(window.StatusText().contains("settings.xml.bak"));
     Stop();
     EXPECT_EQ(test_support::TempFolder::Read(temp.File("settings.xml.bak")), damaged);
     ReadSettingsFile();
@@ -446,7 +446,7 @@ protected:
         return {};
     }
 
-    QString Status() { return window.statusBar()->currentMessage(); }
+    QString Status() { return window.StatusText(); }
 
     void StartWith(const char* map)
     {
