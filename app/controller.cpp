@@ -145,6 +145,11 @@ void Controller::SetUnsavedReporter(UnsavedReporter reporter)
     unsavedReporter = std::move(reporter);
 }
 
+void Controller::TraceUnsaved(const QString& text)
+{
+    qWarning().noquote() << "Not saved at exit:" << text;
+}
+
 void Controller::SetDialogRunner(DialogRunner runner)
 {
     dialogRunner = std::move(runner);

@@ -58,6 +58,8 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     void SetUnsavedReporter(UnsavedReporter reporter);
+    // The reporter for a quit that no one watches: traces only.
+    static void TraceUnsaved(const QString& text);
     void SetDialogRunner(DialogRunner runner);
 
     // Loads a map file and registers its servers, the open windows' servers
