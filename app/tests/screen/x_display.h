@@ -36,6 +36,10 @@ public:
     // The first mapped window whose title matches the regular expression.
     std::optional<Window> FindWindow(const QString& titlePattern) const;
     void Click(QPoint point) const;
+    // The pointer comes to rest there, as a hand hovering over a widget.
+    void MoveTo(QPoint point) const;
+    // A key by its X name ("Escape").
+    void PressKey(const QString& key) const;
     // Moves the pointer where it covers nothing of the program's.
     void ParkPointer() const;
     QImage Grab() const;
