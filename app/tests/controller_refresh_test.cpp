@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,6 +115,9 @@ protected:
         controller = std::make_unique<controller::Controller>(&window, window.GetSceneView(), temp.Path(),
                                                               [this] { return manager; });
         controller->SetUnsavedReporter([](const QString&) {});
+        // The test drives the timers' slots itself.
+        for (QTimer* timer : controller->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            timer->stop();
         // Queued to the GUI thread, as the status bar gets it.
         QObject::connect(controller.get(), &controller::Controller::SignalNewServerStatusText, &receiver,
                          [this](const QString& text) { statusLines.append(text); });
