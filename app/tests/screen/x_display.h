@@ -40,6 +40,9 @@ public:
     void MoveTo(QPoint point) const;
     // A key by its X name ("Escape").
     void PressKey(const QString& key) const;
+    // Gives the first window whose title matches a new size, as a window
+    // manager does when it maximises a window.
+    void ResizeWindow(const QString& titlePattern, QSize size) const;
     // Moves the pointer where it covers nothing of the program's.
     void ParkPointer() const;
     QImage Grab() const;
