@@ -362,7 +362,7 @@ TEST_F(ControllerTest, ALatestMapThatCannotBeReadStaysTheLatestAndIsNamed)
         controller->SlotLoadLatestMap();
 
         EXPECT_TRUE(controller->CurrentMapPath().isEmpty());
-        const QString status = window.statusBar()->currentMessage();
+        const QString status = window.StatusText();
         EXPECT_TRUE(status.startsWith(QStringLiteral("Карта \"plan\" не прочитана: "))) << status.toStdString();
         EXPECT_TRUE(status.contains(QDir::toNativeSeparators(MapPath("plan")))) << status.toStdString();
         EXPECT_TRUE(status.contains(QString::fromUtf8(c.said))) << status.toStdString();
