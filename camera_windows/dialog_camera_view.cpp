@@ -2,10 +2,9 @@
 
 #include "camera_windows/dialog_camera_tele.h"
 #include "camera_windows/i_dialog_camera_view_manager.h"
+#include "camera_windows/widget_cam_window.h"
 #include "foundation/format_ole_date.h"
 #include "foundation/platform/desktop_geometry.h"
-
-#include "camera_windows/widget_cam_window.h"
 #include "foundation/trace.h"
 
 #include "ui_dialog_camera_view.h"

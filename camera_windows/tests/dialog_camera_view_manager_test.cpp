@@ -270,7 +270,11 @@ TEST_F(DialogCameraViewManagerTest, SeekPausesEveryArchiveWindowAndMovesTheCurre
     Open(6);
     EnterArchive(5);
     Click(5, "buttonArchiveForward");
-    ASSERT_TRUE(server_->WaitForCalls(Operation::ArchFindData, 2, kWait));
+    // The play command has run to its end on the worker.
+    ASSERT_TRUE(ProcessUntil([&] {
+        const Log calls = server_->CallLog();
+        return !calls.empty() && calls.back() == "SetPlayPaused 0";
+    }));
     server_->ClearCallLog();
     EXPECT_EQ(manager_->ArchiveSeek(45000.5, true), 0);
     ASSERT_TRUE(WaitForLog(2));
@@ -459,12 +463,14 @@ TEST_F(DialogCameraViewManagerTest, APollAnswerReadBeforeAPlayCommandIsDropped)
     EnterArchive(5);
     // The poll read "halted" before the press; its answer lands after it.
     server_->SetPlayModeAnswer(0, kHalted);
-    QObject receiver;
     int polledDone = -1;
+    QObject receiver;
     QObject::connect(
         manager_.get(), &DialogCameraViewManager::SignalPolledArchiveState, &receiver,
-        [&](int, int done) { polledDone = done; }, Qt::DirectConnection);
-    ASSERT_TRUE(WaitUntil([&] { return polledDone >= 0; }, kWait));
+        [&](int, int done) { polledDone = done; }, Qt::QueuedConnection);
+    ASSERT_TRUE(ProcessUntil([&] { return polledDone >= 0; }));
+    // Later polls answer nothing, so only the late answer below is seen.
+    server_->SetPlayModeAnswer(-1, kHalted);
     Click(5, "buttonArchiveForward");
     emit manager_->SignalPolledArchiveState(kHalted, polledDone);
     QApplication::processEvents();
