@@ -181,7 +181,6 @@ BENCHMARK(BM_GuiLongestStall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kM
 // Archive commands clicked against a server whose archive answers come 3 s
 // late (argument 0) or never (1): the GUI thread must not wait for them.
 constexpr int kCommandWindows = 4;
-constexpr std::chrono::milliseconds kLateAnswer {3000};
 constexpr int kCommandRunMs = 8000;
 constexpr int kCommandStepMs = 500;
 constexpr double kCommandStallTargetMs = 50.0;
