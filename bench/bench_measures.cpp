@@ -7,9 +7,12 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -35,6 +38,34 @@ double ThreadCpuSeconds()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double NamedThreadsCpuSeconds(const char* name)
+{
+    const std::string wanted = std::string(name).substr(0, 15);
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double seconds = 0.0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm != wanted)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        // The fields after the name in parentheses; utime and stime are the 14th and 15th of the line.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long long utime = 0;
+        long long stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::atoll(field.c_str());
+            else if (i == 15)
+                stime = std::atoll(field.c_str());
+        }
+        seconds += static_cast<double>(utime + stime) / tick;
+    }
+    return seconds;
 }
 
 namespace {

@@ -9,6 +9,9 @@ double NowOleDatePrecise();
 // CPU seconds of the whole process, and of the calling thread.
 double ProcessCpuSeconds();
 double ThreadCpuSeconds();
+// CPU seconds of this process's threads of that name (as the system keeps
+// it, at most 15 characters), to the system's clock tick.
+double NamedThreadsCpuSeconds(const char* name);
 // The process's resident memory in KiB, and its peak since the last
 // ResetPeakRss (or since the start).
 long RssKb();

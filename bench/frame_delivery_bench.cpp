@@ -1,8 +1,8 @@
 // Frames through the whole road to a subscriber: the server manager over the
 // built-in client, fed by our fake video server on loopback. Live: latency
-// from the server's answer to the frame callback (the server stamps whole
-// milliseconds, so the figures may read up to 1 ms high). Archive: how evenly
-// 25 frames a second reach the callback.
+// from the moment each picture fell due at the server (its stamp, to the
+// microsecond) to the frame callback, so the wait for the next poll counts.
+// Archive: how evenly 25 frames a second reach the callback.
 #include "bench/bench_measures.h"
 #include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
@@ -29,6 +29,9 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr double kFps = 25.0;
 constexpr int kFrames = 125;
+// Live cameras and the latencies taken from them.
+constexpr int kLiveCameras = 4;
+constexpr std::size_t kLiveSamples = 1000;
 constexpr double kMsPerDay = time_conversions::kMsPerDay;
 constexpr auto kWait = std::chrono::seconds(30);
 
@@ -110,21 +113,30 @@ void BM_LiveFrameToCallbackLatency(benchmark::State& state)
 {
     FakeVideoServer server;
     server.SetPassword(NormalisePassword("bench"));
-    server.SetCameras(0, 1);
+    server.SetCameras(0, kLiveCameras);
     FakeLiveStream stream;
     for (int i = 0; i < 25; ++i)
         stream.Pictures.push_back(MakeTestJpeg(kWidth, kHeight, i));
     stream.Fps = kFps;
     stream.Loop = true;
-    server.SetLiveStream(0, stream);
-    auto manager = StartAndConnect(server, state);
-    if (!manager)
+    for (int camera = 0; camera < kLiveCameras; ++camera)
+        server.SetLiveStream(camera, stream);
+    if (!server.Start()) {
+        state.SkipWithError("the fake server did not start");
         return;
+    }
+    auto manager = ConnectedManager(server, kLiveCameras);
+    if (!manager) {
+        state.SkipWithError("the server was not described");
+        return;
+    }
     Delivery delivery;
     for (auto _ : state) {
-        manager->SubscribeLive(1, nullptr, 0, 25, &OnLiveFrame, &delivery);
-        const bool all = WaitForFrames(delivery, delivery.latenciesMs, kFrames);
-        manager->UnsubscribeLive(1, &OnLiveFrame, &delivery);
+        for (int camera = 1; camera <= kLiveCameras; ++camera)
+            manager->SubscribeLive(camera, nullptr, 0, 25, &OnLiveFrame, &delivery);
+        const bool all = WaitForFrames(delivery, delivery.latenciesMs, kLiveSamples);
+        for (int camera = 1; camera <= kLiveCameras; ++camera)
+            manager->UnsubscribeLive(camera, &OnLiveFrame, &delivery);
         if (!all)
             state.SkipWithError("too few live frames arrived");
     }
@@ -143,7 +155,7 @@ void BM_ArchivePacingJitter(benchmark::State& state)
     std::vector<FakeArchiveFrame> archive;
     const std::vector<std::uint8_t> picture = MakeTestJpeg(kWidth, kHeight, 1);
     for (int i = 0; i < kFrames + 20; ++i)
-        archive.push_back({start + i * (1000.0 / kFps) / kMsPerDay, 0, picture, {}});
+        archive.push_back({start + i * (1000.0 / kFps) / kMsPerDay, 0, picture, {}, nullptr});
     server.SetArchive(0, archive);
     auto manager = StartAndConnect(server, state);
     if (!manager)

@@ -146,12 +146,13 @@ BENCHMARK(BM_DecodeStreams)
 int main(int argc, char** argv)
 {
     const std::string cores = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
-    return bench::RunWithRatios(argc, argv,
-                                {
-                                    {"8 streams: time on 2 threads / on 1 (0.5 is linear)",
-                                     "BM_DecodeStreams/2/real_time", "BM_DecodeStreams/1/real_time", 0},
-                                    {"8 streams: time on " + cores + " threads / on 1 ("
-                                         + std::to_string(1.0 / std::stoi(cores)).substr(0, 5) + " is linear)",
-                                     "BM_DecodeStreams/" + cores + "/real_time", "BM_DecodeStreams/1/real_time", 0},
-                                });
+    return bench::RunWithRatios(
+        argc, argv,
+        {
+            {"8 streams: time on 2 threads / on 1 (0.5 is linear)", "BM_DecodeStreams/2/real_time",
+             "BM_DecodeStreams/1/real_time", 0, true},
+            {"8 streams: time on " + cores + " threads / on 1 (" + std::to_string(1.0 / std::stoi(cores)).substr(0, 5)
+                 + " is linear)",
+             "BM_DecodeStreams/" + cores + "/real_time", "BM_DecodeStreams/1/real_time", 0, true},
+        });
 }

@@ -50,8 +50,10 @@ constexpr double kP99 = 0.99;
 // every this long.
 constexpr std::chrono::milliseconds kEventInterval {200};
 constexpr char kPlate[] = "A123BC77";
-// One picture's time at 25 fps: a stall longer than that drops pictures.
-constexpr double kReferenceMs = 40.0;
+// The cameras' rate, as a real camera sends; a stall longer than one
+// picture's time drops pictures.
+constexpr double kFps = 25.0;
+constexpr double kReferenceMs = 1000.0 / kFps;
 // The longest the GUI thread may stall while a server is slow or silent.
 constexpr double kStallTargetMs = 50.0;
 constexpr std::chrono::milliseconds kLateAnswer {3000};
@@ -130,6 +132,7 @@ void BM_GuiLongestStall(benchmark::State& state)
         server.SetPassword(NormalisePassword(""));
         server.SetCameras(0, kWindows);
         server.SetJpegSize(kPictureWidth, kPictureHeight);
+        server.SetJpegFps(kFps);
         const auto frames = Archive();
         for (int kind = 0; kind < kArchiveKinds; ++kind)
             server.SetArchive(kind, frames);
@@ -178,7 +181,6 @@ BENCHMARK(BM_GuiLongestStall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kM
 // Archive commands clicked against a server whose archive answers come 3 s
 // late (argument 0) or never (1): the GUI thread must not wait for them.
 constexpr int kCommandWindows = 4;
-constexpr std::chrono::milliseconds kLateAnswer {3000};
 constexpr int kCommandRunMs = 8000;
 constexpr int kCommandStepMs = 500;
 constexpr double kCommandStallTargetMs = 50.0;
@@ -195,6 +197,7 @@ void BM_GuiLongestStallDuringArchiveCommands(benchmark::State& state)
         server.SetPassword(NormalisePassword(""));
         server.SetCameras(0, kCommandWindows);
         server.SetJpegSize(kPictureWidth, kPictureHeight);
+        server.SetJpegFps(kFps);
         if (!server.Start()) {
             state.SkipWithError("the fake server did not start");
             return;
@@ -301,6 +304,7 @@ void BM_GuiLongestStallWithRefresh(benchmark::State& state)
         server.SetPassword(NormalisePassword(""));
         server.SetCameras(0, kWindows);
         server.SetJpegSize(kPictureWidth, kPictureHeight);
+        server.SetJpegFps(kFps);
         if (!server.Start()) {
             state.SkipWithError("the fake server did not start");
             return;

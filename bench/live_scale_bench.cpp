@@ -145,8 +145,8 @@ std::size_t LatencyCount(Delivery& delivery)
     return delivery.latenciesMs.size();
 }
 
-// The fake server stamps its answers to the millisecond, so a latency reads
-// up to 1 ms high.
+// From the moment the picture fell due at the server (its stamp, to the
+// microsecond), so the wait for the next poll counts.
 std::int32_t OnLiveFrame(std::int32_t camera, double time, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                          const std::uint8_t*, void* user)
 {

@@ -8,20 +8,24 @@ namespace bench {
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs)
-        if (run.run_type == Run::RT_Iteration)
-            timesByName_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+        if (run.run_type == Run::RT_Iteration) {
+            cpuByName_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            wallByName_[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+        }
     ConsoleReporter::ReportRuns(runs);
 }
 
 void RatioReporter::PrintRatios(const std::vector<Ratio>& ratios) const
 {
-    std::printf(
-        "\nRatios (CPU time of the benchmark thread, ours / reference; median [lowest..highest repetition]):\n");
+    std::printf("\nRatios (CPU time of the benchmark thread, or wall time where marked, ours / reference; "
+                "median [lowest..highest repetition]):\n");
     for (const Ratio& ratio : ratios) {
-        const auto ours = timesByName_.find(ratio.Ours);
-        const auto reference = timesByName_.find(ratio.Reference);
-        if (ours == timesByName_.end() || reference == timesByName_.end() || Median(reference->second) <= 0) {
-            std::printf("  %-60s (not run)\n", ratio.Label.c_str());
+        const auto& times = ratio.WallTime ? wallByName_ : cpuByName_;
+        const auto ours = times.find(ratio.Ours);
+        const auto reference = times.find(ratio.Reference);
+        const std::string label = ratio.WallTime ? ratio.Label + " (wall)" : ratio.Label;
+        if (ours == times.end() || reference == times.end() || Median(reference->second) <= 0) {
+            std::printf("  %-60s (not run)\n", label.c_str());
             continue;
         }
         const double value = Median(ours->second) / Median(reference->second);
@@ -35,10 +39,10 @@ void RatioReporter::PrintRatios(const std::vector<Ratio>& ratios) const
             high = std::max(high, ours->second[i] / reference->second[i]);
         }
         if (ratio.Target > 0)
-            std::printf("  %-60s %6.3f [%.3f..%.3f]  (target <= %.2f: %s)\n", ratio.Label.c_str(), value, low, high,
+            std::printf("  %-60s %6.3f [%.3f..%.3f]  (target <= %.2f: %s)\n", label.c_str(), value, low, high,
                         ratio.Target, value <= ratio.Target ? "met" : "MISSED");
         else
-            std::printf("  %-60s %6.3f [%.3f..%.3f]\n", ratio.Label.c_str(), value, low, high);
+            std::printf("  %-60s %6.3f [%.3f..%.3f]\n", label.c_str(), value, low, high);
     }
 }
 

@@ -234,6 +234,41 @@ void BM_BareTjDecompress2BgrFastUpsample(benchmark::State& state)
 }
 BENCHMARK(BM_BareTjDecompress2BgrFastUpsample)->Unit(benchmark::kMillisecond);
 
+// The same work as DecodeToYuyv done bare: TurboJPEG's planes, then one
+// pass of the row interleaver to packed 4:2:2.
+void BM_BareTjDecompressToYuvThenInterleave(benchmark::State& state)
+{
+    tjhandle handle = tjInitDecompress();
+    const Bytes& jpeg = Jpeg1080();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
+                        &colourspace);
+    constexpr int kPlanes = 3;
+    std::vector<Bytes> planes(kPlanes);
+    unsigned char* pointers[kPlanes] = {};
+    int strides[kPlanes] = {};
+    for (int i = 0; i < kPlanes; ++i) {
+        strides[i] = tjPlaneWidth(i, width, subsampling);
+        planes[static_cast<std::size_t>(i)].resize(tjPlaneSizeYUV(i, width, 0, height, subsampling));
+        pointers[i] = planes[static_cast<std::size_t>(i)].data();
+    }
+    const std::uint8_t* sources[kPlanes] = {pointers[0], pointers[2], pointers[1]}; // Y, Cr, Cb
+    const std::int32_t steps[kPlanes] = {strides[0], strides[2], strides[1]};
+    Bytes out(static_cast<std::size_t>(width) * ((height + 1) & ~1) * 2);
+    for (auto _ : state) {
+        tjDecompressToYUVPlanes(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pointers, width, strides,
+                                height, TJFLAG_FASTUPSAMPLE);
+        if (subsampling == TJSAMP_420)
+            processing::InterleaveYuv420ToYuyv(sources, steps, out.data(), width * 2, width, height);
+        else
+            processing::InterleaveYuv422ToYuyv(sources, steps, out.data(), width * 2, width, height);
+        benchmark::DoNotOptimize(out.data());
+    }
+    tjDestroy(handle);
+    SetPixels(state);
+}
+BENCHMARK(BM_BareTjDecompressToYuvThenInterleave)->Unit(benchmark::kMillisecond);
+
 void BM_BareTjDecompress2Bgr(benchmark::State& state)
 {
     tjhandle handle = tjInitDecompress();
@@ -262,7 +297,8 @@ int main(int argc, char** argv)
             {"ConvertYuyvToBgr24 vector / table form", "BM_ConvertYuyvToBgr24", "BM_ConvertYuyvToBgr24Scalar", 0},
             {"InterleaveYuv420ToYuyv vector / scalar", "BM_Interleave420Vector", "BM_Interleave420Scalar", 0},
             {"InterleaveYuv422ToYuyv vector / scalar", "BM_Interleave422Vector", "BM_Interleave422Scalar", 0},
-            {"DecodeToYuyv / bare tjDecompress2", "BM_DecodeToYuyv", "BM_BareTjDecompress2Bgr", 1.1},
+            {"DecodeToYuyv / bare tjDecompressToYUV2 (planes) plus one interleave", "BM_DecodeToYuyv",
+             "BM_BareTjDecompressToYuvThenInterleave", 1.1},
             {"DecodeToBgrDirect / bare tjDecompress2", "BM_DecodeToBgrDirect", "BM_BareTjDecompress2Bgr", 1.1},
             {"DecodeToBgr24 / DecodeToYuyv then ConvertYuyvToBgr24", "BM_DecodeToBgr24", "BM_DecodeToYuyvThenBgr24", 0},
             {"DecodeToBgr24 / bare tjDecompress2, fast upsampling", "BM_DecodeToBgr24",

@@ -442,7 +442,7 @@ void DialogCameraViewManager::DeliverFrame(int kind, int camera, double time, st
         // The picture is wrapped, not copied: the bytes must all be there.
         if (static_cast<std::int64_t>(size) < std::int64_t {width} * height * kBytesPerPixel)
             return;
-        const QImage image(data, width, height, width * kBytesPerPixel, QImage::Format_RGB888);
+        const QImage image(data, width, height, width * kBytesPerPixel, QImage::Format_BGR888);
         WidgetCamWindow::DeliverTo(*bridge, image, camera, kind, time, true);
     } else if (format == kFormatJpeg) {
         QImage image;

@@ -51,7 +51,7 @@ QString ModeText(int mode)
 
 bool IsPackedBgr24(const QImage& image)
 {
-    return image.format() == QImage::Format_RGB888 && image.bytesPerLine() == image.width() * 3;
+    return image.format() == QImage::Format_BGR888 && image.bytesPerLine() == image.width() * 3;
 }
 
 } // namespace
@@ -133,6 +133,9 @@ void WidgetCamWindow::TakeNewPicture()
     if (!bridge_->Take(taken_) || !Accepts(taken_.Kind))
         return;
     std::swap(shown_, taken_);
+    // The picture shown before goes back to be filled, not kept beside the two.
+    bridge_->GiveBack(std::move(taken_.Image));
+    taken_.Image = QImage();
     update();
     emit SignalPictureTaken(shown_.Kind, shown_.Time);
 }

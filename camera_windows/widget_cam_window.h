@@ -38,7 +38,7 @@ public:
     const std::shared_ptr<FrameBridge>& Bridge() const { return bridge_; }
 
     // Any thread. A raw picture wraps packed B,G,R frame memory (format
-    // RGB888, width * 3 bytes a line) valid only for the call; any other
+    // BGR888, width * 3 bytes a line) valid only for the call; any other
     // picture is a decoded one. Both are copied; the caller's stay its own.
     static void DeliverTo(FrameBridge& bridge, const QImage& image, int camera, int kind, double time, bool raw);
     // DeliverTo this surface's bridge.

@@ -8,56 +8,10 @@
 #include <mutex>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#define QUVMAP_FRAME_BRIDGE_SSSE3 1
-#endif
-
 namespace {
 
 constexpr int kBgr24BytesPerPixel = 3;
 constexpr QEvent::Type kWakeEvent = QEvent::User; // the waker receives no other posted event
-
-// Packed B,G,R in, R,G,B out: QImage's RGB888 paints red and blue the right way round.
-void CopySwappingRedBlueScalar(const std::uint8_t* source, std::uint8_t* target, int width)
-{
-    for (int x = 0; x < width; ++x, source += kBgr24BytesPerPixel, target += kBgr24BytesPerPixel) {
-        target[0] = source[2];
-        target[1] = source[1];
-        target[2] = source[0];
-    }
-}
-
-#ifdef QUVMAP_FRAME_BRIDGE_SSSE3
-// Five pixels a step, as fast as a plain copy of the bytes. Each step reads and writes
-// 16 bytes, one past its pixels, so it runs only while a sixth pixel follows
-// (the next step or the tail overwrites the extra byte).
-__attribute__((target("ssse3"))) void CopySwappingRedBlueSsse3(const std::uint8_t* source, std::uint8_t* target,
-                                                               int width)
-{
-    constexpr int kPixelsPerStep = 5;
-    constexpr int kBytesPerStep = kPixelsPerStep * kBgr24BytesPerPixel;
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    int x = 0;
-    for (; x + kPixelsPerStep < width; x += kPixelsPerStep, source += kBytesPerStep, target += kBytesPerStep) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_shuffle_epi8(pixels, order));
-    }
-    CopySwappingRedBlueScalar(source, target, width - x);
-}
-#endif
-
-void CopySwappingRedBlue(const std::uint8_t* source, std::uint8_t* target, int width)
-{
-#ifdef QUVMAP_FRAME_BRIDGE_SSSE3
-    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
-    if (hasSsse3) {
-        CopySwappingRedBlueSsse3(source, target, width);
-        return;
-    }
-#endif
-    CopySwappingRedBlueScalar(source, target, width);
-}
 
 } // namespace
 
@@ -134,12 +88,17 @@ bool FrameBridge::DeliverBgr24(const std::uint8_t* data, std::int64_t size, int 
         return false;
 
     std::lock_guard<std::mutex> lock(state_->Mutex); // leaf, after the frame-pacing lock
-    if (state_->Detached || !PrepareBuffer(width, height, QImage::Format_RGB888))
+    if (state_->Detached || !PrepareBuffer(width, height, QImage::Format_BGR888))
         return false;
     std::uint8_t* target = state_->Pending.bits();
     const auto targetRowBytes = state_->Pending.bytesPerLine();
-    for (int y = 0; y < height; ++y, data += sourceRowBytes, target += targetRowBytes)
-        CopySwappingRedBlue(data, target, width);
+    // Our lines are padded to four bytes; when the width needs no padding the picture is one run.
+    if (targetRowBytes == sourceRowBytes) {
+        std::memcpy(target, data, static_cast<std::size_t>(sourceRowBytes * height));
+    } else {
+        for (int y = 0; y < height; ++y, data += sourceRowBytes, target += targetRowBytes)
+            std::memcpy(target, data, static_cast<std::size_t>(sourceRowBytes));
+    }
     Publish(time, camera, kind);
     return true;
 }
@@ -176,6 +135,13 @@ bool FrameBridge::Take(Picture& picture)
     picture.Kind = state_->PendingKind;
     state_->HasPicture = false;
     return true;
+}
+
+void FrameBridge::GiveBack(QImage image)
+{
+    std::lock_guard<std::mutex> lock(state_->Mutex); // leaf
+    if (!state_->Detached && !state_->HasPicture && state_->Pending.isNull())
+        std::swap(state_->Pending, image);
 }
 
 void FrameBridge::Detach()

@@ -44,7 +44,7 @@ public:
     FrameBridge& operator=(const FrameBridge&) = delete;
 
     // Delivery thread. Copies width x height pixels of packed B,G,R bytes into
-    // the pending picture, red and blue swapped so it paints correctly. False,
+    // the pending picture as they are (Format_BGR888 paints them). False,
     // and the picture dropped, for a null data pointer, a width or height <= 0,
     // fewer than width * height * 3 bytes, or a detached bridge.
     bool DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time, int camera = 0,
@@ -59,6 +59,11 @@ public:
     // Take, and takes back picture's old image to fill next; false, and picture
     // untouched, otherwise.
     bool Take(Picture& picture);
+
+    // GUI thread. Hands back an image no longer shown, to be filled next, so
+    // a screen that keeps its picture apart from the one it took holds two
+    // pictures, not three; dropped when the bridge holds one already.
+    void GiveBack(QImage image);
 
     // GUI thread, before the receiver goes: once this returns, onPicture is
     // never called again, deliveries are dropped and Take answers false.

@@ -118,8 +118,8 @@ void CameraPreview::SetFrame(int camera, double time, int width, int height, int
         // The size comes from the server: a short frame would be read past its end.
         if (std::int64_t {width} * height * kBgr24BytesPerPixel > size)
             return;
-        const QImage frame(data, width, height, width * kBgr24BytesPerPixel, QImage::Format_RGB888);
-        picture = Squeezed(frame).rgbSwapped();
+        const QImage frame(data, width, height, width * kBgr24BytesPerPixel, QImage::Format_BGR888);
+        picture = Squeezed(frame);
     } else if (type == kFrameJpeg) {
         picture = DecodeJpeg(data, size);
     }

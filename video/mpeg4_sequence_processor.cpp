@@ -196,23 +196,25 @@ bool MPEG4SequenceProcessor::DecodeOne(Sequence& block)
     scratch_.Width = width;
     scratch_.Height = height;
     scratch_.Packed422 = packed ? 1 : 0;
-    scratch_.Data.resize(pixels * (packed ? kPackedBytes : 1));
+    // The decoder writes into a buffer of ours and the conversion into the
+    // picture: each keeps its size from picture to picture, so neither is
+    // filled with zeros before being written (a swap would make one grow).
+    conversionBuffer_.resize(pixels * (packed ? kPackedBytes : 1));
     scratch_.Time = block.Times[static_cast<std::size_t>(block.FrameIndex)];
     scratch_.Decoded = forward_;
     const std::int32_t result
-        = decoder_->GetFrame(scratch_.Data.data(), static_cast<std::int32_t>(scratch_.Data.size()));
+        = decoder_->GetFrame(conversionBuffer_.data(), static_cast<std::int32_t>(conversionBuffer_.size()));
     if (result == 0)
         ++block.FrameIndex;
     if (forward_ == kForward)
         ++block.DecodeCounter;
     if (result != 0)
         return false;
-    conversionBuffer_.resize(pixels * kBgrBytes);
+    scratch_.Data.resize(pixels * kBgrBytes);
     if (packed)
-        ConvertYuyvToBgr24(scratch_.Data.data(), conversionBuffer_.data(), width, height);
+        ConvertYuyvToBgr24(conversionBuffer_.data(), scratch_.Data.data(), width, height);
     else
-        ConvertGreyToBgr24(scratch_.Data.data(), conversionBuffer_.data(), width, height);
-    scratch_.Data.swap(conversionBuffer_);
+        ConvertGreyToBgr24(conversionBuffer_.data(), scratch_.Data.data(), width, height);
     slots_.Store(scratch_);
     return true;
 }

@@ -80,7 +80,7 @@ private:
     helpers::SequenceReusableStorage sequencePool_;
     SequenceQueue queue_;
     DecodedFrameSlots slots_;
-    std::vector<std::uint8_t> conversionBuffer_;
+    std::vector<std::uint8_t> conversionBuffer_; // the decoder's picture, converted from into the scratch picture
     std::shared_ptr<MPEG4Decoder> decoder_;
     std::int32_t forward_ = kForward;
     std::int32_t openedKind_ = 0;

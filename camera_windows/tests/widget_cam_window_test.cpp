@@ -141,7 +141,7 @@ std::vector<std::uint8_t> BgrBlueAndRed(int width, int height)
     return bytes;
 }
 
-TEST(WidgetCamWindowTest, ARawPictureIsCopiedWithRedAndBlueSwappedAndOutlivesItsBuffer)
+TEST(WidgetCamWindowTest, ARawPictureIsCopiedInItsOwnColoursAndOutlivesItsBuffer)
 {
     constexpr int kWidth = 701;
     constexpr int kHeight = 526;
@@ -149,7 +149,7 @@ TEST(WidgetCamWindowTest, ARawPictureIsCopiedWithRedAndBlueSwappedAndOutlivesIts
     surface.resize(kWidth, kHeight);
     {
         std::vector<std::uint8_t> bytes = BgrBlueAndRed(kWidth, kHeight);
-        QImage frame(bytes.data(), kWidth, kHeight, kWidth * 3, QImage::Format_RGB888);
+        QImage frame(bytes.data(), kWidth, kHeight, kWidth * 3, QImage::Format_BGR888);
         surface.SetImage(&frame, 0, 0, 0.0, true);
         // The frame memory is the caller's.
         EXPECT_EQ(bytes[0], 255);
@@ -186,6 +186,55 @@ TEST(WidgetCamWindowTest, ARepaintWithoutANewPictureKeepsTheNewestOne)
     EXPECT_EQ(Grab(surface).pixelColor(200, 150), QColor(Qt::red));
     EXPECT_EQ(Grab(surface).pixelColor(200, 150), QColor(Qt::red));
     EXPECT_EQ(Grab(surface).pixelColor(200, 150), QColor(Qt::red));
+}
+
+// Counts a widget's paints.
+class PaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+void RunPendingEvents()
+{
+    constexpr int kTurns = 10;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Pictures that come faster than the screen takes them are painted once, and
+// the event loop turning without a new picture paints nothing.
+TEST(WidgetCamWindowTest, PaintsAtMostOncePerNewPicture)
+{
+    constexpr int kBurst = 5;
+    WidgetCamWindow surface;
+    surface.resize(320, 240);
+    surface.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&surface));
+    RunPendingEvents();
+    PaintCounter counter;
+    surface.installEventFilter(&counter);
+
+    for (int i = 0; i < kBurst; ++i)
+        Hand(surface, Solid(64, 48, i % 2 == 0 ? Qt::red : Qt::green));
+    RunPendingEvents();
+    EXPECT_EQ(counter.Paints, 1);
+    RunPendingEvents();
+    EXPECT_EQ(counter.Paints, 1) << "a turn of the loop without a new picture painted";
+
+    Hand(surface, Solid(64, 48, Qt::blue));
+    RunPendingEvents();
+    EXPECT_EQ(counter.Paints, 2);
+    surface.removeEventFilter(&counter);
 }
 
 TEST(WidgetCamWindowTest, ATinyFittedPictureIsNotDrawnAtAll)

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -82,7 +84,7 @@ bool RunGuiEventsUntil(Condition condition)
     return true;
 }
 
-TEST_F(FrameBridgeTest, SwapsRedAndBlueAndKeepsRowsOfAnOddWidthApart)
+TEST_F(FrameBridgeTest, RedAndBlueKeepTheirPlacesInRowsOfAnOddWidth)
 {
     constexpr int kWidth = 701;
     constexpr int kHeight = 3;
@@ -124,6 +126,66 @@ TEST_F(FrameBridgeTest, EveryPixelKeepsItsPlaceAndColour)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             ASSERT_EQ(picture.Image.pixel(x, y), ToRgb(colourAt(x, y))) << x << "," << y;
+}
+
+// The bytes are painted as they came: each row of the picture holds the
+// frame's row byte for byte, padded or not, saturated channels untouched.
+TEST_F(FrameBridgeTest, HandsTheFramesBytesOverUnswapped)
+{
+    constexpr Bgr kSaturated[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    constexpr int kHeight = 3;
+    for (const int width : {1, 3, 4, 5, 8, 701, 704}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<std::uint8_t> frame;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Bgr colour = kSaturated[(x + y) % std::size(kSaturated)];
+                frame.insert(frame.end(), {colour.Blue, colour.Green, colour.Red});
+            }
+        }
+        ASSERT_TRUE(Deliver(*bridge_, frame, width, kHeight, 1.0));
+        FrameBridge::Picture picture;
+        ASSERT_TRUE(bridge_->Take(picture));
+        EXPECT_EQ(picture.Image.format(), QImage::Format_BGR888);
+        const auto rowBytes = static_cast<std::size_t>(width) * kBgrBytes;
+        for (int y = 0; y < kHeight; ++y) {
+            ASSERT_EQ(std::memcmp(picture.Image.constScanLine(y), frame.data() + y * rowBytes, rowBytes), 0) << y;
+            for (int x = 0; x < width; ++x) {
+                const Bgr colour = kSaturated[(x + y) % std::size(kSaturated)];
+                ASSERT_EQ(picture.Image.pixel(x, y), ToRgb(colour)) << x << "," << y;
+            }
+        }
+    }
+}
+
+// A screen that keeps its shown picture apart from the one it takes gives the
+// old one back; the next frame is written into it, so no third picture is
+// made. One handed back while a picture waits is dropped.
+TEST_F(FrameBridgeTest, AnImageGivenBackIsFilledNext)
+{
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 5;
+    const auto frame = MakeBgrFrame(kWidth, kHeight, kPureRed);
+    FrameBridge::Picture first;
+    ASSERT_TRUE(Deliver(*bridge_, frame, kWidth, kHeight, 1.0));
+    ASSERT_TRUE(bridge_->Take(first));
+    const uchar* firstBits = first.Image.constBits();
+
+    bridge_->GiveBack(std::move(first.Image));
+    ASSERT_TRUE(Deliver(*bridge_, MakeBgrFrame(kWidth, kHeight, kPureBlue), kWidth, kHeight, 2.0));
+    FrameBridge::Picture second;
+    ASSERT_TRUE(bridge_->Take(second));
+    EXPECT_EQ(second.Image.constBits(), firstBits) << "the image given back was not the one filled";
+    EXPECT_EQ(second.Image.pixel(kWidth - 1, kHeight - 1), ToRgb(kPureBlue));
+
+    ASSERT_TRUE(Deliver(*bridge_, frame, kWidth, kHeight, 3.0));
+    QImage late(kWidth, kHeight, QImage::Format_BGR888);
+    late.fill(Qt::green);
+    bridge_->GiveBack(late);
+    FrameBridge::Picture third;
+    ASSERT_TRUE(bridge_->Take(third));
+    EXPECT_EQ(third.Time, 3.0);
+    EXPECT_EQ(third.Image.pixel(0, 0), ToRgb(kPureRed)) << "a waiting picture was replaced";
 }
 
 TEST_F(FrameBridgeTest, CopiesAnImageWhoseRowsArePackedTighterThanItsOwn)

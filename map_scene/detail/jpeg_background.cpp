@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace scene_provider::detail {
@@ -62,15 +63,25 @@ QImage ReadJpegBackground(const QString& file, QString& whyNot)
     if (decoder.ReadHeader(jpeg, size, width, height, packed) != processing::kJpegOk)
         return ReadOverDecoderCap(bytes, whyNot);
 
-    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel);
-    if (decoder.DecodeToBgrDirect(jpeg, size, bgr.data(), bgr.size()) != processing::kJpegOk) {
+    QImage picture(width, height, QImage::Format_BGR888);
+    if (picture.isNull()) {
         whyNot = kBackgroundNotDecoded;
         return {};
     }
-    // Rows are width x 3 bytes, not padded to 4. rgbSwapped of this const
-    // image makes a new one that owns its pixels: bgr goes on return.
-    const QImage wrapped(bgr.data(), width, height, width * kBytesPerPixel, QImage::Format_RGB888);
-    return wrapped.rgbSwapped();
+    // The decoder writes rows of width x 3 bytes; ours are padded to 4, so a
+    // width that needs padding goes through a packed buffer first.
+    const auto packedRow = static_cast<std::size_t>(width) * kBytesPerPixel;
+    const auto packedSize = packedRow * static_cast<std::size_t>(height);
+    const bool unpadded = static_cast<std::size_t>(picture.bytesPerLine()) == packedRow;
+    std::vector<std::uint8_t> rows(unpadded ? 0 : packedSize);
+    std::uint8_t* target = unpadded ? picture.bits() : rows.data();
+    if (decoder.DecodeToBgrDirect(jpeg, size, target, packedSize) != processing::kJpegOk) {
+        whyNot = kBackgroundNotDecoded;
+        return {};
+    }
+    for (int y = 0; !unpadded && y < height; ++y)
+        std::memcpy(picture.scanLine(y), rows.data() + packedRow * static_cast<std::size_t>(y), packedRow);
+    return picture;
 }
 
 } // namespace scene_provider::detail

@@ -1,5 +1,7 @@
 #include "server_client/tests/client_test_fixture.h"
 
+#include "foundation/time_conversions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -248,6 +250,39 @@ TEST_F(ClientCoreTest, PlainFormWithNoNewFramesClearsTheFirstFrameLength)
     const FakeRequest request = server.RequestsOf(protocol::kGetRealSerialAJPG).back();
     EXPECT_EQ(request.Header.Param24, 48);
     EXPECT_EQ(request.Header.Version, protocol::kServerManagerVersion);
+}
+
+// The fake server's JPEG cameras once answered every request with a fresh
+// picture, so a client polling every millisecond painted far more than a
+// camera sends. Paced, a request naming the latest picture gets none, and a
+// picture carries the moment it fell due.
+TEST_F(ClientCoreTest, PacedJpegCameraSendsEachPictureOnceStampedWhenDue)
+{
+    FakeVideoServer& server = AddServer();
+    constexpr double kSlowFps = 0.5; // the test's requests all fall within one interval
+    const double before = time_conversions::NowOleDate() - 1.0 / time_conversions::kMsPerDay;
+    server.SetJpegFps(kSlowFps);
+    const int handle = OpenAndLogin(server);
+    std::vector<unsigned char> data(1 << 20);
+
+    TRealCamReqFromServer record {};
+    int count = 1;
+    ASSERT_EQ(client_.GetRealSerialAJPG(handle, &count, &record, data.data()), client_result::kSuccess);
+    ASSERT_EQ(count, 1);
+    ASSERT_GT(record.FrameLength, 0);
+    EXPECT_EQ(data[0], 0xFF);
+    EXPECT_EQ(record.FrameNumber, 1);
+    EXPECT_GE(record.FrameTime, before);
+    EXPECT_LE(record.FrameTime, time_conversions::NowOleDate());
+
+    for (int again = 0; again < 3; ++again) {
+        SCOPED_TRACE(again);
+        TRealCamReqFromServer repeat {};
+        repeat.FrameNumber = record.FrameNumber;
+        count = 1;
+        ASSERT_EQ(client_.GetRealSerialAJPG(handle, &count, &repeat, data.data()), client_result::kSuccess);
+        EXPECT_LE(repeat.FrameLength, 0);
+    }
 }
 
 TEST_F(ClientCoreTest, LiveRequestsRefuseBadCountsWithoutAnExchange)

@@ -157,9 +157,11 @@ bool CameraFrameDecoder::DecodeToBgr(Coders& coders, const JpegFrameInfo& info, 
     const auto length = static_cast<std::size_t>(info.Length);
     if (decoder.ReadHeader(info.Picture, length, width, height, packed) != processing::kJpegOk)
         return false;
-    coders.Conversion.resize(decoder.BgrOutputSize());
-    const bool decoded = decoder.DecodeToBgr24(info.Picture, length, coders.Conversion.data(), coders.Conversion.size())
-                         == processing::kJpegOk;
+    // Straight into the frame: a buffer between would be one more full-size
+    // picture a decoder holds, for nothing.
+    out.Data.resize(decoder.BgrOutputSize());
+    const bool decoded
+        = decoder.DecodeToBgr24(info.Picture, length, out.Data.data(), out.Data.size()) == processing::kJpegOk;
     if (state) {
         state->Picture.clear();
         if (decoded) {
@@ -174,7 +176,6 @@ bool CameraFrameDecoder::DecodeToBgr(Coders& coders, const JpegFrameInfo& info, 
         }
     }
     if (decoded) {
-        out.Data.swap(coders.Conversion);
         out.Width = width;
         out.Height = height;
         out.Packed422 = packed ? 1 : 0;

@@ -3,6 +3,8 @@
 #include "server_manager/i_quv_server_manager.h"
 #include "server_manager/server_manager_codes.h"
 
+#include "foundation/platform/thread_name.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,14 +39,19 @@ QuvDllFrameSync::QuvDllFrameSync(IQuvServerManager& manager, bool clientLoaded)
 {
 }
 
-QuvDllFrameSync::QuvDllFrameSync(IQuvServerManager& manager, bool clientLoaded, Timing timing)
-    : manager_(manager), clientLoaded_(clientLoaded), timing_(std::move(timing))
+QuvDllFrameSync::QuvDllFrameSync(IQuvServerManager& manager, bool clientLoaded, Timing timing, LiveFetch liveFetch)
+    : manager_(manager), clientLoaded_(clientLoaded), timing_(std::move(timing)), liveFetch_(std::move(liveFetch))
 {
     for (std::atomic<std::int32_t>& fps : frameRates_)
         fps.store(kDefaultFps, std::memory_order_relaxed);
 }
 
 QuvDllFrameSync::~QuvDllFrameSync()
+{
+    StopThreads();
+}
+
+void QuvDllFrameSync::StopThreads()
 {
     stop_ = true;
     stopSignal_.Set();
@@ -89,6 +96,12 @@ std::int32_t QuvDllFrameSync::UnsubscribeArchive(std::int32_t camera, FrameCallb
 {
     Unsubscribe(archiveSubscribers_, archiveCameras_, camera, callback, user);
     return server_manager_codes::kDone;
+}
+
+int QuvDllFrameSync::DeliverLive(const TQuvFrame& frame)
+{
+    Lock lock(lock_);
+    return Deliver(liveSubscribers_, frame);
 }
 
 std::int32_t QuvDllFrameSync::SetLivePaused(bool paused)
@@ -217,6 +230,7 @@ int QuvDllFrameSync::Deliver(const SubscriberMap& subscribers, const TQuvFrame& 
 
 void QuvDllFrameSync::LiveThread()
 {
+    platform::NameThisThread(kLiveThreadName);
     std::vector<std::int32_t> cameras;
     std::vector<TQuvFrame> frames;
     while (!stop_) {
@@ -230,8 +244,10 @@ void QuvDllFrameSync::LiveThread()
         if (cameras.empty())
             continue;
         std::int32_t count = 0;
-        if (manager_.GetLiveFrames(&count, cameras, frames, static_cast<std::int32_t>(kDeliveredFormat))
-            != server_manager_codes::kDone)
+        const std::int32_t result
+            = liveFetch_ ? liveFetch_(&count, cameras, frames)
+                         : manager_.GetLiveFrames(&count, cameras, frames, static_cast<std::int32_t>(kDeliveredFormat));
+        if (result != server_manager_codes::kDone)
             continue;
         const std::size_t delivered = std::min(static_cast<std::size_t>(std::max(count, 0)), frames.size());
         for (std::size_t i = 0; i < delivered; ++i) {
@@ -246,6 +262,7 @@ void QuvDllFrameSync::LiveThread()
 
 void QuvDllFrameSync::ArchiveThread()
 {
+    platform::NameThisThread("quv-archive");
     milliseconds wait = kArchiveFirstWait;
     QuvTimeLine timeLine(timing_.Clock);
     TQuvFrame pending;

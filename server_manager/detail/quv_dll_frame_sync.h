@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 class IQuvServerManager;
 
@@ -48,6 +49,9 @@ public:
     static constexpr std::int32_t kDirectionForward = 1;
     static constexpr std::int32_t kDirectionBackward = 0;
 
+    // The live thread's name, as profilers and the benchmarks find it.
+    static constexpr const char* kLiveThreadName = "quv-live-fetch";
+
     static constexpr std::int32_t kDefaultFps = 25;
     static constexpr std::int32_t kMinFps = 1;
     static constexpr std::int32_t kMaxFps = 50;
@@ -61,11 +65,17 @@ public:
         std::function<void(std::chrono::milliseconds)> Pause;
     };
 
+    // How the live thread fetches; by default the manager's GetLiveFrames
+    // asked for B,G,R. A manager that hands some pictures to DeliverLive from
+    // threads of its own, instead of answering them, gives its fetch here.
+    using LiveFetch = std::function<std::int32_t(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                                 std::vector<TQuvFrame>& frames)>;
+
     // manager: the target of the fetches and stream resets; it outlives this
     // object. Without a loaded client module the threads idle and deliver
     // nothing.
     QuvDllFrameSync(IQuvServerManager& manager, bool clientLoaded);
-    QuvDllFrameSync(IQuvServerManager& manager, bool clientLoaded, Timing timing);
+    QuvDllFrameSync(IQuvServerManager& manager, bool clientLoaded, Timing timing, LiveFetch liveFetch = nullptr);
     ~QuvDllFrameSync();
     QuvDllFrameSync(const QuvDllFrameSync&) = delete;
     QuvDllFrameSync& operator=(const QuvDllFrameSync&) = delete;
@@ -81,6 +91,13 @@ public:
     // when they return, those callbacks are not running. Both answer 0.
     std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user);
     std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user);
+
+    // Any thread: calls the live subscribers of frame.Camera (1-based) with
+    // it, under the lock as the live thread does; answers the calls made.
+    int DeliverLive(const TQuvFrame& frame);
+    // Stops and joins both threads; nothing is fetched from then on. The
+    // destructor does it too.
+    void StopThreads();
 
     std::int32_t SetLivePaused(bool paused);
     // forward != 0 plays forward; while playing, the mode follows.
@@ -126,6 +143,7 @@ private:
     IQuvServerManager& manager_;
     const bool clientLoaded_;
     const Timing timing_;
+    const LiveFetch liveFetch_;
 
     std::atomic<std::int32_t> playMode_ {kModeForward};
     std::atomic<std::int32_t> direction_ {kDirectionForward};

@@ -59,13 +59,21 @@ QUVLinker::QUVLinker(Setup setup, bool noExApi)
                                 ? setup.LiveDecodeThreads
                                 : std::min(static_cast<int>(platform::ProcessorCount()) - 1, kLiveDecodeThreadsMax);
     livePool_ = std::make_unique<LiveDecodePool>(liveThreads);
-    frameSync_ = std::make_unique<QuvDllFrameSync>(*this, moduleLoaded_);
+    frameSync_ = std::make_unique<QuvDllFrameSync>(
+        *this, moduleLoaded_, QuvDllFrameSync::Timing {},
+        [this](std::int32_t* count, const std::vector<std::int32_t>& cameras, std::vector<TQuvFrame>& frames) {
+            return FetchLiveForDelivery(count, cameras, frames);
+        });
     worker_ = std::thread([this] { WorkerThread(); });
 }
 
 QUVLinker::~QUVLinker()
 {
-    // Joins the delivery threads: no frame callback runs from here on.
+    // Joins the delivery threads, then waits out the pictures on the pool,
+    // which hand themselves to the frame sync: no frame callback runs from
+    // here on.
+    frameSync_->StopThreads();
+    livePool_->WaitPosted();
     frameSync_.reset();
     stopEvent_.Set();
     // The worker checks the stop event between servers and cameras, so a

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,7 +34,9 @@
 //
 // Locks, in order: mainLock_ (recursive; the server records, the per-camera
 // tables and every client call made on their behalf) before teleLock_ (the
-// pan/tilt speeds) and before the frame storage's mutex.
+// pan/tilt speeds), before the frame storage's mutex and before
+// handOffMutex_. The pool's workers take the frame sync's lock, then
+// handOffMutex_, never the main lock.
 class QUVLinker : public IQuvServerManager
 {
 public:
@@ -194,6 +197,29 @@ private:
     bool TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, TQuvFrame* slot);
     std::int32_t VariantOf(std::int32_t cam0) const;
 
+    // The frame sync's live fetch: as GetLiveFrames asked for B,G,R, except
+    // that JPEG pictures go to the pool without waiting, and each worker
+    // hands its picture to the frame sync itself. A camera whose picture is
+    // on the pool is not asked again until the worker is done with it, so
+    // its pictures stay in order and its stream state names the latest.
+    std::int32_t FetchLiveForDelivery(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                      std::vector<TQuvFrame>& frames);
+    std::int32_t FetchLive(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                           std::vector<TQuvFrame>& frames, std::int32_t format, bool handOff);
+    // A JPEG picture on its way through the pool, with its own copy of the bytes.
+    struct HandedOffJpeg
+    {
+        JpegFrameInfo Info;
+        std::vector<std::uint8_t> Picture;
+        std::vector<std::uint8_t> Side;
+        std::unique_ptr<StreamState> State;
+    };
+    // Main lock held: puts back the stream states of the pictures the
+    // workers are done with, so their cameras are asked again.
+    void CollectHandedOff();
+    void HandOffLiveJpeg(const LiveAnswerWalker::Frame& answer);
+    void DecodeHandedOff(std::unique_ptr<HandedOffJpeg> jpeg, CameraFrameDecoder& decoder, TQuvFrame& picture);
+
     // Archive read (main lock held).
     bool FillArchiveFilter(const std::vector<std::int32_t>& cameras);
     std::int32_t TakeArchiveVideoFrame(std::int32_t kind, std::int32_t camera, std::int32_t flags, std::uint32_t length,
@@ -252,6 +278,13 @@ private:
     std::vector<LiveJob> liveJobs_;
     std::vector<std::int32_t> answerCameras_;
     std::unique_ptr<LiveDecodePool> livePool_;
+    // Main lock held: cameras whose picture is on the pool, and whether the
+    // fetch under way hands its JPEG pictures off.
+    std::array<bool, kCamerasMax> handedOff_ {};
+    bool handingOff_ = false;
+    std::mutex handOffMutex_; // guards finishedHandOffs_ and spareHandOffs_; a leaf
+    std::vector<std::unique_ptr<HandedOffJpeg>> finishedHandOffs_;
+    std::vector<std::unique_ptr<HandedOffJpeg>> spareHandOffs_;
     LiveRequestTables liveTables_;
     RawByteBuffer liveData_;      // the plain-form client's data area
     RawByteBuffer archiveBuffer_; // the frame, then the side data

@@ -40,6 +40,18 @@ void ClearSlot(TQuvFrame& slot)
 std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std::int32_t>& cameras,
                                       std::vector<TQuvFrame>& frames, std::int32_t format)
 {
+    return FetchLive(count, cameras, frames, format, false);
+}
+
+std::int32_t QUVLinker::FetchLiveForDelivery(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                             std::vector<TQuvFrame>& frames)
+{
+    return FetchLive(count, cameras, frames, asked_format::kBgr24, true);
+}
+
+std::int32_t QUVLinker::FetchLive(std::int32_t* count, const std::vector<std::int32_t>& cameras,
+                                  std::vector<TQuvFrame>& frames, std::int32_t format, bool handOff)
+{
     if (!moduleLoaded_)
         return kModuleNotLoaded;
     *count = 0;
@@ -49,6 +61,8 @@ std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std
     if (!lock.IsLocked())
         return kTryAgain;
 
+    CollectHandedOff();
+    handingOff_ = handOff && livePool_->Workers() > 0;
     liveRequests_.clear();
     for (const std::int32_t camera : cameras) {
         const auto number = static_cast<std::uint32_t>(camera - 1);
@@ -79,6 +93,8 @@ std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std
             lastTime = state->second->LastTime;
             lastId = state->second->LastId;
         }
+        if (handOff && handedOff_[request.Cam0])
+            continue;
         // Beyond 128 cameras of one server, or a handle beyond the tables, is not asked.
         liveTables_.Add(handle, request.Cam0, request.Variant, lastTime, lastId);
     }
@@ -142,10 +158,14 @@ void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
             if (answer.Length >= kMinPictureLength)
                 answerFrames_.push_back(answer);
         }
-        if (TakeLiveJpegsTogether(format, frames, filled))
+        if (!handingOff_ && TakeLiveJpegsTogether(format, frames, filled))
             continue;
-        for (const LiveAnswerWalker::Frame& frame : answerFrames_)
-            TakeLiveFrame(handle, frame, format, frames, filled);
+        for (const LiveAnswerWalker::Frame& frame : answerFrames_) {
+            if (handingOff_ && IsJpeg(frame.Picture))
+                HandOffLiveJpeg(frame);
+            else
+                TakeLiveFrame(handle, frame, format, frames, filled);
+        }
     }
 }
 
@@ -264,4 +284,67 @@ std::int32_t QUVLinker::VariantOf(std::int32_t cam0) const
     const auto request = std::find_if(liveRequests_.begin(), liveRequests_.end(),
                                       [cam0](const LiveRequest& entry) { return entry.Cam0 == cam0; });
     return request == liveRequests_.end() ? kPlainVariant : request->Variant;
+}
+
+void QUVLinker::CollectHandedOff()
+{
+    std::vector<std::unique_ptr<HandedOffJpeg>> finished;
+    {
+        std::lock_guard<std::mutex> lock(handOffMutex_); // a leaf, after the main lock
+        finished.swap(finishedHandOffs_);
+    }
+    for (std::unique_ptr<HandedOffJpeg>& jpeg : finished) {
+        handedOff_[jpeg->Info.Camera] = false;
+        if (jpeg->State)
+            PutStreamState(std::move(jpeg->State), false);
+    }
+    std::lock_guard<std::mutex> lock(handOffMutex_); // a leaf, after the main lock
+    for (std::unique_ptr<HandedOffJpeg>& jpeg : finished)
+        spareHandOffs_.push_back(std::move(jpeg));
+}
+
+// A second picture of a camera already on the pool (a server answering for
+// a camera twice) is dropped: its stream state is out.
+void QUVLinker::HandOffLiveJpeg(const LiveAnswerWalker::Frame& answer)
+{
+    if (handedOff_[answer.Camera])
+        return;
+    std::unique_ptr<HandedOffJpeg> jpeg;
+    {
+        std::lock_guard<std::mutex> lock(handOffMutex_); // a leaf, after the main lock
+        if (!spareHandOffs_.empty()) {
+            jpeg = std::move(spareHandOffs_.back());
+            spareHandOffs_.pop_back();
+        }
+    }
+    if (!jpeg)
+        jpeg = std::make_unique<HandedOffJpeg>();
+    // The answer's data area is the client's again after this fetch.
+    jpeg->Picture.assign(answer.Picture, answer.Picture + answer.Length);
+    jpeg->Side.assign(answer.Side, answer.Side + std::max(answer.SideLength, 0));
+    jpeg->Info = {answer.Camera, answer.Time,       answer.Id,        jpeg->Picture.data(),
+                  answer.Length, jpeg->Side.data(), answer.SideLength};
+    jpeg->State = CameraFrameDecoder::DecodesPicture(asked_format::kBgr24, answer.SideLength)
+                      ? TakeStreamState(answer.Camera)
+                      : nullptr;
+    handedOff_[answer.Camera] = true;
+    auto shared = std::make_shared<std::unique_ptr<HandedOffJpeg>>(std::move(jpeg));
+    livePool_->Post([this, shared](CameraFrameDecoder& decoder, TQuvFrame& picture) {
+        DecodeHandedOff(std::move(*shared), decoder, picture);
+    });
+}
+
+// On a pool worker: no main lock.
+void QUVLinker::DecodeHandedOff(std::unique_ptr<HandedOffJpeg> jpeg, CameraFrameDecoder& decoder, TQuvFrame& picture)
+{
+    picture.Camera = jpeg->Info.Camera;
+    picture.Time = jpeg->Info.Time;
+    if (decoder.DecodeJpegFrame(asked_format::kBgr24, CameraFrameDecoder::Road::Live, jpeg->Info, picture,
+                                jpeg->State.get())
+        && !picture.Data.empty()) {
+        picture.Camera = jpeg->Info.Camera + 1;
+        frameSync_->DeliverLive(picture);
+    }
+    std::lock_guard<std::mutex> lock(handOffMutex_); // a leaf, after the frame sync's lock
+    finishedHandOffs_.push_back(std::move(jpeg));
 }

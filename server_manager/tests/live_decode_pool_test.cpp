@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -49,6 +51,67 @@ TEST(LiveDecodePoolTest, JobsRunningTogetherHaveDecodersOfTheirOwn)
     });
     EXPECT_EQ(shared, 0);
     EXPECT_LE(seen.size(), static_cast<std::size_t>(kWorkers + 1));
+}
+
+// The fetching thread does not wait for a posted picture: Post returns while
+// the job still runs, a round runs beside it, and WaitPosted sees it end.
+TEST(LiveDecodePoolTest, PostReturnsAtOnceAndARoundRunsBesideAPostedJob)
+{
+    LiveDecodePool pool(2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    std::atomic<bool> finished {false};
+    pool.Post([&](CameraFrameDecoder&, TQuvFrame& picture) {
+        picture.Width = 1;
+        started.set_value();
+        released.wait();
+        finished = true;
+    });
+    started.get_future().wait();
+    EXPECT_FALSE(finished);
+
+    int runs = 0;
+    pool.Run(4, [&runs](CameraFrameDecoder&, std::size_t) { ++runs; });
+    EXPECT_EQ(runs, 4);
+    EXPECT_FALSE(finished);
+
+    release.set_value();
+    pool.WaitPosted();
+    EXPECT_TRUE(finished);
+}
+
+// Posted jobs that run together each fill a picture and use a decoder of their own.
+TEST(LiveDecodePoolTest, PostedJobsRunningTogetherHavePicturesOfTheirOwn)
+{
+    constexpr int kWorkers = 3;
+    constexpr int kJobs = 300;
+    LiveDecodePool pool(kWorkers);
+    std::mutex mutex; // guards inUse, seen and shared
+    std::set<void*> inUse;
+    std::set<void*> seen;
+    int shared = 0;
+    int runs = 0;
+    for (int i = 0; i < kJobs; ++i) {
+        pool.Post([&](CameraFrameDecoder& decoder, TQuvFrame& picture) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                shared += inUse.insert(&decoder).second ? 0 : 1;
+                shared += inUse.insert(&picture).second ? 0 : 1;
+                seen.insert(&picture);
+                ++runs;
+            }
+            std::this_thread::yield();
+            std::lock_guard<std::mutex> lock(mutex);
+            inUse.erase(&decoder);
+            inUse.erase(&picture);
+        });
+    }
+    pool.WaitPosted();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(runs, kJobs);
+    EXPECT_EQ(shared, 0);
+    EXPECT_LE(seen.size(), static_cast<std::size_t>(kWorkers));
 }
 
 } // namespace

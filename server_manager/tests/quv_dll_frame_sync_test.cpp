@@ -284,6 +284,42 @@ TEST_F(FrameSyncTest, UnsubscribeWaitsForARunningCallbackAndEndsItsDeliveries)
     EXPECT_FALSE(slow.inside);
 }
 
+// A manager that decodes on threads of its own hands pictures over itself:
+// the live thread fetches through its fetch, and a picture handed over from
+// another thread is delivered under the same lock, so an unsubscription waits
+// for it as for the live thread's.
+TEST_F(FrameSyncTest, PicturesHandedOverFromOtherThreadsKeepTheUnsubscribeContract)
+{
+    constexpr auto kStillBlocked = 50ms;
+    std::atomic<int> fetches {0};
+    QuvDllFrameSync frameSync(manager_, true, QuvDllFrameSync::Timing {},
+                              [&fetches](std::int32_t* count, const std::vector<std::int32_t>&, Frames& frames) {
+                                  ++fetches;
+                                  frames.assign(1, MakeFrame(kCamera, RecordingTime(0)));
+                                  *count = 1;
+                                  return server_manager_codes::kDone;
+                              });
+    frameSync.SubscribeLive(kCamera, nullptr, 0, &Recorder::Callback, &recorder_);
+    ASSERT_TRUE(recorder_.WaitFor(2));
+    EXPECT_GE(fetches.load(), 2);
+    EXPECT_TRUE(manager_.LastLiveCameras().empty()) << "the manager's own fetch is not used";
+
+    SlowSubscriber slow;
+    frameSync.SubscribeLive(kCamera + 1, nullptr, 0, &SlowSubscriber::Callback, &slow);
+    std::thread decoder([&] { EXPECT_EQ(frameSync.DeliverLive(MakeFrame(kCamera + 1, RecordingTime(40))), 1); });
+    ASSERT_EQ(slow.entered.get_future().wait_for(kTimeout), std::future_status::ready);
+    auto unsubscribed = std::async(std::launch::async, [&] {
+        frameSync.UnsubscribeLive(kCamera + 1, &SlowSubscriber::Callback, &slow);
+        return slow.inside.load();
+    });
+    EXPECT_EQ(unsubscribed.wait_for(kStillBlocked), std::future_status::timeout);
+    slow.release.set_value();
+    EXPECT_FALSE(unsubscribed.get());
+    decoder.join();
+    EXPECT_EQ(frameSync.DeliverLive(MakeFrame(kCamera + 1, RecordingTime(80))), 0);
+    EXPECT_EQ(slow.calls.load(), 1);
+}
+
 TEST_F(FrameSyncTest, SubscriberBufferIsUsedOnlyWhenTheFrameFits)
 {
     constexpr std::int32_t kFrameSize = kVgaWidth * kVgaHeight * kBytesPerPixel;

@@ -6,6 +6,20 @@
 #include <boost/asio/ip/address_v4.hpp>
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+// To the microsecond, so that a latency measured from a due moment is not off
+// by the system form's whole milliseconds.
+double PreciseNowOle()
+{
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const double seconds = std::chrono::duration<double>(sinceEpoch).count();
+    return time_conversions::kOleDateOfUnixEpoch + seconds / time_conversions::kSecondsPerDay;
+}
+
+} // namespace
 
 FakeVideoServer::FakeVideoServer() : acceptor_(service_)
 {
@@ -145,11 +159,18 @@ void FakeVideoServer::SetJpegSize(int width, int height)
     jpegHeight_ = height;
 }
 
+void FakeVideoServer::SetJpegFps(double fps)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    jpegFps_ = fps;
+    jpegStarted_ = std::chrono::steady_clock::now();
+    jpegStartedOle_ = PreciseNowOle();
+}
+
 void FakeVideoServer::SetLiveStream(int camera, FakeLiveStream stream)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    liveStreams_[camera]
-        = LiveSource {std::move(stream), std::chrono::steady_clock::now(), time_conversions::NowOleDate()};
+    liveStreams_[camera] = LiveSource {std::move(stream), std::chrono::steady_clock::now(), PreciseNowOle()};
 }
 
 void FakeVideoServer::SetArchive(int kind, std::vector<FakeArchiveFrame> frames)

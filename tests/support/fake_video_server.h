@@ -68,6 +68,10 @@ public:
     void SetMotion(int camera, bool on);
     void QueueEvent(const std::string& text);
     void SetJpegSize(int width, int height);
+    // Cameras without a live stream send a fresh JPEG every 1 / fps seconds,
+    // stamped with the moment it fell due, as a real camera does; 0 (the
+    // default) answers every request with a fresh one stamped with the answer.
+    void SetJpegFps(double fps);
     // The camera's live pictures from now on (see FakeLiveStream).
     void SetLiveStream(int camera, FakeLiveStream stream);
     void SetArchive(int kind, std::vector<FakeArchiveFrame> frames);
@@ -126,6 +130,10 @@ private:
     // The stream's picture for a request naming lastNumber; null when none is new.
     struct LiveSource;
     static void RestampPicture(const LiveSource& source, std::int32_t number, std::vector<std::uint8_t>& picture);
+    // The number of the latest picture due at fps since started, from 1.
+    static std::int64_t DueNumber(std::chrono::steady_clock::time_point started, double fps);
+    // When picture number fell due, as an OLE date.
+    static double DueTime(double startedOle, std::int64_t number, double fps);
     const std::vector<std::uint8_t>* NextStreamPicture(int camera, std::int32_t lastNumber, std::int32_t& number) const;
     FakeAnswer AnswerArchive(const FakeRequest& request, FakeSessionArchive& archive) const;
     FakeAnswer AnswerTele(const FakeRequest& request) const;
@@ -148,6 +156,9 @@ private:
     int jpegWidth_ = kDefaultJpegWidth;
     int jpegHeight_ = kDefaultJpegHeight;
     std::int32_t frameNumber_ = 0;
+    double jpegFps_ = 0.0;
+    std::chrono::steady_clock::time_point jpegStarted_;
+    double jpegStartedOle_ = 0.0;
     struct LiveSource
     {
         FakeLiveStream Stream;

@@ -167,17 +167,28 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
         const Camera* camera = FindCamera(record.Base.Camera);
         std::vector<std::uint8_t> picture;
         std::int32_t number = 0;
+        double stamp = time_conversions::NowOleDate();
         if (camera && camera->Present && liveStreams_.count(record.Base.Camera) != 0) {
+            const LiveSource& source = liveStreams_.at(record.Base.Camera);
             if (const auto* next = NextStreamPicture(record.Base.Camera, record.Base.FrameNumber, number)) {
                 picture = *next;
-                RestampPicture(liveStreams_.at(record.Base.Camera), number, picture);
+                RestampPicture(source, number, picture);
+                if (source.Stream.Fps > 0.0)
+                    stamp = DueTime(source.StartedOle, number, source.Stream.Fps);
+            }
+        } else if (camera && camera->Present && jpegFps_ > 0.0) {
+            const std::int64_t due = DueNumber(jpegStarted_, jpegFps_);
+            if (record.Base.FrameNumber < due && due <= INT32_MAX) {
+                number = static_cast<std::int32_t>(due);
+                picture = MakeTestJpeg(jpegWidth_, jpegHeight_, number + record.Base.Camera);
+                stamp = DueTime(jpegStartedOle_, due, jpegFps_);
             }
         } else if (camera && camera->Present) {
             picture = MakeTestJpeg(jpegWidth_, jpegHeight_, ++frameNumber_ + record.Base.Camera);
             number = frameNumber_;
         }
         record.Base.FrameLength = picture.empty() ? kNoPicture : static_cast<std::int32_t>(picture.size());
-        record.Base.FrameTime = time_conversions::NowOleDate();
+        record.Base.FrameTime = stamp;
         record.Base.FrameNumber = picture.empty() ? record.Base.FrameNumber : number;
         answer.Append(&record, answerSize);
         pictures.push_back(std::move(picture));
@@ -189,13 +200,22 @@ FakeAnswer FakeVideoServer::AnswerLiveFrames(const FakeRequest& request)
     return answer;
 }
 
+std::int64_t FakeVideoServer::DueNumber(std::chrono::steady_clock::time_point started, double fps)
+{
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    return static_cast<std::int64_t>(elapsed.count() * fps) + 1;
+}
+
+double FakeVideoServer::DueTime(double startedOle, std::int64_t number, double fps)
+{
+    return startedOle + static_cast<double>(number - 1) / fps / time_conversions::kSecondsPerDay;
+}
+
 void FakeVideoServer::RestampPicture(const LiveSource& source, std::int32_t number, std::vector<std::uint8_t>& picture)
 {
     if (!source.Stream.Restamp || source.Stream.Fps <= 0.0)
         return;
-    const double dueSeconds = (number - 1) / source.Stream.Fps;
-    test_streams::RestampSingleTableBlock(picture, source.StartedOle + dueSeconds / time_conversions::kSecondsPerDay,
-                                          0.0);
+    test_streams::RestampSingleTableBlock(picture, DueTime(source.StartedOle, number, source.Stream.Fps), 0.0);
 }
 
 const std::vector<std::uint8_t>* FakeVideoServer::NextStreamPicture(int camera, std::int32_t lastNumber,
@@ -207,10 +227,8 @@ const std::vector<std::uint8_t>* FakeVideoServer::NextStreamPicture(int camera, 
         return nullptr;
     const auto count = static_cast<std::int64_t>(pictures.size());
     std::int64_t due = count;
-    if (source.Stream.Fps > 0.0) {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - source.Started;
-        due = static_cast<std::int64_t>(elapsed.count() * source.Stream.Fps) + 1;
-    }
+    if (source.Stream.Fps > 0.0)
+        due = DueNumber(source.Started, source.Stream.Fps);
     if (!source.Stream.Loop)
         due = std::min(due, count);
     std::int64_t first = source.Stream.Fps > 0.0 ? due : 1;

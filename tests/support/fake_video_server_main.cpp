@@ -56,8 +56,8 @@ const char kUsage[] = R"(Usage: fake_video_server [options]
 A video server of the installation's wire protocol on 127.0.0.1, for trying
 the program without a real installation. It answers login, watchdog, camera
 status, camera names, event texts, live frames, the archive commands and
-pan/tilt. Live, a camera sends fresh JPEG pictures (a gradient that moves on
-with every picture), or 25 pictures a second of H.264 or MPEG-4 video (blue
+pan/tilt. Live, a camera sends 25 fresh JPEG pictures a second (a gradient
+that moves on with every picture), or 25 pictures a second of H.264 or MPEG-4 video (blue
 and red above, grey below that changes its level, fine texture on top; two
 seconds played in a loop, stamped with the present, a key frame every second;
 a new viewer starts at the latest key frame). All four archive kinds hold JPEG
@@ -253,6 +253,7 @@ int main(int argc, char** argv)
     server.SetPassword(LoginForm(options.Password));
     server.SetCameras(0, options.Cameras);
     server.SetJpegSize(options.Width, options.Height);
+    server.SetJpegFps(kStreamFps);
     for (const auto& [camera, codec] : options.VideoCameras) {
         if (camera > options.Cameras)
             return std::cerr << "fake_video_server: no camera " << camera << "\n", EXIT_FAILURE;

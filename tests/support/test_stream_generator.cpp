@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr int kMpeg4Quantiser = 2;
+// The coarser coding of a noisy stream, which keeps its rate low.
+constexpr int kMpeg4NoisyQuantiser = 12;
+constexpr char kH264NoisyCrf[] = "32";
 constexpr const char* kH264Encoder = "libx264";
 constexpr std::uint8_t kNeutralChroma = 128;
 
@@ -54,8 +57,19 @@ void DrawPattern(AVFrame* frame, int index, const StreamParams& params)
 {
     const int w = frame->width, h = frame->height;
     const std::uint8_t level = PatternLumaLevel(index);
+    // A square a sixth of the height, moving right a few pixels a picture.
+    const int side = std::max(h / 6, 1);
+    const int squareX = index * 7 % std::max(w - side, 1);
+    const int squareY = h / 2;
+    std::uint32_t noise = 0x9E3779B9u * static_cast<std::uint32_t>(index + 1);
     SetPlane(frame, 0, w, h, [&](int x, int y) {
         const std::uint8_t base = y >= h / 2 ? level : (x < w / 2 ? kBlueY : kRedY);
+        if (params.noisy) {
+            noise = noise * 1664525u + 1013904223u;
+            const bool inSquare = x >= squareX && x < squareX + side && y >= squareY && y < squareY + side;
+            const int value = (inSquare ? 220 : base) + static_cast<int>(noise >> 30) - 2;
+            return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+        }
         return params.textured && y < h / 4 ? static_cast<std::uint8_t>(base + Texture(x, y, index)) : base;
     });
     if (params.monochrome)
@@ -82,11 +96,11 @@ std::unique_ptr<AVCodecContext, ContextFree> OpenEncoder(const StreamParams& par
     context->pix_fmt = params.monochrome ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_YUV420P;
     if (params.codec == Codec::Mpeg4) {
         context->flags |= AV_CODEC_FLAG_QSCALE;
-        context->global_quality = FF_QP2LAMBDA * kMpeg4Quantiser;
+        context->global_quality = FF_QP2LAMBDA * (params.noisy ? kMpeg4NoisyQuantiser : kMpeg4Quantiser);
     } else {
         av_opt_set(context->priv_data, "preset", "ultrafast", 0);
         av_opt_set(context->priv_data, "tune", "zerolatency", 0);
-        av_opt_set(context->priv_data, "crf", "16", 0);
+        av_opt_set(context->priv_data, "crf", params.noisy ? kH264NoisyCrf : "16", 0);
     }
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return nullptr;

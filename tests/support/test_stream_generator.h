@@ -28,7 +28,10 @@ struct StreamParams
     int fps = 25;
     bool monochrome = false; // H.264 only
     int gop = 12;
-    bool textured = false;      // a moving luma texture on top, for realistic bit rates
+    bool textured = false; // a moving luma texture on top, for realistic bit rates
+    // Camera-like at a low rate: faint noise over the whole picture and a
+    // square that moves, coded coarsely, so most of each picture changes a little.
+    bool noisy = false;
     double startTime = 45000.0; // OLE date of picture 0
 };
 
