@@ -195,7 +195,7 @@ bool MPEG4SequenceProcessor::DecodeOne(Sequence& block)
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     scratch_.Width = width;
     scratch_.Height = height;
-    scratch_.Packed422 = packed ? 1 : 0;
+    scratch_.Packed422 = packed;
     scratch_.Data.resize(pixels * (packed ? kPackedBytes : 1));
     scratch_.Time = block.Times[static_cast<std::size_t>(block.FrameIndex)];
     scratch_.Decoded = forward_;

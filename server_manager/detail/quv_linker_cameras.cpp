@@ -19,13 +19,13 @@ CameraStatus MakeCameraStatus(std::int32_t camera, const ServerRecord& record, i
     status.Present = record.IsPresent(position);
     status.Status = record.StatusTable[position];
     status.AlarmByte = alarm.MotionDetector;
-    status.AlarmWord1 = alarm.AlarmWord2;
-    status.AlarmWord2 = alarm.AlarmWord4;
-    status.AlarmValue = alarm.AlarmValue16;
-    std::memcpy(&status.AlarmTime1, alarm.AlarmValue8, sizeof(double));
-    std::memcpy(&status.AlarmTime2, alarm.AlarmValue24, sizeof(double));
+    status.AlarmWord2 = alarm.AlarmWord2;
+    status.AlarmWord4 = alarm.AlarmWord4;
+    status.AlarmValue16 = alarm.AlarmValue16;
+    std::memcpy(&status.AlarmTime8, alarm.AlarmValue8, sizeof(double));
+    std::memcpy(&status.AlarmTime24, alarm.AlarmValue24, sizeof(double));
     status.FirstFlag = alarm.FirstFlag != 0;
-    status.SecondFlag = alarm.SecondFlag == 0;
+    status.SecondFlagClear = alarm.SecondFlag == 0;
     return status;
 }
 

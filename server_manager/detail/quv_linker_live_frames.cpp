@@ -101,7 +101,7 @@ bool QUVLinker::TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std:
         return false;
     frame.Camera = cam0;
     frame.Format = FrameFormat::Bgr24;
-    frame.Packed422 = 1;
+    frame.Packed422 = true;
     frameDecoder_.ConvertLiveVideoFrame(format, frame);
     return true;
 }
