@@ -181,16 +181,16 @@ private:
     };
     bool TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std::int32_t format, TQuvFrame& frame);
     void FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled);
-    void TakeLiveFrame(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+    void TakeLiveFrame(std::int32_t handle, const JpegFrameInfo& answer, std::int32_t format,
                        std::vector<TQuvFrame>& frames, std::size_t& filled);
     // The answer's pictures decoded on the pool, then taken in the order of
     // the walk as TakeLiveFrame would take them; false, having done nothing,
     // when the answer does not qualify.
     bool TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled);
-    bool TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot);
+    bool TakeLiveJpeg(const JpegFrameInfo& answer, std::int32_t format, TQuvFrame& slot);
     // slot: where the block goes as received (formats 6 and 10); null pushes
     // it to the frame storage.
-    bool TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, TQuvFrame* slot);
+    bool TakeLiveVideoBlock(std::int32_t handle, const JpegFrameInfo& answer, TQuvFrame* slot);
     std::int32_t VariantOf(std::int32_t cam0) const;
 
     // Archive read (main lock held).
@@ -246,7 +246,7 @@ private:
         std::unique_ptr<StreamState> State;
         bool Decoded = false;
     };
-    std::vector<LiveAnswerWalker::Frame> answerFrames_;
+    std::vector<JpegFrameInfo> answerFrames_;
     std::vector<LiveJob> liveJobs_;
     std::vector<std::int32_t> answerCameras_;
     std::unique_ptr<LiveDecodePool> livePool_;

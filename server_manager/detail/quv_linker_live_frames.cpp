@@ -137,19 +137,19 @@ void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
 
         LiveAnswerWalker walker(records, recordSize, returned, asked, data, room);
         answerFrames_.clear();
-        LiveAnswerWalker::Frame answer;
+        JpegFrameInfo answer;
         while (walker.Next(answer)) {
             if (answer.Length >= kMinPictureLength)
                 answerFrames_.push_back(answer);
         }
         if (TakeLiveJpegsTogether(format, frames, filled))
             continue;
-        for (const LiveAnswerWalker::Frame& frame : answerFrames_)
+        for (const JpegFrameInfo& frame : answerFrames_)
             TakeLiveFrame(handle, frame, format, frames, filled);
     }
 }
 
-void QUVLinker::TakeLiveFrame(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+void QUVLinker::TakeLiveFrame(std::int32_t handle, const JpegFrameInfo& answer, std::int32_t format,
                               std::vector<TQuvFrame>& frames, std::size_t& filled)
 {
     const bool jpeg = IsJpeg(answer.Picture);
@@ -176,7 +176,7 @@ bool QUVLinker::TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame
     if (livePool_->Workers() == 0 || count < 2 || count > frames.size() - filled)
         return false;
     answerCameras_.clear();
-    for (const LiveAnswerWalker::Frame& answer : answerFrames_) {
+    for (const JpegFrameInfo& answer : answerFrames_) {
         if (!IsJpeg(answer.Picture))
             return false;
         answerCameras_.push_back(answer.Camera);
@@ -187,10 +187,9 @@ bool QUVLinker::TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame
 
     liveJobs_.resize(std::max(liveJobs_.size(), count));
     for (std::size_t i = 0; i < count; ++i) {
-        const LiveAnswerWalker::Frame& answer = answerFrames_[i];
+        const JpegFrameInfo& answer = answerFrames_[i];
         LiveJob& job = liveJobs_[i];
-        job.Info
-            = {answer.Camera, answer.Time, answer.Id, answer.Picture, answer.Length, answer.Side, answer.SideLength};
+        job.Info = answer;
         job.State
             = CameraFrameDecoder::DecodesPicture(format, answer.SideLength) ? TakeStreamState(answer.Camera) : nullptr;
         job.Decoded = false;
@@ -220,20 +219,18 @@ bool QUVLinker::TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame
     return true;
 }
 
-bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot)
+bool QUVLinker::TakeLiveJpeg(const JpegFrameInfo& answer, std::int32_t format, TQuvFrame& slot)
 {
     slot.Camera = answer.Camera;
     slot.Time = answer.Time;
-    const JpegFrameInfo info {answer.Camera, answer.Time, answer.Id,        answer.Picture,
-                              answer.Length, answer.Side, answer.SideLength};
-    if (DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, info, slot, true))
+    if (DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, answer, slot, true))
         return true;
     ClearSlot(slot);
     return false;
 }
 
 // The first block after a new or reset stream state restarts the stream's decoding.
-bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, TQuvFrame* slot)
+bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const JpegFrameInfo& answer, TQuvFrame* slot)
 {
     streamFlags_[answer.Camera] = 1;
     std::unique_ptr<StreamState> state = TakeStreamState(answer.Camera);
