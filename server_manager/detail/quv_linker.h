@@ -12,6 +12,7 @@
 #include "server_manager/i_quv_server_manager.h"
 
 #include "foundation/platform/critical_section.h"
+#include "foundation/platform/critical_section_lock.h"
 #include "foundation/platform/manual_reset_event.h"
 #include "server_client/i_quv_module.h"
 #include "video/mpeg4_frame_storage.h"
@@ -138,6 +139,26 @@ public:
     processing::MPEG4FrameStorage& FrameStorage() { return *frameStorage_; }
 
 private:
+    // Runs `locked` with the main lock held, tried `tries` times 1 ms apart;
+    // false, without running it, when another thread keeps the lock that long.
+    template <typename Locked>
+    bool UnderMainLock(unsigned tries, Locked&& locked)
+    {
+        CriticalSectionLock lock(mainLock_, tries); // main lock: outermost
+        if (!lock.IsLocked())
+            return false;
+        locked();
+        return true;
+    }
+    // The same for an operation that answers: `busy` when the lock stays taken.
+    template <typename Locked>
+    std::int32_t UnderMainLock(unsigned tries, std::int32_t busy, Locked&& locked)
+    {
+        std::int32_t answer = busy;
+        UnderMainLock(tries, [&] { answer = locked(); });
+        return answer;
+    }
+
     // Server list and connections.
     bool IsDuplicateServer(const std::string& host, std::int32_t port) const;
     void RemoveServers(bool all);

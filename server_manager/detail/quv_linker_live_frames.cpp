@@ -45,52 +45,50 @@ std::int32_t QUVLinker::GetLiveFrames(std::int32_t* count, const std::vector<std
     *count = 0;
     if (cameras.empty())
         return kBadArgument;
-    CriticalSectionLock lock(mainLock_, kLiveFetchTries);
-    if (!lock.IsLocked())
-        return kTryAgain;
-
-    liveRequests_.clear();
-    for (const std::int32_t camera : cameras) {
-        const auto number = static_cast<std::uint32_t>(camera - 1);
-        liveRequests_.push_back(
-            {static_cast<std::int32_t>(number & kLowHalf), static_cast<std::int32_t>(number >> kVariantShift)});
-    }
-    lastLiveFetch_ = time_conversions::NowOleDate();
-    frames.resize(cameras.size());
-    liveTables_.Begin(extendedEntries_);
-
-    std::size_t filled = 0;
-    int present = 0;
-    for (const LiveRequest& request : liveRequests_) {
-        // 2048 itself lies outside the per-camera tables.
-        if (request.Cam0 >= kCamerasMax)
-            continue;
-        bool isPresent = false;
-        const std::int32_t handle = FindCameraServer(request.Cam0, &isPresent);
-        if (handle <= 0 || !isPresent)
-            continue;
-        ++present;
-        if (streamFlags_[request.Cam0] && TakePacedVideoFrame(handle, request.Cam0, format, frames[filled]))
-            ++filled;
-        double lastTime = 0.0;
-        std::int32_t lastId = 0;
-        const auto state = streamStates_.find(request.Cam0);
-        if (state != streamStates_.end() && state->second) {
-            lastTime = state->second->LastTime;
-            lastId = state->second->LastId;
+    return UnderMainLock(kLiveFetchTries, kTryAgain, [&] {
+        liveRequests_.clear();
+        for (const std::int32_t camera : cameras) {
+            const auto number = static_cast<std::uint32_t>(camera - 1);
+            liveRequests_.push_back(
+                {static_cast<std::int32_t>(number & kLowHalf), static_cast<std::int32_t>(number >> kVariantShift)});
         }
-        // Beyond 128 cameras of one server, or a handle beyond the tables, is not asked.
-        liveTables_.Add(handle, request.Cam0, request.Variant, lastTime, lastId);
-    }
-    if (present == 0)
-        return kCameraNotPresent;
+        lastLiveFetch_ = time_conversions::NowOleDate();
+        frames.resize(cameras.size());
+        liveTables_.Begin(extendedEntries_);
 
-    for (std::int32_t handle = 1; handle <= LiveRequestTables::kHandlesMax; ++handle)
-        FetchLiveFrames(handle, format, frames, filled);
-    for (std::size_t i = 0; i < filled; ++i)
-        ++frames[i].Camera;
-    *count = static_cast<std::int32_t>(filled);
-    return kDone;
+        std::size_t filled = 0;
+        int present = 0;
+        for (const LiveRequest& request : liveRequests_) {
+            // 2048 itself lies outside the per-camera tables.
+            if (request.Cam0 >= kCamerasMax)
+                continue;
+            bool isPresent = false;
+            const std::int32_t handle = FindCameraServer(request.Cam0, &isPresent);
+            if (handle <= 0 || !isPresent)
+                continue;
+            ++present;
+            if (streamFlags_[request.Cam0] && TakePacedVideoFrame(handle, request.Cam0, format, frames[filled]))
+                ++filled;
+            double lastTime = 0.0;
+            std::int32_t lastId = 0;
+            const auto state = streamStates_.find(request.Cam0);
+            if (state != streamStates_.end() && state->second) {
+                lastTime = state->second->LastTime;
+                lastId = state->second->LastId;
+            }
+            // Beyond 128 cameras of one server, or a handle beyond the tables, is not asked.
+            liveTables_.Add(handle, request.Cam0, request.Variant, lastTime, lastId);
+        }
+        if (present == 0)
+            return kCameraNotPresent;
+
+        for (std::int32_t handle = 1; handle <= LiveRequestTables::kHandlesMax; ++handle)
+            FetchLiveFrames(handle, format, frames, filled);
+        for (std::size_t i = 0; i < filled; ++i)
+            ++frames[i].Camera;
+        *count = static_cast<std::int32_t>(filled);
+        return kDone;
+    });
 }
 
 // Asked under either variant's key, whatever variant was requested.
