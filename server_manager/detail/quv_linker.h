@@ -115,24 +115,38 @@ public:
     std::int32_t SetTeleSpeedV(std::int32_t camera, std::int32_t speed) override;
     std::int32_t GetTeleSpeedH(std::int32_t camera, std::int32_t* speed) override;
     std::int32_t GetTeleSpeedV(std::int32_t camera, std::int32_t* speed) override;
-    void SetCamFps(std::int32_t camera, std::int32_t fps) override;
-    std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t fps,
-                               FrameCallback callback, void* user) override;
-    std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user) override;
-    std::int32_t SetLivePaused(bool paused) override;
     std::int32_t NotSupportedA(std::int32_t unused) override;
     std::int32_t NotSupportedB(std::int32_t unused1, std::int32_t unused2) override;
-    std::int32_t SetPlayDirection(std::int32_t forward) override;
-    std::int32_t GetPlayDirection(std::int32_t* forward) override;
-    std::int32_t SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
-                                  FrameCallback callback, void* user) override;
-    std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user) override;
-    std::int32_t SetPlayPaused(bool paused) override;
-    std::int32_t SetPlayMode(std::int32_t mode) override;
-    std::int32_t GetPlayMode(std::int32_t* mode) override;
     void ResetCamStream(std::int32_t camera, bool light) override;
     void ResetAllCamStreams(bool light) override;
     std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) override;
+
+    // Frame pacing belongs to the frame sync; the manager forwards to it.
+    std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
+                               std::int32_t /*fps: SetCamFps paces*/, FrameCallback callback, void* user) override
+    {
+        return frameSync_->SubscribeLive(camera, buffer, bufferSize, callback, user);
+    }
+    std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user) override
+    {
+        return frameSync_->UnsubscribeLive(camera, callback, user);
+    }
+    std::int32_t SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
+                                  FrameCallback callback, void* user) override
+    {
+        return frameSync_->SubscribeArchive(camera, buffer, bufferSize, callback, user);
+    }
+    std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user) override
+    {
+        return frameSync_->UnsubscribeArchive(camera, callback, user);
+    }
+    std::int32_t SetLivePaused(bool paused) override { return frameSync_->SetLivePaused(paused); }
+    std::int32_t SetPlayPaused(bool paused) override { return frameSync_->SetPlayPaused(paused); }
+    std::int32_t SetPlayDirection(std::int32_t forward) override { return frameSync_->SetPlayDirection(forward); }
+    std::int32_t GetPlayDirection(std::int32_t* forward) override { return frameSync_->GetPlayDirection(forward); }
+    std::int32_t SetPlayMode(std::int32_t mode) override { return frameSync_->SetPlayMode(mode); }
+    std::int32_t GetPlayMode(std::int32_t* mode) override { return frameSync_->GetPlayMode(mode); }
+    void SetCamFps(std::int32_t camera, std::int32_t fps) override { frameSync_->SetCamFps(camera, fps); }
 
     // The frame storage the live and archive fetches feed; tests wait on its
     // decoding through it.
