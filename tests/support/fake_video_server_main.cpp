@@ -98,16 +98,22 @@ struct Options
     std::map<int, test_streams::Codec> VideoCameras;
 };
 
-std::vector<FakeArchiveFrame> MakeArchive(const Options& options)
+// The gradient repeats, so each distinct picture is compressed once: a long
+// archive is ready in a moment, even in a sanitizer build.
+std::vector<FakeArchiveFrame> MakeArchive(const Options& options, double now)
 {
+    std::map<int, std::vector<std::uint8_t>> pictures;
     std::vector<FakeArchiveFrame> frames;
-    const double now = time_conversions::NowOleDate();
     for (int second = options.ArchiveSeconds; second > 0; --second) {
         for (int camera = 0; camera < options.Cameras; ++camera) {
+            const int seed = (second * kArchiveSeedStep + camera) % kTestJpegSeedPeriod;
+            auto picture = pictures.find(seed);
+            if (picture == pictures.end())
+                picture = pictures.emplace(seed, MakeTestJpeg(options.Width, options.Height, seed)).first;
             FakeArchiveFrame frame;
             frame.Time = time_conversions::AddSecondsToOleDate(now, -second);
             frame.Camera = camera;
-            frame.Picture = MakeTestJpeg(options.Width, options.Height, second * kArchiveSeedStep + camera);
+            frame.Picture = picture->second;
             frames.push_back(std::move(frame));
         }
     }
@@ -227,29 +233,35 @@ int main(int argc, char** argv)
             return EXIT_FAILURE;
         }
     }
-    // The encoders' statistics are not errors.
-    av_log_set_level(AV_LOG_ERROR);
+    for (const auto& videoCamera : options.VideoCameras) {
+        if (videoCamera.first > options.Cameras)
+            return std::cerr << "fake_video_server: no camera " << videoCamera.first << "\n", EXIT_FAILURE;
+    }
+    // The archive lies before the moment the server starts, not the moment it is ready.
+    const double startTime = time_conversions::NowOleDate();
     FakeVideoServer server;
     server.SetPassword(LoginForm(options.Password));
     server.SetCameras(0, options.Cameras);
     server.SetJpegSize(options.Width, options.Height);
-    for (const auto& [camera, codec] : options.VideoCameras) {
-        if (camera > options.Cameras)
-            return std::cerr << "fake_video_server: no camera " << camera << "\n", EXIT_FAILURE;
-        FakeLiveStream stream = MakeVideoStream(codec, options);
-        if (stream.Pictures.empty())
-            return std::cerr << "fake_video_server: no encoder for camera " << camera << "\n", EXIT_FAILURE;
-        server.SetLiveStream(camera - 1, std::move(stream));
-    }
-    const auto archive = MakeArchive(options);
-    for (int kind = 0; kind < protocol::kArchiveKinds; ++kind)
-        server.SetArchive(kind, archive);
+    // Listening comes first, so whoever waits for the port learns it (or the
+    // failure) at once; the video and the archive follow within moments.
     if (!server.Start(options.Port)) {
         std::cerr << "fake_video_server: cannot listen on 127.0.0.1:" << options.Port << "\n";
         return EXIT_FAILURE;
     }
     if (options.Port == 0)
         std::cout << server.Port() << std::endl;
+    // The encoders' statistics are not errors.
+    av_log_set_level(AV_LOG_ERROR);
+    for (const auto& [camera, codec] : options.VideoCameras) {
+        FakeLiveStream stream = MakeVideoStream(codec, options);
+        if (stream.Pictures.empty())
+            return std::cerr << "fake_video_server: no encoder for camera " << camera << "\n", EXIT_FAILURE;
+        server.SetLiveStream(camera - 1, std::move(stream));
+    }
+    const auto archive = MakeArchive(options, startTime);
+    for (int kind = 0; kind < protocol::kArchiveKinds; ++kind)
+        server.SetArchive(kind, archive);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     const auto start = std::chrono::steady_clock::now();
