@@ -7,6 +7,7 @@
 #include "app/file_write_problem.h"
 #include "app/map_file_removal.h"
 #include "app/map_name_rule.h"
+#include "app/map_read_problem.h"
 #include "app/plate_event_relay.h"
 #include "app/quv_map_qt.h"
 #include "app/server_list_order.h"
@@ -220,9 +221,17 @@ void Controller::ReportFileProblems()
 void Controller::ShowStatusLine()
 {
     QStringList parts = fileNotes;
+    if (!mapNote.isEmpty())
+        parts.append(mapNote);
     if (!serverStatusLine.isEmpty())
         parts.append(serverStatusLine);
     window->SetStatusText(parts.join(QLatin1String(kStatusSeparator)));
+}
+
+void Controller::ShowMapNote(const QString& text)
+{
+    mapNote = text;
+    ShowStatusLine();
 }
 
 void Controller::NoteFailedSave(const QString& text)
@@ -239,9 +248,13 @@ void Controller::RecordExitState()
 {
     settings.LatestMapName.clear();
     settings.WindowsOnScreen.clear();
-    if (!mapDocument || !windowManager || mapDocument->GetSettings() == nullptr)
+    // A map that could not be read is still the one to try at the next start.
+    if (mapDocument && mapDocument->IsLoaded())
+        settings.LatestMapName = mapDocument->GetSettings()->Name;
+    else
+        settings.LatestMapName = unreadMapName;
+    if (settings.LatestMapName.empty() || !windowManager)
         return;
-    settings.LatestMapName = mapDocument->GetSettings()->Name;
     const std::vector<OpenWindowInfo> windows = windowsAtQuit ? *windowsAtQuit : windowManager->GetOpenWindows();
     for (const OpenWindowInfo& open : windows) {
         WindowOnScreen entry;
@@ -262,11 +275,15 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     if (!mapDocument->Load(path)) {
         mapLoaded = false;
         currentMapPath.clear();
+        unreadMapName = local_codepage::FromQString(QFileInfo(path).completeBaseName());
+        ShowMapNote(UnreadMapText(path));
         return false;
     }
+    unreadMapName.clear();
     currentMapPath = path;
     MapData* map = mapDocument->GetSettings();
     scene_provider::IGraphicsItemProvider* provider = mapDocument->CreateProvider();
+    ShowMapNote(mapDocument->GetBackgroundProblem());
     if (provider == nullptr)
         return false;
     sceneView->BuildScene(map, provider);
@@ -362,26 +379,29 @@ void Controller::SlotEditMap()
     window->SetCurrentMap(currentMapPath);
 }
 
-int Controller::RunMapDialog(MapData* map, bool isNewMap)
-{
-    DialogMapEdit dialog(map, &settings, mapsFolder.Path(), isNewMap, window);
-    return dialogRunner(dialog);
-}
-
 void Controller::AddMap()
 {
     MapDocument added;
     MapData* map = added.GetSettings();
-    if (RunMapDialog(map, true) != DialogMapEdit::kResultSaved)
+    DialogMapEdit dialog(map, &settings, mapsFolder.Path(), true, window);
+    if (dialogRunner(dialog) != DialogMapEdit::kResultSaved)
         return;
     const QString path = mapsFolder.MapPath(local_codepage::ToQString(map->Name));
-    // A map whose file was not written is not loaded: the one shown stays.
+    // A map whose file was not written is not loaded: the one shown stays,
+    // and its picture is not copied.
     if (!added.SaveAs(path)) {
         NoteFailedSave(FailedSaveText(path));
         return;
     }
+    CommitPicture(dialog);
     FillMapsToolbar();
     LoadMap(path, true);
+}
+
+void Controller::CommitPicture(DialogMapEdit& dialog)
+{
+    if (!dialog.CommitPicture())
+        NoteFailedSave(FailedSaveText(dialog.PictureFile()));
 }
 
 void Controller::EditMap()
@@ -391,26 +411,32 @@ void Controller::EditMap()
     const QString oldName = QFileInfo(currentMapPath).completeBaseName();
     MapData* map = mapDocument->GetSettings();
     const MapData before = *map;
-    switch (RunMapDialog(map, false)) {
+    DialogMapEdit dialog(map, &settings, mapsFolder.Path(), false, window, currentMapPath);
+    switch (dialogRunner(dialog)) {
     case DialogMapEdit::kResultSaved:
-        SaveEditedMap(oldName, before);
+        SaveEditedMap(oldName, before, dialog);
         break;
     case DialogMapEdit::kResultDeleteKeepPicture:
         QFile::remove(mapsFolder.MapPath(oldName));
-        CloseMap(false);
-        FillMapsToolbar();
+        CloseDeletedMap();
         break;
     case DialogMapEdit::kResultDeleteWithPicture:
         RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
-        CloseMap(false);
-        FillMapsToolbar();
+        CloseDeletedMap();
         break;
     default:
         break;
     }
 }
 
-void Controller::SaveEditedMap(const QString& oldName, const MapData& before)
+void Controller::CloseDeletedMap()
+{
+    CloseMap(false);
+    ShowMapNote(QString());
+    FillMapsToolbar();
+}
+
+void Controller::SaveEditedMap(const QString& oldName, const MapData& before, DialogMapEdit& dialog)
 {
     MapData* map = mapDocument->GetSettings();
     const QString newName = local_codepage::ToQString(map->Name);
@@ -426,12 +452,14 @@ void Controller::SaveEditedMap(const QString& oldName, const MapData& before)
                            .arg(QDir::toNativeSeparators(newPath), newName));
         return;
     }
-    // The new file first, the old files only once it is written.
+    // The new file first, then its picture, the old files only once both are
+    // in place.
     if (!mapDocument->SaveAs(newPath)) {
         RestoreMapRecord(before);
         NoteFailedSave(FailedSaveText(newPath));
         return;
     }
+    CommitPicture(dialog);
     if (renamed)
         RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
     FillMapsToolbar();
@@ -535,7 +563,7 @@ void Controller::SlotLoadLatestMap()
     const QString name = local_codepage::ToQString(settings.LatestMapName);
     // A name edited by hand into settings.xml could reach outside the maps
     // folder; such a map is not loaded, but the windows still reopen.
-    if (IsAcceptableMapName(name))
+    if (StaysInMapsFolder(name))
         LoadMap(mapsFolder.MapPath(name), false, extra);
     else
         qWarning().noquote() << "The latest map's name cannot be a file name:" << name;

@@ -14,11 +14,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CameraServerInfoRequests;
 class CameraStatusRefresh;
 class DialogCameraViewManager;
+class DialogMapEdit;
 class MapDocument;
 class PlateEventRelay;
 struct MapData;
@@ -126,13 +128,17 @@ private:
     void ShowStatusLine();
     // Shown on the status bar at once and listed again at exit.
     void NoteFailedSave(const QString& text);
+    // Why the map last loaded shows nothing or no picture; empty when it shows.
+    void ShowMapNote(const QString& text);
 
     void AddMap();
     void EditMap();
-    int RunMapDialog(MapData* map, bool isNewMap);
+    // Once the map's file is written.
+    void CommitPicture(DialogMapEdit& dialog);
     // Writes the loaded map as the dialog saved it; before is its record from
     // before the dialog.
-    void SaveEditedMap(const QString& oldName, const MapData& before);
+    void SaveEditedMap(const QString& oldName, const MapData& before, DialogMapEdit& dialog);
+    void CloseDeletedMap();
     // An edit that could not be saved is dropped: the loaded map as its file
     // has it, with its cameras as they stand on screen.
     void RestoreMapRecord(const MapData& before);
@@ -163,6 +169,10 @@ private:
     // The camera windows open when the last main window closed.
     std::optional<std::vector<OpenWindowInfo>> windowsAtQuit;
     QStringList fileNotes;
+    QString mapNote;
+    // The file's name of the map whose load failed last, kept as the latest
+    // map until another one loads; record bytes.
+    std::string unreadMapName;
     QString serverStatusLine;
     QStringList failedSaves;
     UnsavedReporter unsavedReporter;

@@ -1,13 +1,16 @@
 #include "app/dialog_app_settings.h"
 
+#include "app/quv_table_delegate.h"
 #include "app/tcp_port.h"
 #include "foundation/local_codepage.h"
 
+#include "foundation/trace.h"
 #include "ui_dialog_app_settings.h"
 
 #include <QDebug>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -49,11 +52,12 @@ DialogAppSettings::~DialogAppSettings() = default;
 
 void DialogAppSettings::SetupControls()
 {
-    setFixedSize(size());
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     ui_->lineEditVideoWidth->setValidator(new QIntValidator(0, kWindowSideMax, this));
     ui_->lineEditVideoHeight->setValidator(new QIntValidator(0, kWindowSideMax, this));
     ui_->lineEditQUVPort->setValidator(new QIntValidator(0, kPortEditMax, this));
     ui_->tableViewQUVServers->setModel(&model_);
+    ui_->tableViewQUVServers->setItemDelegate(new QuvTableDelegate(this));
     ui_->tableViewQUVServers->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     if (serversOnly_) {
         const QList<QWidget*> settingsControls = {ui_->groupBoxCamStateIndication,
@@ -147,14 +151,30 @@ void DialogAppSettings::DelServerClicked()
     DeleteSelectedRows();
 }
 
-// An incomplete server or one already listed is ignored without a word.
+void DialogAppSettings::ShowMessage(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box.exec();
+}
+
+// Blanks around an address would escape the duplicate check and never resolve.
 void DialogAppSettings::AddServerRow()
 {
-    const QString address = ui_->lineEditQUVAddress->text();
+    const QString address = ui_->lineEditQUVAddress->text().trimmed();
     const int port = ui_->lineEditQUVPort->text().toInt();
     const QString password = ui_->lineEditQUVPassword->text();
-    if (address.isEmpty() || !tcp_port::IsPort(port) || password.isEmpty())
+    if (address.isEmpty()) {
+        ShowMessage(tr("Введите адрес сервера."));
         return;
+    }
+    if (!tcp_port::IsPort(port)) {
+        ShowMessage(tr("Порт должен быть числом от %1 до %2.").arg(tcp_port::kMin).arg(tcp_port::kMax));
+        return;
+    }
+    if (password.isEmpty()) {
+        ShowMessage(tr("Введите пароль сервера."));
+        return;
+    }
 
     ServerEntry server;
     server.Address = local_codepage::FromQString(address);
@@ -164,8 +184,11 @@ void DialogAppSettings::AddServerRow()
     const bool listed = std::any_of(servers.begin(), servers.end(), [&server](const ServerEntry& row) {
         return row.Address == server.Address && row.Port == server.Port;
     });
-    if (!listed)
-        model_.AppendServer(server);
+    if (listed) {
+        ShowMessage(tr("Сервер %1:%2 уже есть в списке.").arg(address).arg(port));
+        return;
+    }
+    model_.AppendServer(server);
 }
 
 void DialogAppSettings::DeleteSelectedRows()
@@ -174,7 +197,7 @@ void DialogAppSettings::DeleteSelectedRows()
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         model_.removeRows(it->row(), 1);
-        qDebug().nospace() << "row = " << it->row();
+        qCDebug(quvmapTrace).nospace() << "row = " << it->row();
     }
 }
 

@@ -24,6 +24,10 @@ public:
     DialogAppSettings(GeneralSettings* settings, bool serversOnly, QWidget* parent);
     ~DialogAppSettings() override;
 
+protected:
+    // Says why a server was not added; tests answer it without a nested loop.
+    virtual void ShowMessage(const QString& message);
+
 private slots:
     void RadioButtonCSCircleClicked();
     void RadioButtonCSColorClicked();

@@ -2,9 +2,11 @@
 
 #include "app/dialog_app_settings.h"
 #include "app/map_name_rule.h"
+#include "app/same_file.h"
 #include "app/tcp_port.h"
 #include "foundation/local_codepage.h"
 
+#include "foundation/trace.h"
 #include "ui_dialog_map_edit.h"
 
 #include <QDebug>
@@ -12,12 +14,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
-#include <QThread>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -25,62 +23,26 @@ namespace {
 // but cannot be checked into a map.
 constexpr int kMapServersMax = 256;
 constexpr int kCoordinateDigits = 6;
-// A destination that another program holds open gets a second chance for
-// about a second.
-constexpr int kCopyAttempts = 100;
-constexpr unsigned long kCopyRetryPauseMs = 10;
-constexpr qint64 kCopyChunk = 64 * 1024;
 const char* const kSvgSuffix = "svg";
 const char* const kMapFileSuffix = ".xml";
-
-bool SameFile(const QString& a, const QString& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), error);
-}
-
-// Through a temporary file beside the destination and a rename over it, so a
-// copy that fails half-way leaves the old picture as it was.
-bool CopyThroughTemporary(const QString& source, const QString& destination)
-{
-    QFile in(source);
-    QSaveFile out(destination);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-    qint64 copied = 0;
-    bool complete = false;
-    for (;;) {
-        const qint64 read = in.read(buffer.data(), buffer.size());
-        if (read <= 0) {
-            complete = read == 0;
-            break;
-        }
-        if (out.write(buffer.constData(), read) != read)
-            break;
-        copied += read;
-    }
-    // A short write (a full disk, a size limit) passes for a whole one until
-    // the buffer is flushed, and commit would not notice it.
-    if (!complete || !out.flush() || out.size() != copied)
-        out.cancelWriting();
-    return out.commit();
-}
 
 } // namespace
 
 DialogMapEdit::DialogMapEdit(MapData* map, GeneralSettings* settings, const QString& mapsFolder, bool isNewMap,
-                             QWidget* parent)
+                             QWidget* parent, const QString& mapFile)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::DialogMapEdit>())
     , settings_(settings)
     , map_(map)
     , mapData_(*map)
     , mapsFolder_(mapsFolder)
+    , mapFile_(isNewMap || !mapFile.isEmpty()
+                   ? mapFile
+                   : mapsFolder + local_codepage::ToQString(map->Name) + QLatin1String(kMapFileSuffix))
     , isNewMap_(isNewMap)
 {
     ui_->setupUi(this);
-    setFixedSize(size());
+    setFixedSize(size().expandedTo(minimumSizeHint()));
     ShowMapData();
     ConnectSlots();
     if (isNewMap_) {
@@ -90,6 +52,11 @@ DialogMapEdit::DialogMapEdit(MapData* map, GeneralSettings* settings, const QStr
 }
 
 DialogMapEdit::~DialogMapEdit() = default;
+
+bool DialogMapEdit::CommitPicture()
+{
+    return picture_.Commit();
+}
 
 QString DialogMapEdit::AskImageFile()
 {
@@ -106,8 +73,9 @@ bool DialogMapEdit::AskYes(const QString& question)
 
 void DialogMapEdit::ShowMessage(const QString& message)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok);
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 int DialogMapEdit::RunServerSettings(GeneralSettings* settings)
@@ -215,17 +183,18 @@ void DialogMapEdit::SlotChooseMapFileClicked()
 
 void DialogMapEdit::SlotSaveDataClicked()
 {
-    qDebug() << "SaveDataClicked";
+    qCDebug(quvmapTrace) << "SaveDataClicked";
     const QString name = ui_->editMapName->text();
     if (name.isEmpty())
         return;
     // The name becomes a file name in the maps folder.
-    if (!IsAcceptableMapName(name)) {
-        ShowMessage(tr("Название карты \"%1\" не может быть именем файла.").arg(name));
+    const QString problem = MapNameProblem(name);
+    if (!problem.isEmpty()) {
+        ShowMessage(tr("Название карты \"%1\" не может быть именем файла: %2.").arg(name, problem));
         return;
     }
-    if ((map_->Name.empty() || map_->Name != local_codepage::FromQString(name))
-        && QFileInfo::exists(mapsFolder_ + name + QLatin1String(kMapFileSuffix))) {
+    // Settled before the picture is copied under it.
+    if (IsNameTaken(name)) {
         ShowMessage(tr("Карта с именем \"%1\" уже существует.").arg(name));
         return;
     }
@@ -239,7 +208,7 @@ void DialogMapEdit::SlotSaveDataClicked()
 
 void DialogMapEdit::SlotCancelClicked()
 {
-    qDebug() << "CancelClicked";
+    qCDebug(quvmapTrace) << "CancelClicked";
     done(kResultCancelled);
 }
 
@@ -257,13 +226,13 @@ void DialogMapEdit::SlotAppSettingsClicked()
 
 void DialogMapEdit::SlotRadioHR5Clicked()
 {
-    qDebug() << "RadioHR5Clicked";
+    qCDebug(quvmapTrace) << "RadioHR5Clicked";
     ShowSourceControls(true);
 }
 
 void DialogMapEdit::SlotRadioFileSelectClicked()
 {
-    qDebug() << "RadioFileSelectClicked";
+    qCDebug(quvmapTrace) << "RadioFileSelectClicked";
     ShowSourceControls(false);
 }
 
@@ -273,6 +242,12 @@ void DialogMapEdit::SlotButtonDeleteMapClicked()
         return;
     const bool withPicture = AskYes(tr("Удалить изображение карты из каталога 'maps'?"));
     done(withPicture ? kResultDeleteWithPicture : kResultDeleteKeepPicture);
+}
+
+bool DialogMapEdit::IsNameTaken(const QString& name) const
+{
+    const QString file = mapsFolder_ + name + QLatin1String(kMapFileSuffix);
+    return QFileInfo::exists(file) && !SameFile(file, mapFile_);
 }
 
 // False when the picture could not be copied; the working copy is then as it
@@ -290,7 +265,7 @@ bool DialogMapEdit::StoreControls()
         coordType = MapData::kCoordPixels;
         source = QFileInfo(chosenFileName_).suffix() == QLatin1String(kSvgSuffix) ? MapData::kSourceSvgFile
                                                                                   : MapData::kSourceImageFile;
-        if (!CopyImageFile(chosenFilePath_, mapsFolder_ + imageName))
+        if (!picture_.Prepare(chosenFilePath_, mapsFolder_ + imageName))
             return false;
     } else if (ui_->radioHR5->isChecked()) {
         source = MapData::kSourceMapServer;
@@ -314,19 +289,4 @@ bool DialogMapEdit::StoreControls()
 QString DialogMapEdit::MakeImageFileName(const QString& name) const
 {
     return name + QLatin1Char('.') + QFileInfo(chosenFilePath_).suffix();
-}
-
-// A source that is no file (gone, or the maps folder itself when a new map has
-// no picture) leaves the destination alone.
-bool DialogMapEdit::CopyImageFile(const QString& source, const QString& destination)
-{
-    if (!QFileInfo(source).isFile() || SameFile(source, destination))
-        return true;
-    for (int attempt = 1; attempt <= kCopyAttempts; ++attempt) {
-        if (CopyThroughTemporary(source, destination))
-            return true;
-        if (attempt < kCopyAttempts)
-            QThread::msleep(kCopyRetryPauseMs);
-    }
-    return false;
 }

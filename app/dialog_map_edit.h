@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/pending_picture_copy.h"
 #include "foundation/general_settings.h"
 #include "foundation/map_data.h"
 
@@ -13,9 +14,11 @@ class DialogMapEdit;
 }
 
 // A new or existing map: its name, its picture or map server, its alarm
-// choice and its video servers. The picture is copied into the maps folder
-// under the map's name on Save; the caller's record changes only then. The
-// deletion is only asked here and carried out by the caller. GUI thread only.
+// choice and its video servers. Save copies the picture beside its place in
+// the maps folder, under the map's name, and changes the caller's record; the
+// caller puts the picture in place (CommitPicture) once the map's file is
+// written, else it is dropped with the dialog. The deletion is only asked
+// here and carried out by the caller. GUI thread only.
 class DialogMapEdit : public QDialog
 {
     Q_OBJECT
@@ -30,14 +33,23 @@ public:
     };
 
     // map and settings must outlive the dialog; mapsFolder ends in "/".
-    DialogMapEdit(MapData* map, GeneralSettings* settings, const QString& mapsFolder, bool isNewMap, QWidget* parent);
+    // mapFile is the edited map's own file, which its name may keep although
+    // the file exists; by default the record's name in mapsFolder.
+    DialogMapEdit(MapData* map, GeneralSettings* settings, const QString& mapsFolder, bool isNewMap, QWidget* parent,
+                  const QString& mapFile = QString());
     ~DialogMapEdit() override;
+
+    // After a Save: true when the picture is in place or needed no copy.
+    bool CommitPicture();
+    // Where the picture goes.
+    const QString& PictureFile() const { return picture_.Destination(); }
 
 protected:
     // What the operator is asked; tests answer these without a nested loop.
     // The chosen picture's path, empty when the choice was cancelled.
     virtual QString AskImageFile();
     virtual bool AskYes(const QString& question);
+    // Shown over the dialog without waiting: what follows it changes nothing.
     virtual void ShowMessage(const QString& message);
     // The settings dialog in its servers-only mode; its exec result.
     virtual int RunServerSettings(GeneralSettings* settings);
@@ -58,16 +70,19 @@ private:
     void ShowSourceControls(bool mapServer);
     void FillServerList();
     void CollectCheckedServers();
+    // Another map's file has this name, whatever its record says.
+    bool IsNameTaken(const QString& name) const;
     bool StoreControls();
     QString MakeImageFileName(const QString& name) const;
-    static bool CopyImageFile(const QString& source, const QString& destination);
 
     std::unique_ptr<Ui::DialogMapEdit> ui_;
     GeneralSettings* const settings_;
     MapData* const map_;
     MapData mapData_;
     const QString mapsFolder_;
+    const QString mapFile_;
     QString chosenFileName_;
     QString chosenFilePath_;
     const bool isNewMap_;
+    PendingPictureCopy picture_;
 };

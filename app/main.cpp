@@ -1,3 +1,4 @@
+#include "app/application_setup.h"
 #include "app/controller.h"
 #include "app/exit_signal_notifier.h"
 #include "app/quv_map_qt.h"
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    application_setup::SetUp(&application);
     auto window = std::make_unique<QuvMapQt>();
     auto appController = std::make_unique<controller::Controller>(window.get(), window->GetSceneView());
     ExitSignalNotifier exitSignals(window.get());

@@ -6,12 +6,24 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPixmap>
 
 namespace {
 
 constexpr char kIconPrefix[] = ":/QuvMapQt/icons/";
 constexpr char kTitleSeparator[] = " - ";
+// A map's name may be as long as a file name; its label is kept to about
+// this many characters so the maps bar leaves the plan its room.
+constexpr int kMapLabelChars = 32;
+
+// The label of a map's entry: long names lose their middle, and "&" stays
+// itself instead of marking a keyboard mnemonic.
+QString MapLabel(const QFontMetrics& metrics, const QString& name)
+{
+    QString label = metrics.elidedText(name, Qt::ElideMiddle, metrics.averageCharWidth() * kMapLabelChars);
+    return label.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
 
 } // namespace
 
@@ -61,6 +73,8 @@ void QuvMapQt::SetMapsList(const std::vector<std::pair<QString, QString>>& maps)
     qDeleteAll(old);
     for (const auto& [name, path] : maps) {
         auto* action = new QAction(name, ui->mapsToolBar);
+        action->setIconText(MapLabel(ui->mapsToolBar->fontMetrics(), name));
+        action->setToolTip(name);
         action->setData(path);
         action->setCheckable(true);
         ui->mapsToolBar->addAction(action);

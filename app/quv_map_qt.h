@@ -29,7 +29,8 @@ public:
     void SetCamerasEditMode(bool on);
     void SetTopToolbarVisible(bool visible);
     // (name, path) pairs in tool-bar order; the check mark waits for the next
-    // SetCurrentMap.
+    // SetCurrentMap. A long name is shortened on its button and shown whole
+    // in its tool tip.
     void SetMapsList(const std::vector<std::pair<QString, QString>>& maps);
     void SetCurrentMap(const QString& path);
     // Stays until the next call; an empty text clears the bar.

@@ -1,5 +1,6 @@
 #include "app/quv_table_model.h"
 
+#include "app/tcp_port.h"
 #include "foundation/local_codepage.h"
 
 namespace {
@@ -25,7 +26,7 @@ int QuvTableModel::columnCount(const QModelIndex&) const
 
 QVariant QuvTableModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !HoldsRow(index))
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !HoldsRow(index))
         return QVariant();
     const ServerEntry& server = servers_[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
@@ -34,24 +35,35 @@ QVariant QuvTableModel::data(const QModelIndex& index, int role) const
     case kColumnPort:
         return server.Port;
     case kColumnPassword:
-        return QString::fromLatin1(kMaskedPassword);
+        // The password is never shown, not even to the editor.
+        return role == Qt::DisplayRole ? QString::fromLatin1(kMaskedPassword) : QString();
     default:
         return QVariant();
     }
 }
 
+// Refuses what the dialog's own row checks refuse: no address, no port.
 bool QuvTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !HoldsRow(index))
         return false;
     ServerEntry& server = servers_[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
-    case kColumnAddress:
-        server.Address = local_codepage::FromQString(value.toString());
+    case kColumnAddress: {
+        const QString address = value.toString().trimmed();
+        if (address.isEmpty())
+            return false;
+        server.Address = local_codepage::FromQString(address);
         break;
-    case kColumnPort:
-        server.Port = value.toInt();
+    }
+    case kColumnPort: {
+        bool isNumber = false;
+        const int port = value.toInt(&isNumber);
+        if (!isNumber || !tcp_port::IsPort(port))
+            return false;
+        server.Port = port;
         break;
+    }
     case kColumnPassword:
         server.Username = local_codepage::FromQString(value.toString());
         // The sealed text that did not open stood for the old password; a

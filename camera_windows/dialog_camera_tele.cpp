@@ -8,6 +8,8 @@ DialogCameraTele::DialogCameraTele(IDialogCameraViewManager* manager, int camera
     : QDialog(parent), ui_(std::make_unique<Ui::DialogCameraTele>()), camera_(camera), manager_(manager)
 {
     ui_->setupUi(this);
+    // The window places the panel by its size before showing it.
+    resize(size().expandedTo(minimumSizeHint()));
 
     connect(ui_->buttonUp, &QPushButton::pressed, this, &DialogCameraTele::ClickedUp);
     connect(ui_->buttonDown, &QPushButton::pressed, this, &DialogCameraTele::ClickedDown);

@@ -5,6 +5,7 @@
 #include "foundation/format_ole_date.h"
 #include "foundation/platform/desktop_geometry.h"
 
+#include "foundation/trace.h"
 #include "ui_dialog_camera_view.h"
 
 #include <QCloseEvent>
@@ -267,12 +268,12 @@ void DialogCameraView::SlotArchivePlayForward(bool)
 
 void DialogCameraView::SlotArchiveSliderMove(int pos)
 {
-    qDebug() << "Camera " << camera_ << "   ArchiveSliderMove to " << pos;
+    qCDebug(quvmapTrace) << "Camera " << camera_ << "   ArchiveSliderMove to " << pos;
 }
 
 void DialogCameraView::SlotArchiveSliderValueChanged(int pos)
 {
-    qDebug() << "Camera " << camera_ << "   ArchiveSliderValueChanged to " << pos;
+    qCDebug(quvmapTrace) << "Camera " << camera_ << "   ArchiveSliderValueChanged to " << pos;
     const QSlider* slider = ui_->sliderArchivePos;
     if (!slider->isEnabled() || !manager_)
         return;
@@ -291,13 +292,13 @@ void DialogCameraView::SlotArchiveSliderValueChanged(int pos)
 
 void DialogCameraView::SlotArchiveSliderPressed()
 {
-    qDebug() << "Camera " << camera_ << "   ArchiveSliderPressed";
+    qCDebug(quvmapTrace) << "Camera " << camera_ << "   ArchiveSliderPressed";
     sliderPressed_ = true;
 }
 
 void DialogCameraView::SlotArchiveSliderReleased()
 {
-    qDebug() << "Camera " << camera_ << "   ArchiveSliderReleased";
+    qCDebug(quvmapTrace) << "Camera " << camera_ << "   ArchiveSliderReleased";
     sliderPressed_ = false;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/secret_protection.h"
 
+#include "foundation/trace.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QDir>
@@ -70,7 +72,7 @@ const Key* LoadKey(bool createWhenMissing)
     Key key {};
     if (!ReadKeyFile(path, key)) {
         if (!createWhenMissing || QFileInfo::exists(path) || !CreateKeyFile(path, key)) {
-            qDebug() << "secret_protection: no key at" << path;
+            qCDebug(quvmapTrace) << "secret_protection: no key at" << path;
             return nullptr;
         }
     }
@@ -107,7 +109,7 @@ std::optional<std::string> Unprotect(const std::string& stored)
                                                      QByteArray::AbortOnBase64DecodingErrors);
     const std::size_t overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (static_cast<std::size_t>(sealed.size()) < overhead) {
-        qDebug() << "secret_protection: a sealed value is damaged";
+        qCDebug(quvmapTrace) << "secret_protection: a sealed value is damaged";
         return std::nullopt;
     }
 
@@ -120,7 +122,7 @@ std::optional<std::string> Unprotect(const std::string& stored)
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(&secret[0]), nonce + crypto_secretbox_NONCEBYTES,
                                    sealed.size() - crypto_secretbox_NONCEBYTES, nonce, key->data())
         != 0) {
-        qDebug() << "secret_protection: a sealed value does not open with this user's key";
+        qCDebug(quvmapTrace) << "secret_protection: a sealed value does not open with this user's key";
         return std::nullopt;
     }
     return secret;

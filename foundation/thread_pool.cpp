@@ -1,6 +1,7 @@
 #include "foundation/thread_pool.h"
 
 #include "foundation/platform/processor_count.h"
+#include "foundation/trace.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -47,9 +48,9 @@ void ThreadPool::RunGuarded(const Task& task)
     try {
         task();
     } catch (const std::exception& e) {
-        qDebug() << "ThreadPool: task failed:" << e.what();
+        qCDebug(quvmapTrace) << "ThreadPool: task failed:" << e.what();
     } catch (...) {
-        qDebug() << "ThreadPool: task failed with an unknown exception";
+        qCDebug(quvmapTrace) << "ThreadPool: task failed with an unknown exception";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/xml_file.h"
 
 #include "foundation/local_codepage.h"
+#include "foundation/trace.h"
 #include "foundation/xml_nesting.h"
 
 #include <QDebug>
@@ -22,7 +23,7 @@ constexpr int kUtf8ByteOrderMarkLength = sizeof(kUtf8ByteOrderMark) - 1;
 
 void TraceRefusal(const QString& path, const QString& reason)
 {
-    qDebug().noquote() << QStringLiteral("SettingsManager: %1 is not read: %2").arg(path, reason);
+    qCDebug(quvmapTrace).noquote() << QStringLiteral("SettingsManager: %1 is not read: %2").arg(path, reason);
 }
 
 // An editor that re-saved the file as UTF-8 put a byte-order mark first; its
@@ -62,7 +63,8 @@ const TiXmlElement* LoadRoot(const QString& path, TiXmlDocument& document)
     if (path.isEmpty())
         return nullptr;
     const bool loaded = Parse(path, document);
-    qDebug().noquote() << QStringLiteral("SettingsManager::ReadSettings load result ") + (loaded ? "true" : "false");
+    qCDebug(quvmapTrace).noquote() << QStringLiteral("SettingsManager::ReadSettings load result ")
+                                          + (loaded ? "true" : "false");
     return loaded ? document.RootElement() : nullptr;
 }
 

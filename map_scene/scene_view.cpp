@@ -1,5 +1,6 @@
 #include "map_scene/scene_view.h"
 
+#include "foundation/local_codepage.h"
 #include "foundation/platform/debugger_output.h"
 #include "map_scene/camera_graphics_item.h"
 #include "map_scene/camera_preview.h"
@@ -181,12 +182,14 @@ void SceneView::RemoveAllItems()
     camerasPlaced_ = false;
     resetTransform();
     backgroundItem_ = nullptr;
+    zoomFitted_ = false;
 }
 
 void SceneView::ResetZoom()
 {
     if (backgroundItem_ != nullptr)
         fitInView(backgroundItem_, Qt::KeepAspectRatio);
+    zoomFitted_ = backgroundItem_ != nullptr;
     RescaleCameraItems();
     viewport()->update();
 }
@@ -409,7 +412,15 @@ void SceneView::wheelEvent(QWheelEvent* event)
         return;
     }
     scale(factor, factor);
+    zoomFitted_ = false;
     RescaleCameraItems();
+}
+
+void SceneView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (zoomFitted_)
+        ResetZoom();
 }
 
 void SceneView::keyPressEvent(QKeyEvent* event)
@@ -481,7 +492,7 @@ void SceneView::ShowDialogAddCamera(double x, double y)
     platform::DebuggerOutput("ret " + std::to_string(result));
     while (result == QDialog::Accepted) {
         platform::DebuggerOutput("number " + std::to_string(record.QuvNumber));
-        platform::DebuggerOutput("      info " + record.Info);
+        platform::DebuggerOutput("      info " + local_codepage::ToQString(record.Info).toStdString());
         CameraGraphicsItem* existing = FindCameraItem(record.QuvNumber);
         if (existing == nullptr) {
             CameraGraphicsItem* item = AddCameraItem(record);

@@ -96,6 +96,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // The Insert key in edit mode adds a camera under the mouse; pos is in
     // viewport coordinates.
@@ -136,6 +137,9 @@ private:
     // Whether the items stand on a background of some size and so say where
     // the cameras are.
     bool camerasPlaced_ = false;
+    // The map was fitted and not zoomed since: a new view size fits it again,
+    // since the first fit comes before the window has its maximised size.
+    bool zoomFitted_ = false;
     QPoint lastMousePos_;     // where the Insert key adds a camera
     std::mutex previewMutex_; // guards preview_; after the frame-pacing lock, before the preview's bridge
     CameraPreview* preview_ = nullptr;

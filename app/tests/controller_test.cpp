@@ -19,10 +19,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -298,19 +300,84 @@ TEST_F(ControllerTest, LatestMapIsLoadedWithItsWindowsServers)
 
 TEST_F(ControllerTest, LatestMapNameThatLeavesTheFolderIsIgnored)
 {
-    GeneralSettings settings;
-    settings.LatestMapName = "../evil";
-    settings.WindowsOnScreen = {{5, Server("B", 5001)}};
-    WriteSettings(settings);
-    // A readable map planted where the name leads, outside the maps folder.
-    WriteMap("evil", {Server("Z", 5001)});
-    ASSERT_TRUE(QFile::rename(MapPath("evil"), temp.File("evil.xml")));
-    Start();
-    controller->SlotLoadLatestMap();
-    EXPECT_TRUE(controller->CurrentMapPath().isEmpty());
-    EXPECT_EQ(controller->Registration().Posted(), 0);
-    EXPECT_EQ(controller->WindowManager()->GetOpenWindows().size(), 1u);
-    EXPECT_EQ(window.windowTitle(), "QuvMap v.1.2.7");
+    struct Case
+    {
+        const char* latest;
+        bool loaded;
+    };
+    // Names the map dialog no longer takes, saved by earlier versions, still
+    // open at start.
+    const Case cases[] = {{"../evil", false}, {"sub/evil", false}, {"Plan.", true}, {".hidden", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latest);
+        GeneralSettings settings;
+        settings.LatestMapName = c.latest;
+        settings.WindowsOnScreen = {{5, Server("B", 5001)}};
+        WriteSettings(settings);
+        // A readable map planted where the name leads.
+        WriteMap("evil", {Server("Z", 5001)});
+        ASSERT_TRUE(QDir().mkpath(temp.File("maps/sub")));
+        for (const char* planted : {"evil.xml", "maps/sub/evil.xml", "maps/Plan..xml", "maps/.hidden.xml"}) {
+            QFile::remove(temp.File(planted));
+            ASSERT_TRUE(QFile::copy(MapPath("evil"), temp.File(planted)));
+        }
+        ASSERT_TRUE(QFile::remove(MapPath("evil")));
+        Start();
+        controller->SlotLoadLatestMap();
+        EXPECT_EQ(controller->CurrentMapPath(), c.loaded ? MapPath(c.latest) : QString());
+        EXPECT_EQ(controller->Registration().Posted(), c.loaded ? 1 : 0);
+        EXPECT_EQ(controller->WindowManager()->GetOpenWindows().size(), 1u);
+        EXPECT_EQ(window.windowTitle(), c.loaded ? QString(c.latest) + " - QuvMap v.1.2.7" : "QuvMap v.1.2.7");
+        Stop();
+    }
+}
+
+// The next start tries the same map again, with the windows of this run.
+TEST_F(ControllerTest, ALatestMapThatCannotBeReadStaysTheLatestAndIsNamed)
+{
+    WriteMap("plan", {Server("A", 5001)});
+    const QByteArray whole = test_support::TempFolder::Read(MapPath("plan"));
+    struct Case
+    {
+        const char* what;
+        bool present;
+        QByteArray bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"cut short", true, whole.left(whole.size() / 2), "повреждён"},
+        {"empty", true, QByteArray(), "повреждён"},
+        {"gone", false, QByteArray(), "нет"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(MapPath("plan"));
+        if (c.present)
+            temp.Write("maps/plan.xml", c.bytes);
+        GeneralSettings settings;
+        settings.LatestMapName = "plan";
+        settings.WindowsOnScreen = {{5, Server("B", 5001)}};
+        WriteSettings(settings);
+        Start();
+        controller->SlotLoadLatestMap();
+
+        EXPECT_TRUE(controller->CurrentMapPath().isEmpty());
+        const QString status = window.statusBar()->currentMessage();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Карта \"plan\" не прочитана: "))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QDir::toNativeSeparators(MapPath("plan")))) << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.said))) << status.toStdString();
+        Stop();
+
+        const GeneralSettings written = ReadSettingsFile();
+        EXPECT_EQ(written.LatestMapName, "plan");
+        ASSERT_EQ(written.WindowsOnScreen.size(), 1u);
+        EXPECT_EQ(written.WindowsOnScreen[0].Camera, 5);
+        // Nothing was written over it.
+        EXPECT_EQ(QFile::exists(MapPath("plan")), c.present);
+        if (c.present) {
+            EXPECT_EQ(test_support::TempFolder::Read(MapPath("plan")), c.bytes);
+        }
+    }
 }
 
 TEST_F(ControllerTest, UnreadableSettingsAreKeptAndShown)
@@ -355,15 +422,20 @@ TEST_F(ControllerTest, SettingsDialogSavesIntoTheSettings)
 }
 
 // The map dialog answered as the operator would: every listed server checked
-// when asked, the name typed, then Save.
-controller::Controller::DialogRunner SaveMapNamed(const QString& name, bool checkEveryServer = false)
+// when asked, the name typed, then Save. The messages the dialog put up over
+// itself go to shown.
+controller::Controller::DialogRunner SaveMapNamed(const QString& name, bool checkEveryServer = false,
+                                                  QStringList* shown = nullptr)
 {
-    return [name, checkEveryServer](QDialog& dialog) {
+    return [name, checkEveryServer, shown](QDialog& dialog) {
         auto* servers = dialog.findChild<QListWidget*>("listWidgetQuvServers");
         for (int i = 0; checkEveryServer && i < servers->count(); ++i)
             servers->item(i)->setCheckState(Qt::Checked);
         dialog.findChild<QLineEdit*>("editMapName")->setText(name);
         dialog.findChild<QPushButton*>("buttonSaveData")->click();
+        for (const QMessageBox* box : dialog.findChildren<QMessageBox*>())
+            if (shown != nullptr && box->isVisible())
+                shown->append(box->text());
         return dialog.result();
     };
 }
@@ -428,7 +500,8 @@ protected:
     ~ControllerMapCommandsTest() override { RestoreSaving(); }
 
     QString Maps() const { return temp.File("maps"); }
-    QStringList Files() const { return QDir(Maps()).entryList(QDir::Files, QDir::Name); }
+    // Hidden ones too: a name with a leading dot makes one.
+    QStringList Files() const { return QDir(Maps()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
     QStringList Toolbar()
     {
@@ -496,12 +569,15 @@ protected:
         readOnly = false;
     }
 
-    // The map Plan shown, without its picture: the dialog would copy it under
-    // the new name first, and say itself that it cannot.
-    void ShowMapToRename()
+    // The map Plan shown. Its picture is copied under the new name only once
+    // the new map file is written; without it the dialog has nothing to copy
+    // (into a folder it cannot write to, it would say so itself).
+    void ShowMapToRename(bool withPicture)
     {
         WriteMap("Plan", {Server("A", 5001, "pa")});
-        ASSERT_TRUE(QFile::remove(temp.File("maps/Plan.png")));
+        if (!withPicture) {
+            ASSERT_TRUE(QFile::remove(temp.File("maps/Plan.png")));
+        }
         temp.Write("maps/Plan.txt", "notes");
         StartWith("Plan");
     }
@@ -614,41 +690,145 @@ TEST_F(ControllerMapCommandsTest, RenameWritesTheNewMapThenRemovesTheOldFilesOnl
 
 TEST_F(ControllerMapCommandsTest, RenameThatCannotBeSealedKeepsTheOldMap)
 {
-    ShowMapToRename();
+    ShowMapToRename(true);
     BreakSealing();
     ExpectRenameRefused();
 }
 
 TEST_F(ControllerMapCommandsTest, RenameIntoAReadOnlyFolderKeepsTheOldMap)
 {
-    ShowMapToRename();
+    ShowMapToRename(false);
     if (!MakeMapsReadOnly())
         GTEST_SKIP() << "the folder's permissions do not stop this user (root)";
     ExpectRenameRefused();
 }
 
-TEST_F(ControllerMapCommandsTest, RenameOntoAnotherMapsFileKeepsBoth)
+TEST_F(ControllerMapCommandsTest, RenameOntoAnotherMapsFileKeepsBothAndTheirPictures)
 {
-    WriteMap("Plan", {Server("A", 5001)});
-    // A copy made by hand: its record still says Plan, so the dialog finds no
-    // clash when the operator keeps that name.
-    MapData copy;
-    copy.Name = "Plan";
-    copy.Servers = {Server("B", 5001)};
-    ASSERT_TRUE(SettingsManager::WriteMap(&copy, MapPath("Copy")));
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        const char* said;      // by the dialog, which stays open
+        const char* refusedAs; // the file the status line names
+    };
+    const Case cases[] = {
+        // A copy made by hand: its record still says Plan, the name the
+        // operator finds in the dialog and keeps.
+        {"the copy's record name kept", "Plan", "Карта с именем \"Plan\" уже существует.", nullptr},
+        // Written by someone else while the dialog was open.
+        {"a map file that appeared meanwhile", "Site", nullptr, "Site"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(Maps()).removeRecursively());
+        ASSERT_TRUE(QDir().mkdir(Maps()));
+        WriteMap("Plan", {Server("A", 5001)});
+        temp.Write("maps/Plan.png", "plan picture");
+        MapData copy;
+        copy.Name = "Plan";
+        copy.Source = MapData::kSourceImageFile;
+        copy.FilePath = "Copy.png";
+        copy.Servers = {Server("B", 5001)};
+        ASSERT_TRUE(SettingsManager::WriteMap(&copy, MapPath("Copy")));
+        temp.Write("maps/Copy.png", "copy picture");
+        StartWith("Copy");
+        QStringList before = Files();
+        if (c.refusedAs != nullptr) {
+            before.append(QString(c.refusedAs) + ".xml");
+            before.sort();
+        }
+
+        QStringList shown;
+        const controller::Controller::DialogRunner save = SaveMapNamed(c.name, false, &shown);
+        Edit([&](QDialog& dialog) {
+            const int result = save(dialog);
+            if (c.refusedAs != nullptr)
+                temp.Write(QStringLiteral("maps/%1.xml").arg(c.refusedAs), "<QuvMap/>");
+            return result;
+        });
+
+        EXPECT_EQ(shown, c.said != nullptr ? QStringList {c.said} : QStringList {});
+        if (c.refusedAs != nullptr) {
+            EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath(c.refusedAs)))) << Status().toStdString();
+        }
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(test_support::TempFolder::Read(temp.File("maps/Plan.png")), QByteArray("plan picture"));
+        EXPECT_EQ(test_support::TempFolder::Read(temp.File("maps/Copy.png")), QByteArray("copy picture"));
+        MapData plan;
+        ASSERT_TRUE(SettingsManager::ReadMap(&plan, MapPath("Plan")));
+        ASSERT_EQ(plan.Servers.size(), 1u);
+        EXPECT_EQ(plan.Servers[0].Address, "A");
+        EXPECT_EQ(controller->CurrentMapPath(), MapPath("Copy"));
+        EXPECT_EQ(CheckedMap(), "Copy");
+        Stop();
+    }
+}
+
+// "Зона ✓" would be written as "Зона ?.xml", which "Зона ✗" then replaces.
+TEST_F(ControllerMapCommandsTest, ANameNoFileCanHoldIsRefusedAndWritesNothing)
+{
+    const QString names[] = {
+        QStringLiteral("Зона ✓"), QStringLiteral(".hidden"), QStringLiteral("Plan."),
+        QStringLiteral("Plan "),  QStringLiteral("CON"),     QStringLiteral("lpt1.plan"),
+    };
+    WriteMap("Plan", {});
+    StartWith("Plan");
     const QStringList before = Files();
-    StartWith("Copy");
+    for (const QString& name : names) {
+        for (const bool adding : {true, false}) {
+            SCOPED_TRACE((adding ? "added as " : "renamed to ") + name.toStdString());
+            QStringList shown;
+            const controller::Controller::DialogRunner save = SaveMapNamed(name, false, &shown);
+            adding ? Add(save) : Edit(save);
 
-    Edit(SaveMapNamed("Plan"));
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].contains(name)) << shown[0].toStdString();
+            EXPECT_EQ(Files(), before);
+            EXPECT_EQ(controller->CurrentMapPath(), MapPath("Plan"));
+            EXPECT_EQ(Toolbar(), QStringList {"Plan"});
+        }
+    }
+}
 
-    EXPECT_EQ(Files(), before);
-    MapData plan;
-    ASSERT_TRUE(SettingsManager::ReadMap(&plan, MapPath("Plan")));
-    ASSERT_EQ(plan.Servers.size(), 1u);
-    EXPECT_EQ(plan.Servers[0].Address, "A");
-    EXPECT_EQ(controller->CurrentMapPath(), MapPath("Copy"));
-    EXPECT_EQ(CheckedMap(), "Copy");
-    EXPECT_TRUE(Status().contains(QDir::toNativeSeparators(MapPath("Plan")))) << Status().toStdString();
+// The status line says why a map shows without its picture, until a map
+// that shows it is loaded; the servers' line does not wipe it.
+TEST_F(ControllerMapCommandsTest, AMapWithoutItsPictureSaysWhyOnTheStatusLine)
+{
+    struct Case
+    {
+        const char* what;
+        const char* picture;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a picture that is not there", "gone.png", "рисунок не читается"},
+        {"a picture that is no picture", "notes.png", "рисунок не читается"},
+        {"a picture outside the maps folder", "../outside.png", "файл лежит вне папки карты"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMap("Good", {});
+        temp.Write("maps/notes.png", "not a picture");
+        temp.Write("outside.png", test_support::TempFolder::Read(temp.File("maps/Good.png")));
+        MapData bad;
+        bad.Name = "Bad";
+        bad.Source = MapData::kSourceImageFile;
+        bad.FilePath = c.picture;
+        ASSERT_TRUE(SettingsManager::WriteMap(&bad, MapPath("Bad")));
+        StartWith("Bad");
+
+        EXPECT_TRUE(Status().startsWith(QStringLiteral("Фон карты не показан, %1").arg(c.said)))
+            << Status().toStdString();
+        EXPECT_TRUE(Status().contains(QFileInfo(c.picture).fileName())) << Status().toStdString();
+        controller->SlotNewServerStatusText(QStringLiteral("10.0.0.5:5001 - Подключен"));
+        EXPECT_TRUE(Status().contains(c.said)) << Status().toStdString();
+        EXPECT_TRUE(Status().endsWith(QStringLiteral("10.0.0.5:5001 - Подключен"))) << Status().toStdString();
+
+        controller->SlotLoadMap(QString(), MapPath("Good"));
+        EXPECT_EQ(Status(), QStringLiteral("10.0.0.5:5001 - Подключен"));
+        Stop();
+    }
 }
 
 TEST_F(ControllerMapCommandsTest, AddedMapIsWrittenThenLoadedAfterTheShownOneIsSaved)

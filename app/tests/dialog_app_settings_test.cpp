@@ -1,5 +1,6 @@
 #include "app/dialog_app_settings.h"
 #include "tests/support/dialog_children.h"
+#include "tests/support/form_text_fit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -44,6 +45,18 @@ void AddServer(const QDialog& dialog, const Attempt& attempt)
     Click(dialog, "pushButtonQUVAddServer");
 }
 
+// The messages the operator would have read, in order.
+class TestDialog : public DialogAppSettings
+{
+public:
+    using DialogAppSettings::DialogAppSettings;
+
+    QStringList messages;
+
+protected:
+    void ShowMessage(const QString& message) override { messages << message; }
+};
+
 QStringList TableRows(const QDialog& dialog)
 {
     const QAbstractItemModel* model = Child<QTableView>(dialog, "tableViewQUVServers")->model();
@@ -57,6 +70,7 @@ QStringList TableRows(const QDialog& dialog)
     return rows;
 }
 
+// Each refusal says which field is wrong.
 TEST(DialogAppSettingsTest, AddsCompleteServersOnceEach)
 {
     struct Case
@@ -64,32 +78,46 @@ TEST(DialogAppSettingsTest, AddsCompleteServersOnceEach)
         const char* what;
         std::vector<Attempt> attempts;
         QStringList rows;
+        QStringList messages;
     };
     const QString pw = QStringLiteral("pw");
+    const QString noAddress = QStringLiteral("Введите адрес сервера.");
+    const QString badPort = QStringLiteral("Порт должен быть числом от 1 до 65535.");
+    const QString noPassword = QStringLiteral("Введите пароль сервера.");
     const Case cases[] = {
         {"the same server twice",
          {{"10.0.0.5", "5001", pw}, {"10.0.0.5", "5001", "other"}},
-         {"10.0.0.5 5001 ********"}},
+         {"10.0.0.5 5001 ********"},
+         {QStringLiteral("Сервер 10.0.0.5:5001 уже есть в списке.")}},
+        {"the same server with blanks around the address",
+         {{"10.0.0.5", "5001", pw}, {" 10.0.0.5 ", "5001", pw}},
+         {"10.0.0.5 5001 ********"},
+         {QStringLiteral("Сервер 10.0.0.5:5001 уже есть в списке.")}},
+        {"blanks around a new address", {{"  server1  ", "5001", pw}}, {"server1 5001 ********"}, {}},
         {"another port of the same address",
          {{"10.0.0.5", "5001", pw}, {"10.0.0.5", "5002", pw}},
-         {"10.0.0.5 5001 ********", "10.0.0.5 5002 ********"}},
+         {"10.0.0.5 5001 ********", "10.0.0.5 5002 ********"},
+         {}},
         {"addresses differing in case",
          {{"Server1", "5001", pw}, {"server1", "5001", pw}},
-         {"Server1 5001 ********", "server1 5001 ********"}},
-        {"port 0", {{"10.0.0.5", "0", pw}}, {}},
-        {"no port", {{"10.0.0.5", "", pw}}, {}},
-        {"a port above the last TCP port", {{"10.0.0.5", "70000", pw}}, {}},
-        {"the last TCP port", {{"10.0.0.5", "65535", pw}}, {"10.0.0.5 65535 ********"}},
-        {"no address", {{"", "5001", pw}}, {}},
-        {"no password", {{"10.0.0.5", "5001", ""}}, {}},
+         {"Server1 5001 ********", "server1 5001 ********"},
+         {}},
+        {"port 0", {{"10.0.0.5", "0", pw}}, {}, {badPort}},
+        {"no port", {{"10.0.0.5", "", pw}}, {}, {badPort}},
+        {"a port above the last TCP port", {{"10.0.0.5", "70000", pw}}, {}, {badPort}},
+        {"the last TCP port", {{"10.0.0.5", "65535", pw}}, {"10.0.0.5 65535 ********"}, {}},
+        {"no address", {{"", "5001", pw}}, {}, {noAddress}},
+        {"an address of blanks", {{"   ", "5001", pw}}, {}, {noAddress}},
+        {"no password", {{"10.0.0.5", "5001", ""}}, {}, {noPassword}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GeneralSettings settings;
-        DialogAppSettings dialog(&settings, false, nullptr);
+        TestDialog dialog(&settings, false, nullptr);
         for (const Attempt& attempt : c.attempts)
             AddServer(dialog, attempt);
         EXPECT_EQ(TableRows(dialog), c.rows);
+        EXPECT_EQ(dialog.messages, c.messages);
         // The edits keep what was typed.
         EXPECT_EQ(Child<QLineEdit>(dialog, "lineEditQUVAddress")->text(), c.attempts.back().address);
     }
@@ -224,6 +252,30 @@ TEST(DialogAppSettingsTest, DeletesTheSelectedRowOnly)
     EXPECT_TRUE(TableRows(dialog).isEmpty());
     Click(dialog, "pushButtonSave");
     EXPECT_TRUE(settings.Servers.empty());
+}
+
+// The fixed geometry made for one Windows font cut "Цвет окружности,
+// описывающей иконку" and "Пароль", and stood taller than a 1024 x 768 screen.
+TEST(DialogAppSettingsTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
+{
+    form_text_fit::ForEachFontSize([](double scale) {
+        for (const bool serversOnly : {false, true}) {
+            GeneralSettings settings;
+            settings.Servers = {Server("10.0.0.1", 5001)};
+            TestDialog dialog(&settings, serversOnly, nullptr);
+            const QStringList tabs = {"radioButtonCSCircle",   "radioButtonCSColor",
+                                      "radioButtonCSNone",     "checkBoxRemoveVideoOnMapChange",
+                                      "checkBoxLoadLatestMap", "lineEditVideoWidth",
+                                      "lineEditVideoHeight",   "checkBoxEnableArchiveControls",
+                                      "lineEditQUVAddress",    "lineEditQUVPort",
+                                      "lineEditQUVPassword",   "pushButtonQUVAddServer",
+                                      "tableViewQUVServers",   "pushButtonQUVDelServersSelected",
+                                      "pushButtonSave",        "pushButtonCancel"};
+            EXPECT_EQ(TabOrder(dialog, tabs), tabs);
+            form_text_fit::ExpectTextsWhole(&dialog, scale);
+            EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
+        }
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/dialog_map_edit.h"
 
 #include "tests/support/dialog_children.h"
+#include "tests/support/form_text_fit.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCheckBox>
@@ -66,7 +67,8 @@ void Type(const QDialog& dialog, const char* edit, const QString& text)
     auto* lineEdit = Child<QLineEdit>(dialog, edit);
     lineEdit->selectAll();
     lineEdit->del();
-    QTest::keyClicks(lineEdit, text);
+    // Key clicks know only Latin letters; the rest goes in as typed text.
+    lineEdit->insert(text);
 }
 
 ino_t Inode(const QString& path)
@@ -147,6 +149,10 @@ TEST_F(DialogMapEditTest, ThePictureIsCopiedUnderTheMapNameAndItsSuffixGivesTheS
         EXPECT_EQ(added.FilePath, c.filePath);
         EXPECT_EQ(added.Source, c.source);
         EXPECT_EQ(added.CoordType, MapData::kCoordPixels);
+        // In place only once the caller has written the map's file.
+        EXPECT_FALSE(QFileInfo::exists(maps + QString::fromLatin1(c.filePath)));
+        EXPECT_EQ(dialog.PictureFile(), maps + QString::fromLatin1(c.filePath));
+        EXPECT_TRUE(dialog.CommitPicture());
         EXPECT_EQ(TempFolder::Read(maps + QString::fromLatin1(c.filePath)), QByteArray(c.picture));
         QFile::remove(maps + QString::fromLatin1(c.filePath));
     }
@@ -201,6 +207,7 @@ TEST_F(DialogMapEditTest, ARenameCopiesThePictureUnlessTheNameIsTaken)
     EXPECT_EQ(dialog.result(), DialogMapEdit::kResultSaved);
     EXPECT_EQ(map.Name, "Plan2");
     EXPECT_EQ(map.FilePath, "Plan2.png");
+    EXPECT_TRUE(dialog.CommitPicture());
     EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Plan2.png")), QByteArray("old picture"));
     EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Plan.png")), QByteArray("old picture"));
 }
@@ -248,23 +255,102 @@ TEST_F(DialogMapEditTest, AnEmptyNameSavesNothingAndSaysNothing)
 }
 
 // A map name that is no plain file name would put the map's files outside
-// the maps folder or fail to be written.
+// the maps folder, hide them, fail to be written on Windows or be stored as
+// another name ("?" for what the code page lacks); nothing is copied under it.
 TEST_F(DialogMapEditTest, ANameThatIsNoFileNameIsRefusedWithAMessage)
 {
-    for (const char* name : {"../x", "a/b", "..", "plan?", "a:b"}) {
-        SCOPED_TRACE(name);
+    struct Case
+    {
+        QString name;
+        QString said;
+    };
+    const Case cases[] = {
+        {QStringLiteral("../x"), QStringLiteral("\"/\"")},
+        {QStringLiteral("a/b"), QStringLiteral("\"/\"")},
+        {QStringLiteral(".."), QStringLiteral("точки")},
+        {QStringLiteral("plan?"), QStringLiteral("\"?\"")},
+        {QStringLiteral("a:b"), QStringLiteral("\":\"")},
+        {QStringLiteral("Зона ✓"), QStringLiteral("символа \"✓\" нет в кодировке Windows-1251")},
+        {QStringLiteral("Этаж №1 ✗"), QStringLiteral("символа \"✗\" нет в кодировке Windows-1251")},
+        {QStringLiteral(".hidden"), QStringLiteral("начинается с точки")},
+        {QStringLiteral("Plan."), QStringLiteral("оканчивается точкой или пробелом")},
+        {QStringLiteral("Plan "), QStringLiteral("оканчивается точкой или пробелом")},
+        {QStringLiteral("con"), QStringLiteral("CON")},
+        {QStringLiteral("Com7.plan"), QStringLiteral("COM7")},
+        {QStringLiteral("LPT2"), QStringLiteral("LPT2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         MakeExistingMap();
         ScriptedDialogMapEdit dialog(&map, &settings, maps, false, nullptr);
+        // A save that went through would leave the picture under the name.
+        dialog.imageFile = pictures.Write(QStringLiteral("site.png"), "new picture");
         const auto finished = Finished(dialog);
-        Type(dialog, "editMapName", QString::fromLatin1(name));
+        Click(dialog, "buttonChooseFile");
+        Type(dialog, "editMapName", c.name);
         Click(dialog, "buttonSaveData");
         ASSERT_EQ(dialog.messages.size(), 1);
-        EXPECT_TRUE(dialog.messages[0].contains(QString::fromLatin1(name))) << dialog.messages[0].toStdString();
+        EXPECT_TRUE(dialog.messages[0].contains(c.name)) << dialog.messages[0].toStdString();
+        EXPECT_TRUE(dialog.messages[0].contains(c.said)) << dialog.messages[0].toStdString();
         EXPECT_EQ(finished->count(), 0);
         EXPECT_EQ(map.Name, "Plan");
+        EXPECT_TRUE(dialog.CommitPicture());
         EXPECT_EQ(MapsFolderFiles(), (QStringList {"Plan.png", "Plan.xml"}));
+        EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Plan.png")), QByteArray("old picture"));
         EXPECT_FALSE(QFileInfo::exists(root.File(QStringLiteral("x.png"))));
     }
+}
+
+// A map file copied by hand keeps the record's name of its original. Keeping
+// that name would take the original's file and picture: refused before the
+// picture is copied.
+TEST_F(DialogMapEditTest, ANameIsTakenByAnotherMapsFileWhateverTheRecordSays)
+{
+    MakeExistingMap("plan picture");
+    Write(QStringLiteral("Copy.png"), "copy picture");
+    Write(QStringLiteral("Copy.xml"), "<map/>");
+    MapData copy = map;
+    copy.FilePath = "Copy.png";
+    const QStringList before = MapsFolderFiles();
+    ScriptedDialogMapEdit dialog(&copy, &settings, maps, false, nullptr, maps + QStringLiteral("Copy.xml"));
+    const auto finished = Finished(dialog);
+    EXPECT_EQ(Child<QLineEdit>(dialog, "editMapName")->text(), QStringLiteral("Plan"));
+    Click(dialog, "buttonSaveData");
+
+    EXPECT_EQ(dialog.messages, QStringList {QStringLiteral("Карта с именем \"Plan\" уже существует.")});
+    EXPECT_EQ(finished->count(), 0);
+    EXPECT_TRUE(dialog.CommitPicture());
+    EXPECT_EQ(MapsFolderFiles(), before);
+    EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Plan.png")), QByteArray("plan picture"));
+    EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Copy.png")), QByteArray("copy picture"));
+
+    // Its own file's name is the copy's to keep.
+    Type(dialog, "editMapName", QStringLiteral("Copy"));
+    Click(dialog, "buttonSaveData");
+    EXPECT_EQ(dialog.result(), DialogMapEdit::kResultSaved);
+    EXPECT_EQ(copy.Name, "Copy");
+    EXPECT_EQ(copy.FilePath, "Copy.png");
+    EXPECT_TRUE(dialog.CommitPicture());
+    EXPECT_EQ(MapsFolderFiles(), before);
+    EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Copy.png")), QByteArray("copy picture"));
+}
+
+// The picture waits for the caller: a dialog dropped after Save, as when the
+// map's file could not be written, leaves the folder as it was.
+TEST_F(DialogMapEditTest, APictureNotCommittedLeavesNoFile)
+{
+    MakeExistingMap();
+    const QStringList before = MapsFolderFiles();
+    {
+        ScriptedDialogMapEdit dialog(&map, &settings, maps, false, nullptr);
+        dialog.imageFile = pictures.Write(QStringLiteral("site.png"), "new picture");
+        Click(dialog, "buttonChooseFile");
+        Click(dialog, "buttonSaveData");
+        ASSERT_EQ(dialog.result(), DialogMapEdit::kResultSaved);
+        EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Plan.png")), QByteArray("old picture"));
+    }
+    EXPECT_EQ(MapsFolderFiles(), before);
+    EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Plan.png")), QByteArray("old picture"));
 }
 
 // Holds the size of files this process may write; writes past it fail, for
@@ -317,6 +403,7 @@ TEST_F(DialogMapEditTest, AFailedCopyKeepsTheOldPictureAndTheDialogOpen)
     // Once the picture fits, the same dialog saves.
     Click(dialog, "buttonSaveData");
     EXPECT_EQ(dialog.result(), DialogMapEdit::kResultSaved);
+    EXPECT_TRUE(dialog.CommitPicture());
     EXPECT_EQ(TempFolder::Read(maps + QStringLiteral("Plan.png")).size(), static_cast<int>(4 * kLimit));
 }
 
@@ -514,3 +601,34 @@ TEST_F(DialogMapEditTest, DeletionIsAskedTwiceAndLeavesTheRecord)
 }
 
 } // namespace
+
+// The fixed geometry cut "Название карты", "Сервер ГЕЛИОРАМА 5", "Долгота 1"
+// and "Настройка списка серверов" at the fonts Debian has.
+TEST_F(DialogMapEditTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
+{
+    MakeExistingMap();
+    form_text_fit::ForEachFontSize([this](double scale) {
+        ScriptedDialogMapEdit dialog(&map, &settings, maps, false, nullptr);
+        const QStringList tabs = {"editMapName",
+                                  "radioFile",
+                                  "editFilePath",
+                                  "buttonChooseFile",
+                                  "radioHR5",
+                                  "editHR5Server",
+                                  "editHR5Port",
+                                  "editLat1",
+                                  "editLon1",
+                                  "editLat2",
+                                  "editLon2",
+                                  "buttonHR5Coodrinates",
+                                  "checkBoxShowAlarmsDM",
+                                  "listWidgetQuvServers",
+                                  "pushButtonAppSettings",
+                                  "buttonSaveData",
+                                  "buttonCancel",
+                                  "buttonDeleteMap"};
+        EXPECT_EQ(TabOrder(dialog, tabs), tabs);
+        form_text_fit::ExpectTextsWhole(&dialog, scale);
+        EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
+    });
+}

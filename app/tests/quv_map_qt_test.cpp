@@ -1,14 +1,17 @@
 #include "app/quv_map_qt.h"
 #include "app/tests/connect_warning_guard.h"
 #include "map_scene/scene_view.h"
+#include "tests/support/form_text_fit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +192,46 @@ TEST(QuvMapQtTest, CurrentMapSetsMarksAndTitle)
     EXPECT_FALSE(MapsToolBar(window)->actions()[0]->isChecked());
 }
 
+// A name as long as a file name allows once widened the maps bar until the
+// plan had no room, and "&" marked a mnemonic and vanished from the label.
+TEST(QuvMapQtTest, MapLabelsAreShortAndShowAmpersands)
+{
+    constexpr int kNameLength = 251;
+    const QString longName
+        = QStringLiteral("Этаж") + QString(kNameLength - 8, QLatin1Char('x')) + QStringLiteral("конец");
+    const QString ampersand = QStringLiteral("Склад & гараж");
+    QuvMapQt window;
+    window.resize(1000, 700);
+    window.SetMapsList({{longName, QStringLiteral("/m/long.xml")}, {ampersand, QStringLiteral("/m/amp.xml")}});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QToolBar* bar = MapsToolBar(window);
+    EXPECT_EQ(window.width(), 1000);
+    EXPECT_LT(bar->width(), window.width() / 3);
+    EXPECT_GT(window.GetSceneView()->width(), window.width() / 2);
+
+    const QList<QAction*> entries = bar->actions();
+    ASSERT_EQ(entries.size(), 2);
+    const auto* longButton = qobject_cast<QToolButton*>(bar->widgetForAction(entries[0]));
+    const auto* ampersandButton = qobject_cast<QToolButton*>(bar->widgetForAction(entries[1]));
+    ASSERT_NE(longButton, nullptr);
+    ASSERT_NE(ampersandButton, nullptr);
+    // Both ends stay readable; the whole name is in the tool tip.
+    EXPECT_TRUE(longButton->text().startsWith(QStringLiteral("Этаж"))) << longButton->text().toStdString();
+    EXPECT_TRUE(longButton->text().endsWith(QStringLiteral("конец"))) << longButton->text().toStdString();
+    EXPECT_TRUE(longButton->text().contains(QChar(0x2026)));
+    EXPECT_EQ(longButton->toolTip(), longName);
+    // A doubled "&" draws one and makes no mnemonic.
+    EXPECT_EQ(ampersandButton->text(), QStringLiteral("Склад && гараж"));
+    EXPECT_EQ(ampersandButton->toolTip(), ampersand);
+
+    QSignalSpy spy(&window, &QuvMapQt::SignalLoadMap);
+    entries[1]->trigger();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toString(), ampersand);
+}
+
 TEST(QuvMapQtTest, MapsEntryClickAsksForItsMapEvenWhenLoaded)
 {
     QuvMapQt window;
@@ -259,3 +302,15 @@ TEST(QuvMapQtTest, StatusTextStaysUntilReplaced)
 }
 
 } // namespace
+
+TEST(QuvMapQtTest, EveryTextShowsWholeAndTheWindowFitsASmallScreen)
+{
+    form_text_fit::ForEachFontSize([](double scale) {
+        QuvMapQt window;
+        window.SetMapsList({{QStringLiteral("Первый этаж"), QStringLiteral("/maps/1.xml")}});
+        window.SetStatusText(QStringLiteral("Сервер 10.0.0.1:5001: подключен"));
+        form_text_fit::ExpectTextsWhole(&window, scale);
+        const QSize smallest = window.minimumSizeHint();
+        EXPECT_TRUE(form_text_fit::FitsSmallScreen(smallest)) << smallest.width() << " x " << smallest.height();
+    });
+}

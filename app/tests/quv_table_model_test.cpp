@@ -26,7 +26,11 @@ TEST(QuvTableModelTest, ShowsAddressPortAndAMaskedPassword)
     EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("Сервер"));
     for (int row : {0, 1})
         EXPECT_EQ(model.data(model.index(row, 2)).toString(), QStringLiteral("********")) << row;
-    EXPECT_FALSE(model.data(model.index(0, 0), Qt::EditRole).isValid());
+    // The editors open with the address and the port; never with the password.
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toString(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::EditRole).toInt(), 5001);
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::EditRole).toString(), QString());
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::ToolTipRole).isValid());
     EXPECT_FALSE(model.data(QModelIndex()).isValid());
 
     const QStringList headers = {QStringLiteral("Адрес сервера"), QStringLiteral("Порт"), QStringLiteral("Пароль")};
@@ -88,6 +92,37 @@ TEST(QuvTableModelTest, SetDataTakesOnlyTheEditRoleOnRowsInsideTheList)
     EXPECT_TRUE(model.setData(model.index(0, 1), 7000));
     EXPECT_EQ(model.GetServers()[0].Address, "a");
     EXPECT_EQ(model.GetServers()[0].Port, 7000);
+}
+
+TEST(QuvTableModelTest, SetDataRefusesNoPortAndNoAddressAndTrimsTheAddress)
+{
+    struct Case
+    {
+        const char* what;
+        int column;
+        QVariant value;
+        bool taken;
+        const char* address;
+        int port;
+    };
+    const Case cases[] = {
+        {"port 0", 1, 0, false, "a", 1},
+        {"a port above the last TCP port", 1, 65536, false, "a", 1},
+        {"a port that is no number", 1, QStringLiteral("x"), false, "a", 1},
+        {"the last TCP port", 1, 65535, true, "a", 65535},
+        {"no address", 0, QString(), false, "a", 1},
+        {"an address of blanks", 0, QStringLiteral(" \t "), false, "a", 1},
+        {"an address with blanks around it", 0, QStringLiteral(" 10.0.0.5 "), true, "10.0.0.5", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuvTableModel model({Server("a", 1, "p", 0)});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        EXPECT_EQ(model.setData(model.index(0, c.column), c.value), c.taken);
+        EXPECT_EQ(changed.count(), c.taken ? 1 : 0);
+        EXPECT_EQ(model.GetServers()[0].Address, c.address);
+        EXPECT_EQ(model.GetServers()[0].Port, c.port);
+    }
 }
 
 TEST(QuvTableModelTest, RemovesRowsInsideTheListOnly)

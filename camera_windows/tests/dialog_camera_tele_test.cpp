@@ -1,6 +1,7 @@
 #include "camera_windows/dialog_camera_tele.h"
 
 #include "camera_windows/tests/mock_dialog_camera_view_manager.h"
+#include "tests/support/form_text_fit.h"
 
 #include <QPushButton>
 #include <QSlider>
@@ -91,10 +92,35 @@ TEST(DialogCameraTeleTest, FormGeometry)
 {
     NiceMock<MockDialogCameraViewManager> manager;
     DialogCameraTele panel(&manager, kCamera, nullptr);
-    EXPECT_EQ(panel.size(), QSize(111, 92));
+    panel.show();
+    EXPECT_GE(panel.width(), 111);
+    EXPECT_GE(panel.height(), 92);
     EXPECT_EQ(panel.windowTitle(), QStringLiteral("<>"));
-    EXPECT_EQ(panel.findChild<QPushButton*>("buttonRight")->geometry(), QRect(62, 20, 30, 30));
+    // The four buttons in a cross, the speed sliders right of and under it.
+    const auto place = [&panel](const char* name) { return panel.findChild<QWidget*>(name)->geometry(); };
+    for (const char* button : {"buttonUp", "buttonLeft", "buttonDown", "buttonRight"})
+        EXPECT_EQ(place(button).size(), QSize(30, 30)) << button;
+    EXPECT_EQ(place("buttonUp").center().x(), place("buttonDown").center().x());
+    EXPECT_EQ(place("buttonLeft").center().y(), place("buttonRight").center().y());
+    EXPECT_LT(place("buttonUp").bottom(), place("buttonLeft").center().y());
+    EXPECT_GT(place("buttonDown").top(), place("buttonLeft").center().y());
+    EXPECT_LT(place("buttonLeft").right(), place("buttonUp").left());
+    EXPECT_GT(place("buttonRight").left(), place("buttonUp").right());
+    EXPECT_GT(place("sliderVSpeed").left(), place("buttonRight").right());
+    EXPECT_GT(place("sliderHSpeed").top(), place("buttonDown").bottom());
     EXPECT_EQ(panel.findChild<QSlider*>("sliderVSpeed")->orientation(), Qt::Vertical);
 }
 
 } // namespace
+
+TEST(DialogCameraTeleTest, EveryTextShowsWholeOnThePanelAtTheSizeItWasBuiltWith)
+{
+    form_text_fit::ForEachFontSize([](double scale) {
+        NiceMock<MockDialogCameraViewManager> manager;
+        DialogCameraTele panel(&manager, kCamera, nullptr);
+        // The window places the panel by its size before it shows.
+        const QSize built = panel.size();
+        form_text_fit::ExpectTextsWhole(&panel, scale);
+        EXPECT_EQ(panel.size(), built);
+    });
+}

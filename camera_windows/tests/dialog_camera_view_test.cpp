@@ -5,6 +5,7 @@
 #include "camera_windows/tests/scoped_desktop_geometry.h"
 #include "camera_windows/tests/surface_pictures.h"
 #include "camera_windows/widget_cam_window.h"
+#include "tests/support/form_text_fit.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -405,3 +406,20 @@ TEST_F(DialogCameraViewTest, TelemetryPanelSitsOnThePicturesBottomRightCorner)
 }
 
 } // namespace
+
+// The window at its default size with both rows of controls open and the
+// archive's dates shown.
+TEST_F(DialogCameraViewTest, EveryTextShowsWholeWithTheControlsOpen)
+{
+    form_text_fit::ForEachFontSize([this](double scale) {
+        auto view = MakeView({kCamera, 50, 60, kDefaultWidth, kDefaultHeight});
+        EnterArchive(*view, window_mode::kArchiveForward);
+        emit view->SignalNewArchiveDates(kArchiveFrom, kArchiveTo);
+        emit view->SignalNewArchiveCurrent(kArchiveFrom + 0.5);
+        ASSERT_TRUE(QMetaObject::invokeMethod(view.get(), "SlotOnTimerUpdateDates"));
+        Child<QPushButton>(*view, "pushButtonToggleControls")->click();
+        form_text_fit::ExpectTextsWhole(view.get(), scale);
+        EXPECT_TRUE(Child<QGroupBox>(*view, "groupBoxControlsBottom")->isVisible());
+        EXPECT_TRUE(form_text_fit::FitsSmallScreen(view->size())) << view->width() << " x " << view->height();
+    });
+}

@@ -1,12 +1,14 @@
 #include "foundation/platform/debugger_output.h"
 
+#include "foundation/trace.h"
+
 #include <QDebug>
 
 namespace platform {
 
 void DebuggerOutput(const std::string& text)
 {
-    qDebug().noquote() << QString::fromStdString(text);
+    qCDebug(quvmapTrace).noquote() << QString::fromStdString(text);
 }
 
 } // namespace platform

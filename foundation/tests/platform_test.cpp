@@ -1,7 +1,9 @@
 #include "foundation/platform/critical_section.h"
+#include "foundation/platform/debugger_output.h"
 #include "foundation/platform/dynamic_library.h"
 #include "foundation/platform/manual_reset_event.h"
 #include "foundation/platform/processor_count.h"
+#include "tests/support/captured_messages.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -71,6 +73,25 @@ TEST(DynamicLibraryTest, MissingLibraryAndPathLikeNamesFail)
     EXPECT_FALSE(library.Load("../m"));
     EXPECT_FALSE(library.Load(""));
     EXPECT_FALSE(library.IsLoaded());
+}
+
+// Presses and slider moves flooded the operator's terminal.
+TEST(DebuggerOutputTest, TracesShowOnlyWhenTheirCategoryIsSwitchedOn)
+{
+    const struct
+    {
+        const char* rules;
+        QStringList shown;
+    } cases[] = {
+        {"", {}},
+        {"quvmap.trace.debug=true", {QStringLiteral("quvmap.trace: Left click")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        CapturedMessages messages(QString::fromLatin1(c.rules));
+        platform::DebuggerOutput("Left click");
+        EXPECT_EQ(messages.Messages(), c.shown);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QStringList>
 #include <functional>
@@ -76,13 +77,18 @@ QMap<QString, QByteArray> Snapshot(const QString& folder)
     return files;
 }
 
-// Captures the debug traces of one scope.
+// Captures the debug traces of one scope, switched on for it.
 class ScopedTraceCapture
 {
 public:
-    ScopedTraceCapture() { previous_ = qInstallMessageHandler(&Capture); }
+    ScopedTraceCapture()
+    {
+        previous_ = qInstallMessageHandler(&Capture);
+        QLoggingCategory::setFilterRules(QStringLiteral("quvmap.trace.debug=true"));
+    }
     ~ScopedTraceCapture()
     {
+        QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous_);
         Captured().clear();
     }

@@ -1,6 +1,7 @@
 #include "map_scene/dialog_camera_edit.h"
 #include "map_scene/qt_color_picker.h"
 #include "tests/support/dialog_children.h"
+#include "tests/support/form_text_fit.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -277,4 +278,14 @@ TEST(DialogCameraEditTest, ChoicesGoIntoTheRecordAtOnce)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(camera.Color, 0x00800080u) << "the caller drops the record after Cancel";
+}
+
+TEST(DialogCameraEditTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
+{
+    form_text_fit::ForEachFontSize([](double scale) {
+        MapCamera camera = Existing(4);
+        DialogCameraEdit dialog(&camera);
+        form_text_fit::ExpectTextsWhole(&dialog, scale);
+        EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
+    });
 }

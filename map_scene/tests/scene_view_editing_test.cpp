@@ -1,6 +1,7 @@
 #include "map_scene/camera_graphics_item.h"
 #include "map_scene/scene_view.h"
 #include "map_scene/tests/scene_view_fixture.h"
+#include "tests/support/captured_messages.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -453,4 +454,18 @@ TEST(SceneViewEditingTest, AnEditedSizeTakesEffectAtOnce)
     EXPECT_EQ(view.itemAt(farCorner), item);
     const QRectF onScreen = item->deviceTransform(view.viewportTransform()).mapRect(after);
     EXPECT_NEAR(onScreen.width(), after.width(), 1e-6);
+}
+
+// The record keeps its text in Windows-1251; printed as it stood, the trace
+// showed only replacement characters.
+TEST(SceneViewEditingTest, TheTraceOfAnAddedCameraShowsItsTextReadable)
+{
+    EditedMap edited({});
+    TestView& view = edited.view;
+    view.dialogAnswers.push_back(Save(31, [](MapCamera& record) { record.Info = "\xc2\xf5\xee\xe4"; }));
+    CapturedMessages messages(QStringLiteral("quvmap.trace.debug=true"));
+    PressInsert(view);
+    ASSERT_NE(view.FindCameraItem(31), nullptr);
+    EXPECT_TRUE(messages.Messages().contains(QStringLiteral("quvmap.trace:       info Вход")))
+        << messages.Messages().join(QLatin1Char('|')).toStdString();
 }

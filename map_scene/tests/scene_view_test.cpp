@@ -177,6 +177,31 @@ TEST(SceneViewTest, WheelInOnAMapFittedAboveSixteenChangesNothing)
     EXPECT_EQ(Zoom(view), fitted);
 }
 
+// The first fit comes before the main window is maximised: the plan must fill
+// the view's later size while the operator has not zoomed, and keep a zoom
+// the operator chose.
+TEST(SceneViewTest, AFittedPlanFillsTheViewAfterAResizeAndAZoomedOneStays)
+{
+    TestView view;
+    RectProvider provider;
+    MapData map = Map({});
+    view.BuildScene(&map, &provider);
+
+    const QSize grown(1800, 1000);
+    view.resize(grown);
+    const QRect plan = view.mapFromScene(kPlan).boundingRect();
+    const QRect shown = view.viewport()->rect();
+    // fitInView leaves a few pixels on the side that limits the fit.
+    constexpr int kFitMargin = 6;
+    EXPECT_GE(plan.height(), shown.height() - kFitMargin) << plan.height() << " of " << shown.height();
+    EXPECT_LE(plan.height(), shown.height());
+
+    Wheel(view, kNotch);
+    const double zoomed = Zoom(view);
+    view.resize(kViewSize);
+    EXPECT_EQ(Zoom(view), zoomed);
+}
+
 TEST(SceneViewTest, IconsKeepTheirSizeOnScreenAcrossZooms)
 {
     TestView view;

@@ -75,6 +75,9 @@ constexpr int kStatusStripWidth = 400;
 constexpr int kTextLevel = 100;
 constexpr int kStatusTextPixelsMin = 50;
 constexpr auto kScenarioTimeout = 60s;
+// The plan is wider than the view, so a fitted plan reaches the view's right
+// edge, which is the main window's, but for the view's frame and fit margin.
+constexpr int kFitSlack = 8;
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {
@@ -244,7 +247,8 @@ protected:
         return shot;
     }
 
-    // Waits for the main window with the demo map and its plan painted.
+    // Waits for the main window with the demo map and its plan painted,
+    // fitted to the view at the window's final size.
     QRect WaitForMap()
     {
         const QString title = QStringLiteral("Demo - ") + QLatin1String(QuvMapQt::kTitle);
@@ -257,6 +261,17 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return (plan = FloorBox(Grab("map"))).width() > 300; }, kShowTimeout))
             << "no plan painted";
         mapShown_ = std::chrono::steady_clock::now();
+        // The first fit came before the window had its size and left the plan
+        // a part of the view until "Сбросить зум".
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                window = display_->FindWindow(QStringLiteral("QuvMap"));
+                plan = FloorBox(Grab("map"));
+                return window && plan.right() >= window->Geometry.right() - kFitSlack;
+            },
+            kShowTimeout))
+            << "the plan does not fill the view: it ends at x " << plan.right() << ", the window at "
+            << (window ? window->Geometry.right() : -1);
         return plan;
     }
 
@@ -340,6 +355,29 @@ TEST_F(ScreenTest, TheDemoShowsItsPlanCamerasAndLiveVideoOnAClick)
                 kPictureTimeout))
                 << "the video does not move";
         }
+    }
+}
+
+// A window manager maximises the window after the map was fitted to its
+// first size; the plan must follow each new size while nobody has zoomed.
+TEST_F(ScreenTest, ThePlanFollowsTheWindowsSizeUntilTheOperatorZooms)
+{
+    const QRect first = WaitForMap();
+    ASSERT_FALSE(first.isEmpty());
+    for (const QSize size : {QSize(kScreenWidth / 2, kScreenHeight / 2), QSize(kScreenWidth, kScreenHeight)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        display_->ResizeWindow(QStringLiteral("QuvMap"), size);
+        std::optional<XDisplay::Window> window;
+        QRect plan;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                window = display_->FindWindow(QStringLiteral("QuvMap"));
+                plan = FloorBox(Grab("resized"));
+                return window && window->Geometry.size() == size && plan.right() >= window->Geometry.right() - kFitSlack
+                       && plan.right() <= window->Geometry.right();
+            },
+            kShowTimeout))
+            << "the plan ends at x " << plan.right() << ", the window at " << (window ? window->Geometry.right() : -1);
     }
 }
 

@@ -107,6 +107,14 @@ void XDisplay::Click(QPoint point) const
     ParkPointer();
 }
 
+void XDisplay::ResizeWindow(const QString& titlePattern, QSize size) const
+{
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--limit"), QStringLiteral("1"),
+         QStringLiteral("--name"), titlePattern, QStringLiteral("windowsize"), QString::number(size.width()),
+         QString::number(size.height())});
+}
+
 void XDisplay::ParkPointer() const
 {
     Run(QStringLiteral("xdotool"),

@@ -36,6 +36,9 @@ public:
     // The first mapped window whose title matches the regular expression.
     std::optional<Window> FindWindow(const QString& titlePattern) const;
     void Click(QPoint point) const;
+    // Gives the first window whose title matches a new size, as a window
+    // manager does when it maximises a window.
+    void ResizeWindow(const QString& titlePattern, QSize size) const;
     // Moves the pointer where it covers nothing of the program's.
     void ParkPointer() const;
     QImage Grab() const;
