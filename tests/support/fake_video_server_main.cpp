@@ -98,12 +98,14 @@ struct Options
     std::map<int, test_streams::Codec> VideoCameras;
 };
 
-// The gradient repeats, so each distinct picture is compressed once: a long
-// archive is ready in a moment, even in a sanitizer build.
-std::vector<FakeArchiveFrame> MakeArchive(const Options& options, double now)
+// The gradient repeats, so each distinct picture is compressed once: ten
+// minutes of six cameras are ready in moments, even in a sanitizer build,
+// and whoever waits for the port is not kept waiting.
+std::vector<FakeArchiveFrame> MakeArchive(const Options& options)
 {
     std::map<int, std::vector<std::uint8_t>> pictures;
     std::vector<FakeArchiveFrame> frames;
+    const double now = time_conversions::NowOleDate();
     for (int second = options.ArchiveSeconds; second > 0; --second) {
         for (int camera = 0; camera < options.Cameras; ++camera) {
             const int seed = (second * kArchiveSeedStep + camera) % kTestJpegSeedPeriod;
@@ -233,35 +235,31 @@ int main(int argc, char** argv)
             return EXIT_FAILURE;
         }
     }
-    for (const auto& videoCamera : options.VideoCameras) {
-        if (videoCamera.first > options.Cameras)
-            return std::cerr << "fake_video_server: no camera " << videoCamera.first << "\n", EXIT_FAILURE;
-    }
-    // The archive lies before the moment the server starts, not the moment it is ready.
-    const double startTime = time_conversions::NowOleDate();
+    // The encoders' statistics are not errors.
+    av_log_set_level(AV_LOG_ERROR);
     FakeVideoServer server;
     server.SetPassword(LoginForm(options.Password));
     server.SetCameras(0, options.Cameras);
     server.SetJpegSize(options.Width, options.Height);
-    // Listening comes first, so whoever waits for the port learns it (or the
-    // failure) at once; the video and the archive follow within moments.
+    for (const auto& [camera, codec] : options.VideoCameras) {
+        if (camera > options.Cameras)
+            return std::cerr << "fake_video_server: no camera " << camera << "\n", EXIT_FAILURE;
+        FakeLiveStream stream = MakeVideoStream(codec, options);
+        if (stream.Pictures.empty())
+            return std::cerr << "fake_video_server: no encoder for camera " << camera << "\n", EXIT_FAILURE;
+        server.SetLiveStream(camera - 1, std::move(stream));
+    }
+    const auto archive = MakeArchive(options);
+    for (int kind = 0; kind < protocol::kArchiveKinds; ++kind)
+        server.SetArchive(kind, archive);
+    // Listening only once video and archive are in: a connection that sought
+    // in an empty archive would have nothing to play from.
     if (!server.Start(options.Port)) {
         std::cerr << "fake_video_server: cannot listen on 127.0.0.1:" << options.Port << "\n";
         return EXIT_FAILURE;
     }
     if (options.Port == 0)
         std::cout << server.Port() << std::endl;
-    // The encoders' statistics are not errors.
-    av_log_set_level(AV_LOG_ERROR);
-    for (const auto& [camera, codec] : options.VideoCameras) {
-        FakeLiveStream stream = MakeVideoStream(codec, options);
-        if (stream.Pictures.empty())
-            return std::cerr << "fake_video_server: no encoder for camera " << camera << "\n", EXIT_FAILURE;
-        server.SetLiveStream(camera - 1, std::move(stream));
-    }
-    const auto archive = MakeArchive(options, startTime);
-    for (int kind = 0; kind < protocol::kArchiveKinds; ++kind)
-        server.SetArchive(kind, archive);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     const auto start = std::chrono::steady_clock::now();
