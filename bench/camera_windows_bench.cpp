@@ -52,6 +52,16 @@ struct OpenWindows
             Manager->ToggleCameraWindow(camera, nullptr);
         QApplication::processEvents();
     }
+    // The bridge the camera's live frames are subscribed with.
+    static void* Bridge(int camera)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* view = qobject_cast<DialogCameraView*>(widget);
+            if (view && view->windowTitle().section(QLatin1Char(' '), 1, 1).toInt() == camera)
+                return view->FrameTarget().get();
+        }
+        return nullptr;
+    }
     ~OpenWindows()
     {
         Manager.reset();
@@ -82,10 +92,11 @@ void BM_HandOver(benchmark::State& state)
     const int height = static_cast<int>(state.range(1));
     const Bytes frame(FrameBytes(width, height), kFill);
     OpenWindows windows(1);
+    void* const bridge = OpenWindows::Bridge(1);
     double time = 0.0;
     for (auto _ : state)
-        DialogCameraViewManager::OnFrame(1, ++time, width, height, static_cast<std::int32_t>(frame.size()),
-                                         kFormatBgr24, frame.data(), nullptr);
+        DialogCameraViewManager::OnLiveFrame(1, ++time, width, height, static_cast<std::int32_t>(frame.size()),
+                                             kFormatBgr24, frame.data(), bridge);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 BENCHMARK(BM_HandOver)->Args({kD1Width, kD1Height})->Args({kFullHdWidth, kFullHdHeight});
@@ -132,10 +143,12 @@ void BM_SixteenWindowsPainted(benchmark::State& state)
     for (auto _ : state) {
         OpenWindows windows(kWindows);
         PaintWatch watch;
+        std::array<void*, kWindows + 1> bridges {};
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* view = qobject_cast<DialogCameraView*>(widget)) {
                 const int camera = view->windowTitle().section(QLatin1Char(' '), 1, 1).toInt();
                 watch.Watch(camera, view->findChild<WidgetCamWindow*>("widgetVideo"));
+                bridges[static_cast<std::size_t>(camera)] = view->FrameTarget().get();
             }
         }
         std::atomic<bool> running {true};
@@ -145,9 +158,9 @@ void BM_SixteenWindowsPainted(benchmark::State& state)
             while (running) {
                 for (int camera = 1; camera <= kWindows; ++camera) {
                     watch.HandedNs[static_cast<std::size_t>(camera)] = PaintWatch::Now();
-                    DialogCameraViewManager::OnFrame(camera, ++time, kD1Width, kD1Height,
-                                                     static_cast<std::int32_t>(frame.size()), kFormatBgr24,
-                                                     frame.data(), nullptr);
+                    DialogCameraViewManager::OnLiveFrame(camera, ++time, kD1Width, kD1Height,
+                                                         static_cast<std::int32_t>(frame.size()), kFormatBgr24,
+                                                         frame.data(), bridges[static_cast<std::size_t>(camera)]);
                 }
                 next += kFrameInterval;
                 std::this_thread::sleep_until(next);

@@ -5,8 +5,10 @@
 #include "camera_windows/dialog_camera_view_manager.h"
 #include "foundation/time_conversions.h"
 #include "server_client/client_link_type.h"
+#include "server_client/protocol_commands.h"
 #include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
+#include "tests/support/fake_faults.h"
 #include "tests/support/fake_scenario.h"
 #include "tests/support/fake_video_server.h"
 #include "tests/support/temp_folder.h"
@@ -17,6 +19,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -167,6 +171,87 @@ void BM_GuiLongestStall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GuiLongestStall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Archive commands clicked against a server whose archive answers come 3 s
+// late (argument 0) or never (1): the GUI thread must not wait for them.
+constexpr int kCommandWindows = 4;
+constexpr std::chrono::milliseconds kLateAnswer {3000};
+constexpr int kCommandRunMs = 8000;
+constexpr int kCommandStepMs = 500;
+constexpr double kCommandStallTargetMs = 50.0;
+constexpr protocol::Command kArchiveSubCommands[]
+    = {protocol::kArchiveOpen, protocol::kArchiveRange, protocol::kArchiveSeek, protocol::kArchiveNextFrame,
+       protocol::kArchivePreviousFrame};
+constexpr int kDragValues = 20;
+
+void BM_GuiLongestStallDuringArchiveCommands(benchmark::State& state)
+{
+    const bool silent = state.range(0) != 0;
+    for (auto _ : state) {
+        FakeVideoServer server;
+        server.SetPassword(NormalisePassword(""));
+        server.SetCameras(0, kCommandWindows);
+        server.SetJpegSize(kPictureWidth, kPictureHeight);
+        if (!server.Start()) {
+            state.SkipWithError("the fake server did not start");
+            return;
+        }
+        std::shared_ptr<IQuvServerManager> serverManager = CreateServerManager(client_link::kApplication, false);
+        std::int32_t servers = 0;
+        serverManager->AddServer("127.0.0.1", 0, server.Port(), 1, "", &servers, false);
+        serverManager->ConnectServers();
+        FakeFaults faults;
+        faults.Delay = kLateAnswer;
+        faults.Silent = silent;
+        for (protocol::Command sub : kArchiveSubCommands)
+            server.SetFaults(protocol::ArchiveCommand(0, sub), faults);
+        {
+            DialogCameraViewManager manager(nullptr, serverManager);
+            for (int camera = 1; camera <= kCommandWindows; ++camera)
+                manager.ToggleCameraWindow(camera, nullptr);
+            RunEvents(kSettleMs);
+            std::vector<DialogCameraView*> views;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* view = qobject_cast<DialogCameraView*>(widget))
+                    views.push_back(view);
+            // Every window into the archive, then play, pause, back, a drag
+            // of the slider and play again, one step every half second.
+            std::vector<std::function<void()>> steps;
+            for (DialogCameraView* view : views)
+                steps.push_back([view] { Click(*view, "buttonArchiveSwitch"); });
+            DialogCameraView* first = views.empty() ? nullptr : views.front();
+            if (first) {
+                steps.push_back([first] { Click(*first, "buttonArchiveForward"); });
+                steps.push_back([first] { Click(*first, "buttonArchivePause"); });
+                steps.push_back([first] { Click(*first, "buttonArchiveBackward"); });
+                steps.push_back([first] {
+                    if (auto* slider = first->findChild<QSlider*>(QStringLiteral("sliderArchivePos")))
+                        for (int i = 1; i <= kDragValues; ++i)
+                            slider->setValue(slider->maximum() * i / (kDragValues + 1));
+                });
+                steps.push_back([first] { Click(*first, "buttonArchiveForward"); });
+            }
+            QObject context;
+            for (std::size_t i = 0; i < steps.size(); ++i)
+                QTimer::singleShot(static_cast<int>(i) * kCommandStepMs, &context, steps[i]);
+            std::vector<double> gaps = LoopGapsMs(kCommandRunMs);
+            state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+            state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
+            state.counters["target_ms"] = kCommandStallTargetMs;
+            manager.CloseAllWindows();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        serverManager.reset();
+        server.Stop();
+    }
+}
+BENCHMARK(BM_GuiLongestStallDuringArchiveCommands)
+    ->ArgName("silent")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void WriteFile(const QString& path, const QByteArray& text)
 {

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QGraphicsRectItem>
+#include <QWheelEvent>
+#include <malloc.h>
 
 namespace {
 
@@ -12,9 +14,16 @@ constexpr int kCameras = 2048;
 const QRectF kPlan(0, 0, 4000, 3000);
 const QSize kViewSize(1600, 1000);
 constexpr int kColumns = 64;
-// The refresh and one repaint of the whole map must fit in this.
-constexpr double kRefreshTargetMs = 5.0;
 constexpr int kStates = 4;
+// One icon's new state and its repaint; every icon's new state and the
+// repaint, in either indication.
+constexpr double kOneChangeTargetMs = 1.0;
+constexpr double kRefreshTargetMs = 5.0;
+// Icons of the largest scale a map file may ask for, each turned its own way.
+constexpr int kLargeIcons = 256;
+constexpr float kLargeScale = 2.0f;
+constexpr int kNotch = 120;
+constexpr double kMegabyte = 1024.0 * 1024.0;
 
 // A fresh 4000 x 3000 background each time; the view's scene owns it.
 class PlanProvider : public scene_provider::IGraphicsItemProvider
@@ -27,35 +36,84 @@ private:
     QGraphicsRectItem* const item_;
 };
 
-MapData Map()
+MapData Map(int cameras = kCameras, float scale = MapCamera().Scale, bool turned = false)
 {
     MapData map;
-    const double stepX = kPlan.width() / kColumns;
-    const double stepY = kPlan.height() / (kCameras / kColumns);
-    for (int i = 0; i < kCameras; ++i) {
+    const int columns = std::min(cameras, kColumns);
+    const double stepX = kPlan.width() / columns;
+    const double stepY = kPlan.height() / ((cameras + columns - 1) / columns);
+    for (int i = 0; i < cameras; ++i) {
         MapCamera camera;
         camera.QuvNumber = i + 1;
-        camera.X = (i % kColumns) * stepX;
-        camera.Y = (i / kColumns) * stepY;
+        camera.X = (i % columns) * stepX;
+        camera.Y = (i / columns) * stepY;
+        camera.Scale = scale;
+        camera.Angle = turned ? i % 360 - 180 : 0;
         map.Cameras.push_back(camera);
     }
     return map;
 }
 
+// Counts the paints of the viewport, so that a repaint is waited for as the
+// event loop brings it.
+class PaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+double HeapMegabytes()
+{
+    return static_cast<double>(mallinfo2().uordblks) / kMegabyte;
+}
+
 struct Shown
 {
-    Shown()
+    explicit Shown(MapData data = Map()) : Data(std::move(data))
     {
         View.resize(kViewSize);
         View.show();
+        View.viewport()->installEventFilter(&Counter);
         View.BuildScene(&Data, &Provider);
         // The window is exposed, and so really painted, once its events have run.
         QApplication::processEvents();
     }
-    MapData Data = Map();
+    // The repaint that the changes so far asked for, as the event loop runs it.
+    void Repainted()
+    {
+        const int before = Counter.Paints;
+        while (Counter.Paints == before)
+            QApplication::processEvents();
+    }
+    void Refresh(int round, int cameras = kCameras)
+    {
+        for (int camera = 1; camera <= cameras; ++camera)
+            View.UpdateCameraItemState(camera, (camera + round) % kStates);
+        Repainted();
+    }
+    double HeapAtStart = HeapMegabytes();
+    MapData Data;
     PlanProvider Provider;
+    PaintCounter Counter;
     SceneView View;
 };
+
+// The heap's growth since before the map was shown, and the icons' shared
+// pictures beside the most they may take.
+void ReportMemory(benchmark::State& state, const Shown& shown)
+{
+    state.counters["heap_MB"] = HeapMegabytes() - shown.HeapAtStart;
+    state.counters["pictures_MB"] = static_cast<double>(CameraGraphicsItem::PicturesBytes()) / kMegabyte;
+    state.counters["target_pictures_MB"] = static_cast<double>(CameraGraphicsItem::PicturesBudgetBytes()) / kMegabyte;
+}
 
 void BM_BuildScene_2048(benchmark::State& state)
 {
@@ -82,29 +140,73 @@ void BM_StateChanges_2048(benchmark::State& state)
 }
 BENCHMARK(BM_StateChanges_2048)->Unit(benchmark::kMillisecond);
 
+// One camera of the 2048 takes a new state and the view repaints as its
+// event loop asks; argument: the state indication (ring, icon colour).
+void BM_OneStateChangeAndRepaint_2048(benchmark::State& state)
+{
+    Shown shown;
+    shown.View.SetCameraStateIndication(static_cast<int>(state.range(0)));
+    for (int warm = 0; warm < kStates; ++warm)
+        shown.Refresh(warm);
+    constexpr int kChanged = kCameras / 2;
+    int round = 0;
+    for (auto _ : state) {
+        shown.View.UpdateCameraItemState(kChanged, ++round % kStates);
+        shown.Repainted();
+    }
+    state.counters["target_ms"] = kOneChangeTargetMs;
+}
+BENCHMARK(BM_OneStateChangeAndRepaint_2048)
+    ->Arg(CameraGraphicsItem::kIndicationRing)
+    ->Arg(CameraGraphicsItem::kIndicationIconColor)
+    ->Unit(benchmark::kMillisecond);
+
 // Every camera a new state, as the controller's refresh may find them, then
-// one repaint of the whole view; argument: the state indication (ring, icon
-// colour).
+// the repaint the event loop brings; argument as above. The heap's growth
+// since before the map was shown is mostly what the icons keep.
 void BM_StateChangesAndRepaint_2048(benchmark::State& state)
 {
     Shown shown;
     shown.View.SetCameraStateIndication(static_cast<int>(state.range(0)));
     int round = 0;
-    const auto refresh = [&] {
-        ++round;
-        for (int camera = 1; camera <= kCameras; ++camera)
-            shown.View.UpdateCameraItemState(camera, (camera + round) % kStates);
-        shown.View.viewport()->repaint();
-    };
     // The refresh of a map on screen for a while: every icon has shown every
     // state once since the last zoom.
     for (int warm = 0; warm < kStates; ++warm)
-        refresh();
+        shown.Refresh(++round);
     for (auto _ : state)
-        refresh();
+        shown.Refresh(++round);
     state.counters["target_ms"] = kRefreshTargetMs;
+    ReportMemory(state, shown);
 }
 BENCHMARK(BM_StateChangesAndRepaint_2048)
+    ->Arg(CameraGraphicsItem::kIndicationRing)
+    ->Arg(CameraGraphicsItem::kIndicationIconColor)
+    ->Unit(benchmark::kMillisecond);
+
+// The first repaint after a zoom, one notch in and one out by turns, the
+// icons having shown every state; argument as above.
+void BM_ZoomAndRepaint_2048(benchmark::State& state)
+{
+    Shown shown;
+    shown.View.SetCameraStateIndication(static_cast<int>(state.range(0)));
+    for (int warm = 0; warm < kStates; ++warm)
+        shown.Refresh(warm);
+    // Zoomed in once first, so that zooming out is not stopped at the fit.
+    const QPoint centre = shown.View.viewport()->rect().center();
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(centre, shown.View.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shown.View.viewport(), &event);
+        shown.Repainted();
+    };
+    wheel(kNotch);
+    int delta = kNotch;
+    for (auto _ : state) {
+        delta = -delta;
+        wheel(delta);
+    }
+}
+BENCHMARK(BM_ZoomAndRepaint_2048)
     ->Arg(CameraGraphicsItem::kIndicationRing)
     ->Arg(CameraGraphicsItem::kIndicationIconColor)
     ->Unit(benchmark::kMillisecond);
@@ -124,6 +226,18 @@ BENCHMARK(BM_RepaintAllIconsDrawnAnew_2048)
     ->Arg(CameraGraphicsItem::kIndicationRing)
     ->Arg(CameraGraphicsItem::kIndicationIconColor)
     ->Unit(benchmark::kMillisecond);
+
+// 256 icons at scale 2 (what a map file may ask for), each turned its own
+// way, through all four states: what the icons keep then.
+void BM_LargeIconsMemory_256(benchmark::State& state)
+{
+    Shown shown(Map(kLargeIcons, kLargeScale, true));
+    int round = 0;
+    for (auto _ : state)
+        shown.Refresh(++round, kLargeIcons);
+    ReportMemory(state, shown);
+}
+BENCHMARK(BM_LargeIconsMemory_256)->Iterations(kStates)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,9 +18,9 @@ struct CameraServerInfo
     int Traffic = kDefaultTraffic;
     int Status = 0;
 
-    // "host:port", the form of Info.
+    // "host:port", the form of Info; empty without a host (the server was never learnt).
     static std::string AddressText(const std::string& address, int port)
     {
-        return address + ":" + std::to_string(port);
+        return address.empty() ? std::string() : address + ":" + std::to_string(port);
     }
 };

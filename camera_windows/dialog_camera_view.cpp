@@ -2,10 +2,11 @@
 
 #include "camera_windows/dialog_camera_tele.h"
 #include "camera_windows/i_dialog_camera_view_manager.h"
+#include "camera_windows/widget_cam_window.h"
 #include "foundation/format_ole_date.h"
 #include "foundation/platform/desktop_geometry.h"
-
 #include "foundation/trace.h"
+
 #include "ui_dialog_camera_view.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -29,6 +31,7 @@ constexpr double kNoAspect = 0.01;
 constexpr int kDesktopMarginWidth = 20;
 constexpr int kDesktopMarginHeight = 40;
 constexpr int kRotations = 4;
+constexpr int kOnDesktopAtLeast = 100;
 
 const QChar kArrowDown(0x25BC);
 const QChar kArrowUp(0x25B2);
@@ -55,6 +58,10 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings* settings, int cam
     qRegisterMetaType<CameraWindowSettings>();
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMinimizeButtonHint);
     ui_->setupUi(this);
+    // Transient for the main window, a window manager would minimise the map
+    // with any camera window: a camera window stands alone.
+    winId();
+    windowHandle()->setTransientParent(nullptr);
     ConnectSignals();
 
     datesTimer_ = new QTimer(this);
@@ -102,7 +109,7 @@ void DialogCameraView::ConnectSignals()
     connect(this, &DialogCameraView::SignalNewArchiveState, this, &DialogCameraView::SlotOnNewArchiveState);
     connect(this, &DialogCameraView::SignalNewArchiveDates, this, &DialogCameraView::SlotOnNewArchiveDates);
     connect(this, &DialogCameraView::SignalNewArchiveCurrent, this, &DialogCameraView::SlotOnNewArchiveCurrent);
-    connect(this, &DialogCameraView::SignalNewLiveCurrent, this, &DialogCameraView::SlotOnNewLiveCurrent);
+    connect(ui_->widgetVideo, &WidgetCamWindow::SignalPictureTaken, this, &DialogCameraView::SlotOnPictureTaken);
     connect(this, &DialogCameraView::SignalNewInfo, this, &DialogCameraView::SlotOnNewInfo);
     connect(this, &DialogCameraView::SignalNewBottomText, this, &DialogCameraView::SlotOnNewBottomText);
 }
@@ -117,13 +124,19 @@ void DialogCameraView::PlaceWindow()
         width = defaultWidth_;
         height = defaultHeight_;
     }
+    int x = settings_.X;
+    int y = settings_.Y;
     const QRect desktop = platform::AvailableDesktopGeometry();
     if (!desktop.isEmpty()) {
         width = std::min(width, desktop.width());
         height = std::min(height, desktop.height());
+        // A place remembered on a screen that is gone or smaller now: the
+        // top-left stays on the desktop, with a part of the window to grab.
+        x = std::clamp(x, desktop.left(), desktop.left() + desktop.width() - std::min(width, kOnDesktopAtLeast));
+        y = std::clamp(y, desktop.top(), desktop.top() + desktop.height() - std::min(height, kOnDesktopAtLeast));
     }
     // Moved even to (0, 0): a dialog never moved is centred over its parent.
-    move(settings_.X, settings_.Y);
+    move(x, y);
     resize(width, height);
 }
 
@@ -149,9 +162,9 @@ void DialogCameraView::StoreGeometry()
     settings_.Height = height() - (controlsAddHeight ? ControlsExtraHeight() : 0);
 }
 
-void DialogCameraView::SetFrame(QImage* image, int camera, int mode, double time, bool raw)
+const std::shared_ptr<FrameBridge>& DialogCameraView::FrameTarget() const
 {
-    ui_->widgetVideo->SetImage(image, camera, mode, time, raw);
+    return ui_->widgetVideo->Bridge();
 }
 
 void DialogCameraView::SetTitle(int camera, const QString& info)
@@ -189,6 +202,7 @@ void DialogCameraView::SetMode(int state)
     ui_->buttonArchiveForward->setChecked(state == window_mode::kArchiveForward);
     ui_->buttonArchiveSwitch->setChecked(archive);
     mode_ = state;
+    ui_->widgetVideo->SetMode(state);
 }
 
 void DialogCameraView::ApplyModeAnswer(int mode)
@@ -226,9 +240,16 @@ void DialogCameraView::SlotOnNewArchiveCurrent(double current)
     archiveCurrent_ = current;
 }
 
-void DialogCameraView::SlotOnNewLiveCurrent(double current)
+void DialogCameraView::SlotOnPictureTaken(int kind, double time)
 {
-    liveCurrent_ = current;
+    // Only an archive picture moves the archive position: a live one may
+    // still arrive while the window leaves live video.
+    if (kind == WidgetCamWindow::kArchivePicture) {
+        archiveCurrent_ = time;
+        emit SignalArchivePictureShown(time);
+    } else if (kind == WidgetCamWindow::kLivePicture) {
+        liveCurrent_ = time;
+    }
 }
 
 void DialogCameraView::SlotOnNewInfo(QString info)

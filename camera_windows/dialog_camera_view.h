@@ -11,8 +11,8 @@
 #include <memory>
 
 class DialogCameraTele;
+class FrameBridge;
 class IDialogCameraViewManager;
-class QImage;
 class QTimer;
 
 namespace Ui {
@@ -21,9 +21,10 @@ class DialogCameraView;
 
 // The floating window of one camera: its picture, and under it the controls
 // that mirror and turn the picture, open the pan/tilt panel, and drive the
-// archive play-back through the manager. Everything but SetFrame runs on the
-// GUI thread; the manager emits the window's signals from any thread and they
-// reach its slots there.
+// archive play-back through the manager. Everything runs on the GUI thread;
+// pictures reach its surface through the surface's frame bridge, and the
+// manager emits the window's signals from any thread and they reach its slots
+// there.
 class DialogCameraView : public QDialog
 {
     Q_OBJECT
@@ -39,8 +40,8 @@ public:
     // Position of the frame on the desktop and inner size, the height as if
     // the controls were hidden.
     void StoreGeometry();
-    // Frame threads, under the manager's locks.
-    void SetFrame(QImage* image, int camera, int mode, double time, bool raw);
+    // The bridge the camera's frame subscriptions deliver to.
+    const std::shared_ptr<FrameBridge>& FrameTarget() const;
     void SetTitle(int camera, const QString& info);
     // Whether SignalNewInfo has come.
     bool HasServerInfo() const;
@@ -52,7 +53,8 @@ signals:
     void SignalNewArchiveState(int state);
     void SignalNewArchiveDates(double from, double to);
     void SignalNewArchiveCurrent(double current);
-    void SignalNewLiveCurrent(double current);
+    // An archive picture is shown: the play-back has reached its time.
+    void SignalArchivePictureShown(double time);
     void SignalNewInfo(QString info);
     void SignalNewBottomText(QString info, uint durationMs);
 
@@ -61,7 +63,7 @@ private slots:
     void SlotOnNewArchiveState(int state);
     void SlotOnNewArchiveDates(double from, double to);
     void SlotOnNewArchiveCurrent(double current);
-    void SlotOnNewLiveCurrent(double current);
+    void SlotOnPictureTaken(int kind, double time);
     void SlotOnNewInfo(QString info);
     void SlotOnNewBottomText(QString text, uint durationMs);
     void SlotArchiveToggle(bool on);
@@ -122,7 +124,7 @@ private:
     double archiveCurrent_ = 0.0;
     double liveCurrent_ = 0.0;
     const int camera_;
-    // Read by the frame threads under the manager's locks.
+    // Read on any thread the manager is called on.
     std::atomic<int> mode_;
     bool sliderPressed_ = false;
     int lastWheelWidth_ = 0;

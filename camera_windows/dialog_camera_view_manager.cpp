@@ -1,6 +1,8 @@
 #include "camera_windows/dialog_camera_view_manager.h"
 
 #include "camera_windows/dialog_camera_view.h"
+#include "camera_windows/widget_cam_window.h"
+#include "foundation/frame_bridge.h"
 #include "foundation/local_codepage.h"
 #include "foundation/platform/debugger_output.h"
 #include "foundation/platform/desktop_geometry.h"
@@ -17,6 +19,7 @@ constexpr std::int32_t kFormatJpeg = 1;
 constexpr std::int32_t kFormatBgr24 = 3;
 constexpr int kBytesPerPixel = 3;
 constexpr int kPoolThreads = 1;
+constexpr int kCommandThreads = 1;
 constexpr int kPlayHalted = 4;
 constexpr int kPlaceLeftX = 160;
 constexpr int kPlaceBottomMargin = 100;
@@ -33,10 +36,6 @@ constexpr TeleMove kTeleMoves[] = {
     {IDialogCameraViewManager::kTeleDown, 18},  {IDialogCameraViewManager::kTeleLeft, 19},
     {IDialogCameraViewManager::kTeleRight, 20},
 };
-
-// The live manager, or null; frame callbacks and pool tasks reach it only here.
-std::mutex managerMutex; // guards currentManager; after the frame-pacing lock, before the list mutex
-DialogCameraViewManager* currentManager = nullptr;
 
 // The last reference to a window may go on any thread, and inside the
 // window's own close handling: it is always deleted by its event loop.
@@ -56,28 +55,25 @@ DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_pt
     : QObject(parent)
     , serverManager_(std::move(serverManager))
     , pool_(std::make_unique<utils::ThreadPool>(kPoolThreads))
+    , commands_(std::make_unique<utils::ThreadPool>(kCommandThreads))
 {
-    {
-        std::lock_guard<std::mutex> lock(managerMutex);
-        currentManager = this;
-    }
-    utils::ThreadPool* pool = pool_.get();
-    pool->PostDelayed([pool, sm = serverManager_] { ArchiveInfoTask(pool, sm, true); }, kArchiveInfoPeriodMs);
-    pool->PostDelayed([pool, sm = serverManager_] { ArchiveStateTask(pool, sm, true); }, kArchiveStatePeriodMs);
+    pool_->PostDelayed([this] { ArchiveInfoTask(true); }, kArchiveInfoPeriodMs);
+    pool_->PostDelayed([this] { ArchiveStateTask(true); }, kArchiveStatePeriodMs);
     connect(this, &DialogCameraViewManager::SignalNewArchiveInfo, this, &DialogCameraViewManager::OnNewArchiveInfo);
     connect(this, &DialogCameraViewManager::SignalNewArchiveState, this, &DialogCameraViewManager::OnNewArchiveState);
+    connect(this, &DialogCameraViewManager::SignalPolledArchiveState, this,
+            &DialogCameraViewManager::OnPolledArchiveState);
+    connect(this, &DialogCameraViewManager::SignalArchiveOpened, this, &DialogCameraViewManager::OnArchiveOpened);
 }
 
 DialogCameraViewManager::~DialogCameraViewManager()
 {
     disconnect(this, nullptr, this, nullptr);
+    // From here on no task runs, so none outlives the manager it uses.
+    commands_->Stop();
     pool_->Stop();
+    commands_.reset();
     pool_.reset();
-    {
-        std::lock_guard<std::mutex> lock(managerMutex);
-        if (currentManager == this)
-            currentManager = nullptr;
-    }
     UnsubscribeAll();
     DestroyAllViews();
 }
@@ -104,21 +100,53 @@ int DialogCameraViewManager::OpenCameraWindow(int camera, QWidget* parent, bool 
         CameraWindowSettings settings = GetStoredWindowSettings(camera);
         // A stored size that is not positive is no geometry at all.
         if (settings.Width <= 0 || settings.Height <= 0) {
-            const auto least = std::min_element(placeCounters_.begin(), placeCounters_.end());
-            ++*least;
-            const QPoint position
-                = PlaceNewWindow(static_cast<int>(least - placeCounters_.begin()), defaultWidth_, defaultHeight_);
+            const QPoint position = PlaceNewWindow(LeastUsedPlace(), defaultWidth_, defaultHeight_);
             settings.X = position.x();
             settings.Y = position.y();
             settings.Width = defaultWidth_;
             settings.Height = defaultHeight_;
         }
         view = GetOrCreateView(settings, camera, parent);
-        serverManager_->UnsubscribeArchive(camera, &OnFrame, this);
-        serverManager_->SubscribeLive(camera, nullptr, 0, kLiveFps, &OnFrame, this);
+        serverManager_->UnsubscribeArchive(camera, &OnArchiveFrame, BridgeOf(camera).get());
+        SubscribeLive(camera);
     }
     view->show();
+    // Camera windows stand alone (see DialogCameraView): the map could cover them.
+    view->raise();
     return 0;
+}
+
+int DialogCameraViewManager::LeastUsedPlace() const
+{
+    // Counted over the open windows, so places freed by closes are used again,
+    // and a window reopened where a place is counts for it.
+    std::array<int, kPlaceCount> used {};
+    {
+        std::lock_guard<std::mutex> lock(listMutex_); // leaf
+        for (const CameraViewEntry& entry : views_) {
+            if (entry.Place != kNoPlace)
+                ++used[static_cast<std::size_t>(entry.Place)];
+        }
+    }
+    return static_cast<int>(std::min_element(used.begin(), used.end()) - used.begin());
+}
+
+void DialogCameraViewManager::SubscribeLive(int camera)
+{
+    serverManager_->SubscribeLive(camera, nullptr, 0, kLiveFps, &OnLiveFrame, BridgeOf(camera).get());
+}
+
+void DialogCameraViewManager::SubscribeArchive(int camera)
+{
+    serverManager_->SubscribeArchive(camera, nullptr, 0, &OnArchiveFrame, BridgeOf(camera).get());
+}
+
+std::shared_ptr<FrameBridge> DialogCameraViewManager::BridgeOf(int camera) const
+{
+    std::lock_guard<std::mutex> lock(listMutex_); // leaf
+    const auto found = std::find_if(views_.begin(), views_.end(),
+                                    [camera](const CameraViewEntry& entry) { return entry.Camera == camera; });
+    return found == views_.end() ? nullptr : found->Bridge;
 }
 
 void DialogCameraViewManager::CloseView(const ViewPointer& view, int camera)
@@ -197,13 +225,25 @@ DialogCameraViewManager::ViewPointer DialogCameraViewManager::GetOrCreateView(co
             view = ViewPointer(new DialogCameraView(&settings, camera, defaultWidth_, defaultHeight_,
                                                     archiveControlsEnabled_, this, parent),
                                &DeleteViewLater);
-            views_.push_back({view, camera, CameraServerInfo()});
+            int place = kNoPlace;
+            for (int i = 0; i < kPlaceCount; ++i) {
+                if (PlaceNewWindow(i, settings.Width, settings.Height) == QPoint(settings.X, settings.Y))
+                    place = i;
+            }
+            views_.push_back({view, camera, CameraServerInfo(), view->FrameTarget(), place});
             connect(view.get(), &DialogCameraView::SignalClosing, this,
                     &DialogCameraViewManager::SlotOnCameraViewClosing);
+            connect(view.get(), &DialogCameraView::SignalArchivePictureShown, this,
+                    [this](double time) { archiveCurrent_ = time; });
         }
     }
-    pool_->Post([sm = serverManager_, camera] { CheckTelemetryTask(sm, camera); });
+    PostTelemetryProbe(camera);
     return view;
+}
+
+void DialogCameraViewManager::PostTelemetryProbe(int camera)
+{
+    pool_->Post([this, camera] { CheckTelemetryTask(camera); });
 }
 
 DialogCameraViewManager::ViewPointer DialogCameraViewManager::RemoveView(int camera)
@@ -214,6 +254,8 @@ DialogCameraViewManager::ViewPointer DialogCameraViewManager::RemoveView(int cam
     if (found == views_.end())
         return nullptr;
     ViewPointer view = std::move(found->View);
+    // Its subscriptions are gone; a picture still on its way is dropped.
+    found->Bridge->Detach();
     views_.erase(found);
     if (views_.empty())
         archiveCurrent_ = 0.0;
@@ -222,8 +264,9 @@ DialogCameraViewManager::ViewPointer DialogCameraViewManager::RemoveView(int cam
 
 void DialogCameraViewManager::UnsubscribeCamera(int camera)
 {
-    serverManager_->UnsubscribeArchive(camera, &OnFrame, this);
-    serverManager_->UnsubscribeLive(camera, &OnFrame, this);
+    void* const bridge = BridgeOf(camera).get();
+    serverManager_->UnsubscribeArchive(camera, &OnArchiveFrame, bridge);
+    serverManager_->UnsubscribeLive(camera, &OnLiveFrame, bridge);
 }
 
 void DialogCameraViewManager::UnsubscribeAll()
@@ -238,13 +281,14 @@ void DialogCameraViewManager::DestroyAllViews()
 {
     std::vector<CameraViewEntry> views;
     {
-        std::lock_guard<std::mutex> lock(listMutex_);
-        placeCounters_.fill(0);
+        std::lock_guard<std::mutex> lock(listMutex_); // leaf
         views.swap(views_);
         archiveCurrent_ = 0.0;
     }
-    for (const CameraViewEntry& entry : views)
+    for (const CameraViewEntry& entry : views) {
+        entry.Bridge->Detach();
         entry.View->hide();
+    }
 }
 
 std::vector<int> DialogCameraViewManager::GetOpenCameras() const
@@ -281,15 +325,23 @@ std::vector<int> DialogCameraViewManager::GetCamerasWithoutInfo() const
 int DialogCameraViewManager::SetCameraServerInfo(int camera, const CameraServerInfo& info)
 {
     ViewPointer view;
+    bool probe = false;
     {
-        std::lock_guard<std::mutex> lock(listMutex_);
+        std::lock_guard<std::mutex> lock(listMutex_); // leaf
         const auto found = std::find_if(views_.begin(), views_.end(),
                                         [camera](const CameraViewEntry& entry) { return entry.Camera == camera; });
         if (found == views_.end())
             return -1;
         found->Server = info;
         view = found->View;
+        probe = !found->TelemetryOn;
     }
+    // A server never learnt is no information: the window keeps asking for it.
+    if (info.Address.empty())
+        return 0;
+    // The probe made when the window opened may have found no server yet.
+    if (probe)
+        PostTelemetryProbe(camera);
     // Reaches the window's title on the GUI thread.
     emit view->SignalNewInfo(local_codepage::ToQString(info.Info));
     return 0;
@@ -364,44 +416,38 @@ double DialogCameraViewManager::GetArchiveCurrent()
     return archiveCurrent_;
 }
 
-std::int32_t DialogCameraViewManager::OnFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
-                                              std::int32_t size, std::int32_t format, const std::uint8_t* data, void*)
+std::int32_t DialogCameraViewManager::OnLiveFrame(std::int32_t camera, double time, std::int32_t width,
+                                                  std::int32_t height, std::int32_t size, std::int32_t format,
+                                                  const std::uint8_t* data, void* user)
 {
-    if (size <= 0 || !data || width <= 0 || height <= 0)
-        return 0;
-    if (format == kFormatBgr24) {
-        // The picture is wrapped, not copied: the bytes must all be there.
-        if (static_cast<std::int64_t>(size) < std::int64_t {width} * height * kBytesPerPixel)
-            return 0;
-        QImage image(data, width, height, width * kBytesPerPixel, QImage::Format_RGB888);
-        DeliverFrame(camera, time, &image, true);
-    } else if (format == kFormatJpeg) {
-        QImage image;
-        if (image.loadFromData(data, size, "JPG"))
-            DeliverFrame(camera, time, &image, false);
-    }
+    DeliverFrame(WidgetCamWindow::kLivePicture, camera, time, width, height, size, format, data, user);
     return 0;
 }
 
-void DialogCameraViewManager::DeliverFrame(int camera, double time, QImage* image, bool raw)
+std::int32_t DialogCameraViewManager::OnArchiveFrame(std::int32_t camera, double time, std::int32_t width,
+                                                     std::int32_t height, std::int32_t size, std::int32_t format,
+                                                     const std::uint8_t* data, void* user)
 {
-    std::lock_guard<std::mutex> managerLock(managerMutex);
-    DialogCameraViewManager* manager = currentManager;
-    if (!manager)
+    DeliverFrame(WidgetCamWindow::kArchivePicture, camera, time, width, height, size, format, data, user);
+    return 0;
+}
+
+void DialogCameraViewManager::DeliverFrame(int kind, int camera, double time, std::int32_t width, std::int32_t height,
+                                           std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
+{
+    auto* bridge = static_cast<FrameBridge*>(user);
+    if (!bridge || size <= 0 || !data || width <= 0 || height <= 0)
         return;
-    std::lock_guard<std::mutex> listLock(manager->listMutex_);
-    for (const CameraViewEntry& entry : manager->views_) {
-        if (entry.Camera != camera || !entry.View)
-            continue;
-        const int mode = entry.View->GetMode();
-        if (mode == window_mode::kLive) {
-            emit entry.View->SignalNewLiveCurrent(time);
-        } else {
-            emit entry.View->SignalNewArchiveCurrent(time);
-            manager->archiveCurrent_ = time;
-        }
-        entry.View->SetFrame(image, camera, mode, time, raw);
-        return;
+    if (format == kFormatBgr24) {
+        // The picture is wrapped, not copied: the bytes must all be there.
+        if (static_cast<std::int64_t>(size) < std::int64_t {width} * height * kBytesPerPixel)
+            return;
+        const QImage image(data, width, height, width * kBytesPerPixel, QImage::Format_RGB888);
+        WidgetCamWindow::DeliverTo(*bridge, image, camera, kind, time, true);
+    } else if (format == kFormatJpeg) {
+        QImage image;
+        if (image.loadFromData(data, size, "JPG"))
+            WidgetCamWindow::DeliverTo(*bridge, image, camera, kind, time, false);
     }
 }
 
@@ -414,25 +460,23 @@ int DialogCameraViewManager::SetArchiveMode(int camera, bool archive)
 {
     UnsubscribeCamera(camera);
     if (!archive) {
-        serverManager_->UnsubscribeArchive(camera, &OnFrame, this);
-        serverManager_->SubscribeLive(camera, nullptr, 0, kLiveFps, &OnFrame, this);
+        serverManager_->UnsubscribeArchive(camera, &OnArchiveFrame, BridgeOf(camera).get());
+        SubscribeLive(camera);
         return window_mode::kLive;
     }
     int mode = FindOtherArchiveMode();
-    if (mode != window_mode::kNone) {
-        utils::ThreadPool* pool = pool_.get();
-        pool->Post([pool, sm = serverManager_] { ArchiveInfoTask(pool, sm, false); });
-    } else {
+    if (mode != window_mode::kNone)
+        pool_->Post([this] { ArchiveInfoTask(false); });
+    else
         mode = StartArchivePlayback();
-    }
-    serverManager_->SubscribeArchive(camera, nullptr, 0, &OnFrame, this);
-    serverManager_->UnsubscribeLive(camera, &OnFrame, this);
+    SubscribeArchive(camera);
+    serverManager_->UnsubscribeLive(camera, &OnLiveFrame, BridgeOf(camera).get());
     return mode;
 }
 
 int DialogCameraViewManager::FindOtherArchiveMode() const
 {
-    std::lock_guard<std::mutex> lock(listMutex_);
+    std::lock_guard<std::mutex> lock(listMutex_); // leaf
     for (const CameraViewEntry& entry : views_) {
         if (!entry.View)
             continue;
@@ -446,25 +490,60 @@ int DialogCameraViewManager::FindOtherArchiveMode() const
 
 int DialogCameraViewManager::StartArchivePlayback()
 {
+    // Halted before the archive frames are subscribed, so none is read from
+    // the old place; the search itself may wait on the server.
     serverManager_->SetPlayPaused(true);
-    serverManager_->ArchOpen(kArchiveKind, true);
-    double from = 0.0;
-    double to = 0.0;
-    if (serverManager_->ArchGetInfo(kArchiveKind, &from, &to) == 0) {
-        archiveFrom_ = from;
-        archiveTo_ = to;
-    }
-    if (IsUsableRange(archiveFrom_, archiveTo_)) {
+    PostCommand([this, knownFrom = archiveFrom_, knownTo = archiveTo_] {
+        serverManager_->ArchOpen(kArchiveKind, true);
+        double from = knownFrom;
+        double to = knownTo;
+        double readFrom = 0.0;
+        double readTo = 0.0;
+        if (serverManager_->ArchGetInfo(kArchiveKind, &readFrom, &readTo) == 0) {
+            from = readFrom;
+            to = readTo;
+        }
+        if (!IsUsableRange(from, to))
+            return;
         serverManager_->SetPlayDirection(false);
-        serverManager_->ArchFindData(kArchiveKind, archiveTo_, false);
-        if (archiveCurrent_ == 0.0)
-            archiveCurrent_ = archiveTo_;
-        SetArchiveDates(archiveFrom_, archiveTo_);
-        const double current = archiveCurrent_;
-        for (const ViewPointer& view : AllViews())
-            emit view->SignalNewArchiveCurrent(current);
-    }
+        serverManager_->ArchFindData(kArchiveKind, to, false);
+        // A play pressed meanwhile starts from here, before the GUI hears of it.
+        openedAt_ = to;
+        emit SignalArchiveOpened(from, to);
+    });
     return window_mode::kArchivePaused;
+}
+
+void DialogCameraViewManager::OnArchiveOpened(double from, double to)
+{
+    archiveFrom_ = from;
+    archiveTo_ = to;
+    // An opening that ends after every archive window has gone places nothing.
+    if (archiveCurrent_ == 0.0 && FindOtherArchiveMode() != window_mode::kNone)
+        archiveCurrent_ = to;
+    SetArchiveDates(from, to);
+    const double current = archiveCurrent_;
+    for (const ViewPointer& view : AllViews())
+        emit view->SignalNewArchiveCurrent(current);
+}
+
+int DialogCameraViewManager::PostCommand(std::function<void()> command)
+{
+    openSeek_.reset();
+    const int number = ++commandsIssued_;
+    commands_->Post([this, command = std::move(command), number] {
+        command();
+        MarkCommandDone(number);
+    });
+    return number;
+}
+
+void DialogCameraViewManager::MarkCommandDone(int number)
+{
+    // A seek may have marked a later number already.
+    int done = commandsDone_;
+    while (done < number && !commandsDone_.compare_exchange_weak(done, number)) {
+    }
 }
 
 void DialogCameraViewManager::SetArchiveDates(double from, double to)
@@ -477,7 +556,7 @@ void DialogCameraViewManager::SetArchiveStateExcept(int state, int camera)
 {
     std::vector<ViewPointer> views;
     {
-        std::lock_guard<std::mutex> lock(listMutex_);
+        std::lock_guard<std::mutex> lock(listMutex_); // leaf
         for (const CameraViewEntry& entry : views_) {
             if (entry.Camera != camera)
                 views.push_back(entry.View);
@@ -489,10 +568,13 @@ void DialogCameraViewManager::SetArchiveStateExcept(int state, int camera)
 
 void DialogCameraViewManager::ResumePlayback(bool forward)
 {
-    serverManager_->SetPlayPaused(true);
-    serverManager_->ArchFindData(kArchiveKind, archiveCurrent_, forward);
-    serverManager_->SetPlayDirection(forward);
-    serverManager_->SetPlayPaused(false);
+    PostCommand([this, from = archiveCurrent_.load(), forward] {
+        serverManager_->SetPlayPaused(true);
+        // Pressed before the archive had opened: from where the opening put it.
+        serverManager_->ArchFindData(kArchiveKind, from != 0.0 ? from : openedAt_, forward);
+        serverManager_->SetPlayDirection(forward);
+        serverManager_->SetPlayPaused(false);
+    });
 }
 
 int DialogCameraViewManager::ArchivePlayForward(int camera)
@@ -511,7 +593,7 @@ int DialogCameraViewManager::ArchivePlayBackward(int camera)
 
 int DialogCameraViewManager::ArchivePause(int camera)
 {
-    serverManager_->SetPlayPaused(true);
+    PostCommand([this] { serverManager_->SetPlayPaused(true); });
     SetArchiveStateExcept(window_mode::kArchivePaused, camera);
     return window_mode::kArchivePaused;
 }
@@ -519,10 +601,43 @@ int DialogCameraViewManager::ArchivePause(int camera)
 int DialogCameraViewManager::ArchiveSeek(double time, bool forward)
 {
     constexpr int kEveryCamera = 0;
-    serverManager_->SetPlayPaused(true);
     SetArchiveStateExcept(window_mode::kArchivePaused, kEveryCamera);
-    serverManager_->ArchFindData(kArchiveKind, time, forward);
     archiveCurrent_ = time;
+    // A drag passes many values: while its seek waits for the worker, the
+    // next one only replaces where it goes.
+    if (openSeek_) {
+        std::lock_guard<std::mutex> lock(openSeek_->Mutex); // leaf
+        if (!openSeek_->Started) {
+            openSeek_->Time = time;
+            openSeek_->Forward = forward;
+            openSeek_->Number = ++commandsIssued_;
+            return 0;
+        }
+    }
+    auto seek = std::make_shared<PendingSeek>();
+    seek->Time = time;
+    seek->Forward = forward;
+    const int number = PostCommand([this, seek] {
+        double at = 0.0;
+        bool ahead = false;
+        int latest = 0;
+        {
+            std::lock_guard<std::mutex> lock(seek->Mutex); // leaf
+            seek->Started = true;
+            at = seek->Time;
+            ahead = seek->Forward;
+            latest = seek->Number;
+        }
+        serverManager_->SetPlayPaused(true);
+        serverManager_->ArchFindData(kArchiveKind, at, ahead);
+        MarkCommandDone(latest);
+    });
+    {
+        std::lock_guard<std::mutex> lock(seek->Mutex); // leaf
+        if (seek->Number == 0)
+            seek->Number = number;
+    }
+    openSeek_ = seek;
     return 0;
 }
 
@@ -561,6 +676,9 @@ void DialogCameraViewManager::OnNewArchiveInfo(double from, double to)
 {
     archiveFrom_ = from;
     archiveTo_ = to;
+    // An opening that ends after every archive window has gone places nothing.
+    if (archiveCurrent_ == 0.0 && FindOtherArchiveMode() != window_mode::kNone)
+        archiveCurrent_ = to;
     SetArchiveDates(from, to);
 }
 
@@ -569,6 +687,13 @@ void DialogCameraViewManager::OnNewArchiveState(int state)
     constexpr int kEveryCamera = 0;
     if (state == kPlayHalted)
         SetArchiveStateExcept(window_mode::kArchivePaused, kEveryCamera);
+}
+
+void DialogCameraViewManager::OnPolledArchiveState(int state, int commandsDone)
+{
+    // Read before the latest command had run: that command decides the state.
+    if (commandsDone == commandsIssued_)
+        OnNewArchiveState(state);
 }
 
 void DialogCameraViewManager::SlotOnCameraViewClosing(CameraWindowSettings settings)
@@ -581,46 +706,62 @@ void DialogCameraViewManager::SlotOnCameraViewClosing(CameraWindowSettings setti
         view->hide();
 }
 
-void DialogCameraViewManager::CheckTelemetryTask(const ServerManagerPointer& serverManager, int camera)
+void DialogCameraViewManager::CheckTelemetryTask(int camera)
 {
-    const bool on = serverManager->CamTele(camera, kTeleProbeFunction) == 0;
-    std::lock_guard<std::mutex> managerLock(managerMutex);
-    DialogCameraViewManager* manager = currentManager;
-    if (!manager)
-        return;
-    std::lock_guard<std::mutex> listLock(manager->listMutex_);
-    for (const CameraViewEntry& entry : manager->views_) {
+    const bool on = serverManager_->CamTele(camera, kTeleProbeFunction) == 0;
+    std::lock_guard<std::mutex> lock(listMutex_); // leaf
+    for (CameraViewEntry& entry : views_) {
         if (entry.Camera == camera) {
+            entry.TelemetryOn = on;
             emit entry.View->SignalEnableTelemetry(on);
             return;
         }
     }
 }
 
-void DialogCameraViewManager::ArchiveInfoTask(utils::ThreadPool* pool, const ServerManagerPointer& serverManager,
-                                              bool repeat)
+void DialogCameraViewManager::ReprobeReachableCameras()
+{
+    std::vector<int> cameras;
+    {
+        std::lock_guard<std::mutex> lock(listMutex_); // leaf
+        for (const CameraViewEntry& entry : views_) {
+            if (!entry.TelemetryOn && !entry.Reachable)
+                cameras.push_back(entry.Camera);
+        }
+    }
+    for (int camera : cameras) {
+        bool available = false;
+        if (serverManager_->IsCameraAvailable(camera, &available) != 0 || !available)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(listMutex_); // leaf
+            for (CameraViewEntry& entry : views_) {
+                if (entry.Camera == camera)
+                    entry.Reachable = true;
+            }
+        }
+        // Its server has connected since the window opened: ask once more.
+        CheckTelemetryTask(camera);
+    }
+}
+
+void DialogCameraViewManager::ArchiveInfoTask(bool repeat)
 {
     double from = 0.0;
     double to = 0.0;
-    if (serverManager->ArchGetInfo(kArchiveKind, &from, &to) == 0) {
-        std::lock_guard<std::mutex> lock(managerMutex);
-        if (currentManager)
-            emit currentManager->SignalNewArchiveInfo(from, to);
-    }
+    if (serverManager_->ArchGetInfo(kArchiveKind, &from, &to) == 0)
+        emit SignalNewArchiveInfo(from, to);
     if (repeat)
-        pool->PostDelayed([pool, serverManager] { ArchiveInfoTask(pool, serverManager, true); }, kArchiveInfoPeriodMs);
+        pool_->PostDelayed([this] { ArchiveInfoTask(true); }, kArchiveInfoPeriodMs);
 }
 
-void DialogCameraViewManager::ArchiveStateTask(utils::ThreadPool* pool, const ServerManagerPointer& serverManager,
-                                               bool repeat)
+void DialogCameraViewManager::ArchiveStateTask(bool repeat)
 {
+    const int commandsDone = commandsDone_;
     std::int32_t mode = 0;
-    if (serverManager->GetPlayMode(&mode) == 0) {
-        std::lock_guard<std::mutex> lock(managerMutex);
-        if (currentManager)
-            emit currentManager->SignalNewArchiveState(mode);
-    }
+    if (serverManager_->GetPlayMode(&mode) == 0)
+        emit SignalPolledArchiveState(mode, commandsDone);
+    ReprobeReachableCameras();
     if (repeat)
-        pool->PostDelayed([pool, serverManager] { ArchiveStateTask(pool, serverManager, true); },
-                          kArchiveStatePeriodMs);
+        pool_->PostDelayed([this] { ArchiveStateTask(true); }, kArchiveStatePeriodMs);
 }

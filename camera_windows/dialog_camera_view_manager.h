@@ -13,12 +13,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class DialogCameraView;
-class QImage;
+class FrameBridge;
 class QWidget;
 
 namespace utils {
@@ -26,20 +27,23 @@ class ThreadPool;
 }
 
 // At most one video window per camera: opens it where it was or at the
-// least-used of four desktop places, subscribes its frames and hands them to
-// it, drives the one archive play-back all windows share, relays pan/tilt, and
-// remembers every camera's window geometry. The controller calls it on the
-// GUI thread; the windows reach it through IDialogCameraViewManager.
+// least-used of four desktop places, subscribes its frames to it, drives the
+// one archive play-back all windows share, relays pan/tilt, and remembers
+// every camera's window geometry. The controller calls it on the GUI thread;
+// the windows reach it through IDialogCameraViewManager.
 //
-// Threads: frame callbacks (delivery threads, frame-pacing lock held) and the
-// one-thread task pool reach the manager only through the process-wide
-// current-manager pointer. Windows are released through deferred deletion, so
-// the last reference may go on any thread and a window never goes inside its
-// own close handling.
-// Lock order: frame-pacing lock -> manager mutex (process-wide) -> listMutex_
-// -> the surface's mutex. The GUI thread never subscribes, unsubscribes or
-// pauses the play-back while holding the manager or list mutex, and emits
-// window signals only after releasing them.
+// Threads: each window's frames are subscribed with the window's own frame
+// bridge as the user value, so frame callbacks (delivery threads, frame-pacing
+// lock held) never reach the manager. The archive commands run in order on a
+// one-thread worker, the windows showing their new mode at once; the pan/tilt
+// probes and the archive polls run on a one-thread pool. Both are stopped
+// first by the destructor, so their tasks may use the manager. Windows are
+// released through deferred deletion, so a window never goes inside its own
+// close handling.
+// Lock order: frame-pacing lock -> the bridge's mutex (frame callbacks take no
+// other); listMutex_ is taken alone, and only Qt's event-queue lock inside it.
+// The GUI thread never subscribes, unsubscribes or pauses the play-back while
+// holding listMutex_, and emits window signals only after releasing it.
 class DialogCameraViewManager : public QObject, public IDialogCameraViewManager
 {
     Q_OBJECT
@@ -83,10 +87,13 @@ public:
     // OLE date of the shared archive position.
     virtual double GetArchiveCurrent();
 
-    // The FrameCallback of every subscription: format 3 (packed B,G,R) and
-    // format 1 (JPEG) reach the camera's window; anything else is dropped.
-    static std::int32_t OnFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
-                                std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+    // The FrameCallbacks of a window's live and archive subscriptions; user is
+    // the window's FrameBridge. Format 3 (packed B,G,R) and format 1 (JPEG)
+    // reach the window; anything else is dropped.
+    static std::int32_t OnLiveFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
+                                    std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+    static std::int32_t OnArchiveFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
+                                       std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
 
     int Reserved(int value) override;
     int SetArchiveMode(int camera, bool archive) override;
@@ -100,25 +107,53 @@ public:
 
 signals:
     void SignalNewArchiveInfo(double from, double to);
+    // A play-back state that no command has overtaken.
     void SignalNewArchiveState(int state);
+    // The state poll's answer, read once `commandsDone` archive commands had run.
+    void SignalPolledArchiveState(int state, int commandsDone);
+    // The archive opened by the first window entering it, with its range.
+    void SignalArchiveOpened(double from, double to);
 
 public slots:
     void OnNewArchiveInfo(double from, double to);
     void OnNewArchiveState(int state);
+    void OnPolledArchiveState(int state, int commandsDone);
+    void OnArchiveOpened(double from, double to);
     void SlotOnCameraViewClosing(CameraWindowSettings settings);
 
 private:
     using ViewPointer = std::shared_ptr<DialogCameraView>;
     using ServerManagerPointer = std::shared_ptr<IQuvServerManager>;
 
+    static constexpr int kNoPlace = -1;
+
     struct CameraViewEntry
     {
         ViewPointer View;
         int Camera = 0;
         CameraServerInfo Server;
+        // The user value of the window's subscriptions, kept until both are gone.
+        std::shared_ptr<FrameBridge> Bridge;
+        // The desktop place the window opened at, or kNoPlace.
+        int Place = kNoPlace;
+        // Pan/tilt answered the probe; the camera's server was seen reachable.
+        bool TelemetryOn = false;
+        bool Reachable = false;
+    };
+    // The latest seek of a drag, while its command has not started.
+    struct PendingSeek
+    {
+        std::mutex Mutex; // guards the members below; a leaf
+        bool Started = false;
+        double Time = 0.0;
+        bool Forward = false;
+        int Number = 0;
     };
 
     int OpenCameraWindow(int camera, QWidget* parent, bool toggle);
+    int LeastUsedPlace() const;
+    void SubscribeLive(int camera);
+    void SubscribeArchive(int camera);
     void CloseView(const ViewPointer& view, int camera);
     ViewPointer FindView(int camera) const;
     std::vector<ViewPointer> AllViews() const;
@@ -136,13 +171,21 @@ private:
     void SetArchiveDates(double from, double to);
     void SetArchiveStateExcept(int state, int camera);
     void ResumePlayback(bool forward);
+    // Runs the command on the worker after every one posted before it; its number.
+    int PostCommand(std::function<void()> command);
+    // Worker: every command up to number has run.
+    void MarkCommandDone(int number);
+    std::shared_ptr<FrameBridge> BridgeOf(int camera) const;
+    void PostTelemetryProbe(int camera);
 
-    static void DeliverFrame(int camera, double time, QImage* image, bool raw);
-    static void CheckTelemetryTask(const ServerManagerPointer& serverManager, int camera);
-    static void ArchiveInfoTask(utils::ThreadPool* pool, const ServerManagerPointer& serverManager, bool repeat);
-    static void ArchiveStateTask(utils::ThreadPool* pool, const ServerManagerPointer& serverManager, bool repeat);
+    static void DeliverFrame(int kind, int camera, double time, std::int32_t width, std::int32_t height,
+                             std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+    void CheckTelemetryTask(int camera);
+    void ReprobeReachableCameras();
+    void ArchiveInfoTask(bool repeat);
+    void ArchiveStateTask(bool repeat);
 
-    mutable std::mutex listMutex_; // guards views_; after the manager mutex, before the surface's
+    mutable std::mutex listMutex_; // guards views_; a leaf but for Qt's event-queue lock
     std::atomic<double> archiveCurrent_ {0.0};
     double archiveFrom_ = 0.0;
     double archiveTo_ = 0.0;
@@ -151,8 +194,15 @@ private:
     bool archiveControlsEnabled_ = true;
     std::vector<CameraViewEntry> views_;
     ServerManagerPointer serverManager_;
-    // GUI thread only, as the two below.
-    std::array<int, kPlaceCount> placeCounters_ {};
+    // GUI thread only.
     std::vector<CameraWindowSettings> storedSettings_;
     std::unique_ptr<utils::ThreadPool> pool_;
+    std::unique_ptr<utils::ThreadPool> commands_;
+    // Archive commands numbered on the GUI thread; the worker marks each done.
+    int commandsIssued_ = 0;
+    std::atomic<int> commandsDone_ {0};
+    // Worker only: where the latest archive opening put the play-back.
+    double openedAt_ = 0.0;
+    // GUI thread: the seek a following one of the same drag replaces.
+    std::shared_ptr<PendingSeek> openSeek_;
 };

@@ -4,12 +4,14 @@
 #include "foundation/format_ole_date.h"
 #include "foundation/time_conversions.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -28,6 +30,8 @@ constexpr int kBandAlpha = 120;
 constexpr int kBandTextMargin = 10;
 constexpr long double kMsPerDayExtended = 86400000.0L;
 constexpr long double kLongestTimerMs = std::numeric_limits<int>::max() - 1;
+// Between the camera text and the mode text when both fit one line.
+constexpr int kCaptionTextGap = 10;
 
 QString ModeText(int mode)
 {
@@ -54,7 +58,7 @@ bool IsPackedBgr24(const QImage& image)
 
 WidgetCamWindow::WidgetCamWindow(QWidget* parent)
     : QWidget(parent)
-    , bridge_(std::make_shared<FrameBridge>(this, [this] { update(); }))
+    , bridge_(std::make_shared<FrameBridge>(this, [this] { TakeNewPicture(); }))
     , captionFont_(QStringLiteral("Verdana"), kCaptionPointSize)
 {
     bottomTextTimer_.setSingleShot(true);
@@ -67,21 +71,24 @@ WidgetCamWindow::~WidgetCamWindow()
     bridge_->Detach();
 }
 
-void WidgetCamWindow::SetImage(QImage* image, int camera, int mode, double time, bool raw)
+void WidgetCamWindow::DeliverTo(FrameBridge& bridge, const QImage& image, int camera, int kind, double time, bool raw)
 {
-    if (!image)
-        return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    bool delivered = false;
     if (!raw)
-        delivered = bridge_->Deliver(*image, time);
-    else if (IsPackedBgr24(*image))
-        delivered
-            = bridge_->DeliverBgr24(image->constBits(), image->sizeInBytes(), image->width(), image->height(), time);
-    if (delivered) {
-        handedCamera_ = camera;
-        handedMode_ = mode;
-    }
+        bridge.Deliver(image, time, camera, kind);
+    else if (IsPackedBgr24(image))
+        bridge.DeliverBgr24(image.constBits(), image.sizeInBytes(), image.width(), image.height(), time, camera, kind);
+}
+
+void WidgetCamWindow::SetImage(QImage* image, int camera, int kind, double time, bool raw)
+{
+    if (image)
+        DeliverTo(*bridge_, *image, camera, kind, time, raw);
+}
+
+void WidgetCamWindow::SetMode(int mode)
+{
+    mode_ = mode;
+    update();
 }
 
 void WidgetCamWindow::SetTransform(int rotation, int mirrorH, int mirrorV)
@@ -121,13 +128,23 @@ void WidgetCamWindow::RepaintWhenBottomTextEnds()
 
 void WidgetCamWindow::TakeNewPicture()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Without a new picture the one shown stays: a repaint for any other
-    // reason must not bring back an older picture.
-    if (bridge_->Take(shown_)) {
-        shownCamera_ = handedCamera_;
-        shownMode_ = handedMode_;
-    }
+    // Taken at the wake, not at the paint: a hidden window still follows its
+    // times. A picture of the other kind was sent before the mode changed.
+    if (!bridge_->Take(taken_) || !Accepts(taken_.Kind))
+        return;
+    std::swap(shown_, taken_);
+    update();
+    emit SignalPictureTaken(shown_.Kind, shown_.Time);
+}
+
+bool WidgetCamWindow::Accepts(int kind) const
+{
+    if (kind == kAnyPicture)
+        return true;
+    const bool live = mode_ == window_mode::kLive;
+    const bool archive = mode_ == window_mode::kArchiveForward || mode_ == window_mode::kArchiveBackward
+                         || mode_ == window_mode::kArchivePaused;
+    return kind == kLivePicture ? !archive : !live;
 }
 
 double WidgetCamWindow::ComputeAspect() const
@@ -145,7 +162,6 @@ double WidgetCamWindow::ComputeAspect() const
 
 void WidgetCamWindow::paintEvent(QPaintEvent*)
 {
-    TakeNewPicture();
     if (rect().isEmpty() || shown_.Image.width() == 0 || shown_.Image.height() == 0)
         return;
 
@@ -182,7 +198,7 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
 
 void WidgetCamWindow::DrawBands(QPainter& painter, const QRect& target) const
 {
-    if (shown_.Time == 0.0 && shownCamera_ == 0)
+    if (shown_.Time == 0.0 && shown_.Camera == 0)
         return;
     const QColor bandColor(0, 0, 0, kBandAlpha);
     // The bands are as wide as the picture, measured from the widget's sides.
@@ -190,15 +206,28 @@ void WidgetCamWindow::DrawBands(QPainter& painter, const QRect& target) const
     painter.setFont(captionFont_);
     painter.setPen(QPen(Qt::white, 1));
 
-    const QRect caption(target.x(), target.y(), bandWidth, kBandHeight);
+    const QString cameraText = shown_.Camera != 0 ? QStringLiteral("Камера %1").arg(shown_.Camera) : QString();
+    const QString modeText = shown_.Time != 0.0 && mode_ != window_mode::kNone
+                                 ? ModeText(mode_) + time_conversions::FormatOleDate(shown_.Time)
+                                 : QString();
+    const QFontMetrics metrics(captionFont_);
+    const int textWidth = bandWidth - 2 * kBandTextMargin;
+    const int cameraWidth = metrics.horizontalAdvance(cameraText);
+    const int modeWidth = metrics.horizontalAdvance(modeText);
+    // A narrow picture (turned a quarter) gets the mode text on a line of its own.
+    const bool twoLines
+        = !cameraText.isEmpty() && !modeText.isEmpty() && cameraWidth + kCaptionTextGap + modeWidth > textWidth;
+    const QRect caption(target.x(), target.y(), bandWidth, twoLines ? 2 * kBandHeight : kBandHeight);
     painter.fillRect(caption, bandColor);
-    const QRect captionText = caption.adjusted(kBandTextMargin, 0, -kBandTextMargin, 0);
-    if (shownCamera_ != 0)
-        painter.drawText(captionText, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Камера %1").arg(shownCamera_));
-    const QString modeText = ModeText(shownMode_);
-    if (shown_.Time != 0.0 && shownMode_ != window_mode::kNone)
-        painter.drawText(captionText, Qt::AlignRight | Qt::AlignVCenter,
-                         modeText + time_conversions::FormatOleDate(shown_.Time));
+    const QRect firstLine
+        = QRect(caption.x(), caption.y(), bandWidth, kBandHeight).adjusted(kBandTextMargin, 0, -kBandTextMargin, 0);
+    const QRect modeLine = twoLines ? firstLine.translated(0, kBandHeight) : firstLine;
+    if (!cameraText.isEmpty())
+        painter.drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(cameraText, Qt::ElideRight, textWidth));
+    if (!modeText.isEmpty())
+        painter.drawText(modeLine, Qt::AlignRight | Qt::AlignVCenter,
+                         metrics.elidedText(modeText, Qt::ElideLeft, textWidth));
 
     if (time_conversions::NowOleDateExtended() < bottomTextEnd_) {
         const QRect bottom(target.x(), target.y() + target.height() - kBandHeight, bandWidth, kBandHeight);

@@ -80,6 +80,8 @@ struct FrameBridge::State
     std::mutex Mutex; // guards the members below; a leaf, after the frame-pacing lock
     QImage Pending;
     double PendingTime = 0.0;
+    int PendingCamera = 0;
+    int PendingKind = 0;
     bool HasPicture = false;
     bool WakePending = false;
     bool Detached = false;
@@ -122,7 +124,8 @@ FrameBridge::~FrameBridge()
     state_->Detach();
 }
 
-bool FrameBridge::DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time)
+bool FrameBridge::DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time,
+                               int camera, int kind)
 {
     if (data == nullptr || width <= 0 || height <= 0)
         return false;
@@ -137,11 +140,11 @@ bool FrameBridge::DeliverBgr24(const std::uint8_t* data, std::int64_t size, int 
     const auto targetRowBytes = state_->Pending.bytesPerLine();
     for (int y = 0; y < height; ++y, data += sourceRowBytes, target += targetRowBytes)
         CopySwappingRedBlue(data, target, width);
-    Publish(time);
+    Publish(time, camera, kind);
     return true;
 }
 
-bool FrameBridge::Deliver(const QImage& image, double time)
+bool FrameBridge::Deliver(const QImage& image, double time, int camera, int kind)
 {
     std::lock_guard<std::mutex> lock(state_->Mutex); // leaf, after the frame-pacing lock
     if (state_->Detached)
@@ -158,7 +161,7 @@ bool FrameBridge::Deliver(const QImage& image, double time)
         for (int y = 0; y < image.height(); ++y, target += pending.bytesPerLine())
             std::memcpy(target, image.constScanLine(y), rowBytes);
     }
-    Publish(time);
+    Publish(time, camera, kind);
     return true;
 }
 
@@ -169,6 +172,8 @@ bool FrameBridge::Take(Picture& picture)
         return false;
     std::swap(picture.Image, state_->Pending);
     picture.Time = state_->PendingTime;
+    picture.Camera = state_->PendingCamera;
+    picture.Kind = state_->PendingKind;
     state_->HasPicture = false;
     return true;
 }
@@ -190,9 +195,11 @@ bool FrameBridge::PrepareBuffer(int width, int height, QImage::Format format)
     return true;
 }
 
-void FrameBridge::Publish(double time)
+void FrameBridge::Publish(double time, int camera, int kind)
 {
     state_->PendingTime = time;
+    state_->PendingCamera = camera;
+    state_->PendingKind = kind;
     state_->HasPicture = true;
     if (state_->WakePending)
         return;

@@ -26,10 +26,14 @@ class FrameBridge
 {
 public:
     // Image is in a paintable RGB format; Time is the frame's OLE time.
+    // Camera and Kind say where it came from (a screen fed by several
+    // subscriptions tells them apart); 0 when the sender gives none.
     struct Picture
     {
         QImage Image;
         double Time = 0.0;
+        int Camera = 0;
+        int Kind = 0;
     };
 
     // receiver lives on the GUI thread; onPicture runs on the receiver's
@@ -43,12 +47,13 @@ public:
     // the pending picture, red and blue swapped so it paints correctly. False,
     // and the picture dropped, for a null data pointer, a width or height <= 0,
     // fewer than width * height * 3 bytes, or a detached bridge.
-    bool DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time);
+    bool DeliverBgr24(const std::uint8_t* data, std::int64_t size, int width, int height, double time, int camera = 0,
+                      int kind = 0);
 
     // Delivery thread. Deep-copies an image the caller made (a decoded JPEG, a
     // scaled preview); an empty image makes an empty picture, which shows
     // nothing. False, and the picture dropped, when detached.
-    bool Deliver(const QImage& image, double time);
+    bool Deliver(const QImage& image, double time, int camera = 0, int kind = 0);
 
     // GUI thread. Hands over the newest picture when one came since the last
     // Take, and takes back picture's old image to fill next; false, and picture
@@ -67,7 +72,7 @@ private:
     // that size and format, reusing it when it is one; false when it cannot be made.
     bool PrepareBuffer(int width, int height, QImage::Format format);
     // With the state's mutex held: marks the picture new and posts a wake unless one is pending.
-    void Publish(double time);
+    void Publish(double time, int camera, int kind);
 
     const std::shared_ptr<State> state_;
     Waker* const waker_; // a child of the receiver; posted to only while not detached

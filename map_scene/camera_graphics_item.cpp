@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGraphicsSceneMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QtMath>
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace {
 
 using drawn_icon_values::DrawnAlpha;
 using drawn_icon_values::DrawnScale;
+using icon_pictures::IconLook;
+using icon_pictures::IconPictureCache;
 
 constexpr int kNullPixmapSide = 32;
 constexpr int kRingAlpha = 100;
@@ -31,6 +34,7 @@ constexpr int kCaptionBandBelowText = 2;
 // Beyond every painted shape: the widest pen's half and a pixel of
 // antialiasing.
 constexpr double kPaintedMargin = kHighlightWidth / 2 + 1;
+constexpr double kLinearSteps = 1 << 20;
 
 struct StateEntry
 {
@@ -43,6 +47,13 @@ constexpr StateEntry kStateColors[] = {
     {2, qRgb(220, 25, 0)},
     {3, qRgb(20, 20, 220)},
 };
+
+QColor RingColor(int state)
+{
+    QColor color = CameraGraphicsItem::StateColor(state);
+    color.setAlpha(kRingAlpha);
+    return color;
+}
 
 QFont CaptionFont()
 {
@@ -67,6 +78,32 @@ QPoint TurnedIconOffset(int angle, QSize size)
                   static_cast<int>(std::cos(theta) * h / 2 - std::sin(theta) * w / 2 - h / 2));
 }
 
+// As QPixmap::transformed gives it with the fast transformation; empty when
+// nothing would be left of the icon.
+QSize ScaledSize(const QPixmap& icon, double scale)
+{
+    if (icon.isNull())
+        return {};
+    const QSize size(qRound(scale * icon.width()), qRound(scale * icon.height()));
+    return size.isEmpty() ? QSize() : size;
+}
+
+// Small enough to share the pictures of icons whose zoom and counter-scale
+// leave them their size on screen up to rounding.
+qint64 LinearStep(double value)
+{
+    return std::llround(value * kLinearSteps);
+}
+
+bool IsFinite(const QTransform& transform)
+{
+    for (double value :
+         {transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(), transform.dy()})
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
 } // namespace
 
 CameraGraphicsItem::CameraGraphicsItem(QPixmap icon, MapCamera camera, int stateIndication, QGraphicsItem* parent)
@@ -76,32 +113,59 @@ CameraGraphicsItem::CameraGraphicsItem(QPixmap icon, MapCamera camera, int state
     , basePixmap_(std::move(icon))
     , stateIndication_(stateIndication)
 {
-    RebuildPixmap();
+    Resize();
 }
 
 CameraGraphicsItem::~CameraGraphicsItem() = default;
 
 QRectF CameraGraphicsItem::boundingRect() const
 {
-    if (pixmap_.isNull())
+    return bounds_;
+}
+
+QPainterPath CameraGraphicsItem::shape() const
+{
+    QPainterPath path;
+    path.addRect(IconRect());
+    return path;
+}
+
+QRectF CameraGraphicsItem::IconRect() const
+{
+    if (iconSize_.isEmpty())
         return QRectF(0, 0, kNullPixmapSide, kNullPixmapSide);
-    return QRectF(0, 0, pixmap_.width(), pixmap_.height());
+    return QRectF(QPointF(0, 0), QSizeF(iconSize_));
 }
 
 void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (pixmap_.isNull() && !showCaption_)
+    if (iconSize_.isEmpty() && !showCaption_)
         return;
-    // Pictures are copied to whole device pixels; the fraction is drawn into
-    // them, so they land where direct drawing would.
     const QTransform device = painter->worldTransform();
-    const QPoint whole(qFloor(device.dx()), qFloor(device.dy()));
-    const QTransform subPixel = device * QTransform::fromTranslate(-whole.x(), -whole.y());
-    const StatePicture& picture = PictureFor(subPixel, painter->renderHints());
+    if (!IsFinite(device))
+        return;
+    if (!device.isAffine()) {
+        PaintDirect(*painter);
+        return;
+    }
+    const QTransform linear(device.m11(), device.m12(), device.m21(), device.m22(), 0, 0);
+    const QPainter::RenderHints hints = painter->renderHints();
+    const IconLook look = Look(linear, hints);
+    if (picture_ == nullptr || look != pictureLook_) {
+        picture_ = IconPictureCache::Shared().Find(look);
+        if (picture_ == nullptr)
+            picture_ = DrawPicture(look, linear, hints);
+        pictureLook_ = look;
+    }
+    if (picture_ == nullptr) {
+        PaintDirect(*painter);
+        return;
+    }
     // Only the transform changes: a whole saved state per icon costs more
     // than the copy.
+    const QPoint whole(qRound(device.dx()), qRound(device.dy()));
     painter->resetTransform();
-    painter->drawPixmap(whole + picture.offset, picture.picture);
+    painter->drawImage(whole + picture_->offset, picture_->image);
     painter->setWorldTransform(device);
 }
 
@@ -114,63 +178,99 @@ QColor CameraGraphicsItem::StateColor(int state)
     return QColor(Qt::gray);
 }
 
-void CameraGraphicsItem::RebuildPixmap()
+std::size_t CameraGraphicsItem::PicturesBytes()
 {
-    const double scale = DrawnScale(camera_.Scale);
-    pixmap_ = basePixmap_.transformed(QTransform::fromScale(scale, scale), Qt::FastTransformation);
-    tinted_ = QPixmap();
-    DropPictures();
+    return IconPictureCache::Shared().Bytes();
 }
 
-void CameraGraphicsItem::DropPictures()
+std::size_t CameraGraphicsItem::PicturesBudgetBytes()
 {
-    pictures_.clear();
+    return IconPictureCache::kBudgetBytes;
 }
 
-const CameraGraphicsItem::StatePicture& CameraGraphicsItem::PictureFor(const QTransform& subPixel,
-                                                                       QPainter::RenderHints hints)
+void CameraGraphicsItem::Resize()
 {
-    if (subPixel != picturesTransform_ || hints != picturesHints_) {
-        DropPictures();
-        picturesTransform_ = subPixel;
-        picturesHints_ = hints;
+    iconSize_ = ScaledSize(basePixmap_, DrawnScale(camera_.Scale));
+    bounds_ = PaintedRect();
+    DropPicture();
+}
+
+void CameraGraphicsItem::DropPicture()
+{
+    picture_.reset();
+}
+
+IconLook CameraGraphicsItem::Look(const QTransform& linear, QPainter::RenderHints hints) const
+{
+    IconLook look;
+    if (!iconSize_.isEmpty()) {
+        look.icon = basePixmap_.cacheKey();
+        look.scale = DrawnScale(camera_.Scale);
+        look.angle = camera_.Angle;
+        look.tint = TintColor().rgba();
+        if (stateIndication_ == kIndicationRing)
+            look.ring = RingColor(state_).rgba();
+        if (highlight_)
+            look.highlight = highlightColor_.rgba();
     }
-    const auto found = std::find_if(pictures_.begin(), pictures_.end(),
-                                    [this](const StatePicture& picture) { return picture.state == state_; });
-    if (found != pictures_.end())
-        return *found;
+    if (showCaption_)
+        look.caption = numberText_;
+    look.linear
+        = {LinearStep(linear.m11()), LinearStep(linear.m12()), LinearStep(linear.m21()), LinearStep(linear.m22())};
+    look.hints = static_cast<int>(hints);
+    return look;
+}
 
-    const QRect area = subPixel.mapRect(PaintedRect()).toAlignedRect();
-    QPixmap picture(area.size());
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
+IconPictureCache::Held CameraGraphicsItem::DrawPicture(const IconLook& look, const QTransform& linear,
+                                                       QPainter::RenderHints hints)
+{
+    const QRectF mapped = linear.mapRect(bounds_);
+    // Counted in double before any whole-pixel rectangle is made: a huge
+    // zoom must not overflow it; whole pixels add up to one on each side.
+    const double bytes = (mapped.width() + 2) * (mapped.height() + 2) * icon_pictures::kPictureBytesPerPixel;
+    IconPictureCache& cache = IconPictureCache::Shared();
+    if (!(bytes <= static_cast<double>(IconPictureCache::kBudgetBytes))
+        || !cache.MakeRoom(static_cast<std::size_t>(bytes)))
+        return nullptr;
+    const QRect area = mapped.toAlignedRect();
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHints(painter.renderHints(), false);
     painter.setRenderHints(hints);
-    painter.setWorldTransform(subPixel * QTransform::fromTranslate(-area.x(), -area.y()));
+    painter.setWorldTransform(linear * QTransform::fromTranslate(-area.x(), -area.y()));
     PaintDirect(painter);
     painter.end();
-    pictures_.push_back({state_, area.topLeft(), std::move(picture)});
-    return pictures_.back();
+    return cache.Insert(look, {area.topLeft(), std::move(image)});
 }
 
 // The turned icon's corners, the pens that straddle the rings and the caption
-// may all reach past the bounding rectangle.
+// may all reach past the icon's rectangle.
 QRectF CameraGraphicsItem::PaintedRect() const
 {
-    QRectF rect = boundingRect();
-    if (!pixmap_.isNull())
+    QRectF rect = IconRect();
+    if (!iconSize_.isEmpty())
         rect |= QTransform()
                     .rotate(camera_.Angle)
-                    .mapRect(QRectF(TurnedIconOffset(camera_.Angle, pixmap_.size()), pixmap_.size()));
+                    .mapRect(QRectF(TurnedIconOffset(camera_.Angle, iconSize_), QSizeF(iconSize_)));
     if (showCaption_)
-        rect |= CaptionBand(QFontMetrics(CaptionFont()), numberText_, pixmap_.width());
+        rect |= CaptionBand(QFontMetrics(CaptionFont()), numberText_, iconSize_.width());
     return rect.adjusted(-kPaintedMargin, -kPaintedMargin, kPaintedMargin, kPaintedMargin);
 }
 
-void CameraGraphicsItem::PaintDirect(QPainter& painter)
+QColor CameraGraphicsItem::TintColor() const
+{
+    QColor color(camera_.Color);
+    if (stateIndication_ == kIndicationIconColor)
+        color = StateColor(state_);
+    color.setAlpha(DrawnAlpha(camera_.Alpha));
+    return color;
+}
+
+void CameraGraphicsItem::PaintDirect(QPainter& painter) const
 {
     // A missing icon leaves only the caption.
-    if (!pixmap_.isNull()) {
+    if (!iconSize_.isEmpty()) {
         DrawTurnedIcon(painter);
         DrawRings(painter);
     }
@@ -178,33 +278,26 @@ void CameraGraphicsItem::PaintDirect(QPainter& painter)
         DrawCaption(painter);
 }
 
-void CameraGraphicsItem::DrawTurnedIcon(QPainter& painter)
+void CameraGraphicsItem::DrawTurnedIcon(QPainter& painter) const
 {
-    QColor color(camera_.Color);
-    if (stateIndication_ == kIndicationIconColor)
-        color = StateColor(state_);
-    color.setAlpha(DrawnAlpha(camera_.Alpha));
-    if (tinted_.isNull() || color != tintedColor_) {
-        tinted_ = pixmap_;
-        QPainter tint(&tinted_);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(tinted_.rect(), color);
-        tintedColor_ = color;
-    }
+    const double scale = DrawnScale(camera_.Scale);
+    QPixmap tinted = basePixmap_.transformed(QTransform::fromScale(scale, scale), Qt::FastTransformation);
+    QPainter tint(&tinted);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(tinted.rect(), TintColor());
+    tint.end();
     painter.save();
     painter.rotate(camera_.Angle);
-    painter.drawPixmap(TurnedIconOffset(camera_.Angle, pixmap_.size()), tinted_);
+    painter.drawPixmap(TurnedIconOffset(camera_.Angle, iconSize_), tinted);
     painter.restore();
 }
 
 void CameraGraphicsItem::DrawRings(QPainter& painter) const
 {
-    const QRect ring(QPoint(0, 0), QPoint(pixmap_.width() - kRingMargin, pixmap_.height() - kRingMargin));
+    const QRect ring(QPoint(0, 0), QPoint(iconSize_.width() - kRingMargin, iconSize_.height() - kRingMargin));
     painter.setBrush(Qt::NoBrush);
     if (stateIndication_ == kIndicationRing) {
-        QColor color = StateColor(state_);
-        color.setAlpha(kRingAlpha);
-        painter.setPen(QPen(color, kRingWidth, Qt::SolidLine));
+        painter.setPen(QPen(RingColor(state_), kRingWidth, Qt::SolidLine));
         painter.drawEllipse(ring);
     }
     if (highlight_) {
@@ -217,7 +310,7 @@ void CameraGraphicsItem::DrawCaption(QPainter& painter) const
 {
     const QFont font = CaptionFont();
     const QFontMetrics metrics(font);
-    const QRect band = CaptionBand(metrics, numberText_, pixmap_.width());
+    const QRect band = CaptionBand(metrics, numberText_, iconSize_.width());
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, kCaptionBandAlpha));
     painter.drawRect(band);
@@ -231,13 +324,14 @@ void CameraGraphicsItem::SetState(int state)
     if (state == state_)
         return;
     state_ = state;
-    update(boundingRect());
+    DropPicture();
+    update();
 }
 
 void CameraGraphicsItem::SetStateIndication(int type)
 {
     stateIndication_ = type;
-    DropPictures();
+    DropPicture();
 }
 
 // A new scale or icon changes the item's size: the scene's index learns it
@@ -247,8 +341,8 @@ void CameraGraphicsItem::SetCamera(const MapCamera& camera)
     prepareGeometryChange();
     camera_ = camera;
     numberText_ = QString::number(camera_.QuvNumber);
-    RebuildPixmap();
-    update(boundingRect());
+    Resize();
+    update();
 }
 
 MapCamera CameraGraphicsItem::GetCamera() const
@@ -260,20 +354,23 @@ void CameraGraphicsItem::SetPixmap(QPixmap pixmap)
 {
     prepareGeometryChange();
     basePixmap_ = std::move(pixmap);
-    RebuildPixmap();
+    Resize();
 }
 
 void CameraGraphicsItem::SetHighlight(QColor color, bool on)
 {
     highlightColor_ = color;
     highlight_ = on;
-    DropPictures();
+    DropPicture();
 }
 
 void CameraGraphicsItem::SetShowCaption(bool on)
 {
+    if (on == showCaption_)
+        return;
+    prepareGeometryChange();
     showCaption_ = on;
-    DropPictures();
+    Resize();
 }
 
 int CameraGraphicsItem::GetNumber() const
@@ -293,34 +390,36 @@ QString CameraGraphicsItem::GetInfo() const
 
 void CameraGraphicsItem::SetNumber(int number)
 {
+    prepareGeometryChange();
     camera_.QuvNumber = number;
     numberText_ = QString::number(number);
-    DropPictures();
+    Resize();
 }
 
 void CameraGraphicsItem::SetAngle(int angle)
 {
+    prepareGeometryChange();
     camera_.Angle = angle;
-    DropPictures();
+    Resize();
 }
 
 void CameraGraphicsItem::SetAlpha(float alpha)
 {
     camera_.Alpha = alpha;
-    DropPictures();
+    DropPicture();
 }
 
 void CameraGraphicsItem::SetScale(float scale)
 {
     prepareGeometryChange();
     camera_.Scale = scale;
-    RebuildPixmap();
+    Resize();
 }
 
 void CameraGraphicsItem::SetColor(std::uint32_t color)
 {
     camera_.Color = color;
-    DropPictures();
+    DropPicture();
 }
 
 void CameraGraphicsItem::SetName(const QString& name)

@@ -1,24 +1,30 @@
 #pragma once
 
 #include "foundation/map_camera.h"
+#include "map_scene/detail/icon_look.h"
+#include "map_scene/detail/icon_picture_cache.h"
 
 #include <QColor>
 #include <QGraphicsItem>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QString>
 #include <QTransform>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 // One camera's icon on the map: the icon scaled, tinted and turned by the
 // camera's angle, a ring in the colour of its live state, a highlight ring and
 // the number caption (neither turned). GUI thread only.
 //
-// What it paints is kept as a picture per live state, drawn for the device
-// transform of the last paint (its sub-pixel offset included), so a state
-// refresh of the whole map is one copy per icon. Any other change, a zoom or
-// a move by a fraction of a pixel draws the pictures anew.
+// What it paints is a picture shared with every icon that looks the same
+// (icon, state, colour, scale, angle, caption, zoom), copied to whole device
+// pixels; the pictures are kept within a budget of bytes, beyond which icons
+// paint directly. The bounding rectangle holds all that is painted (the
+// turned icon's corners, the rings' pens, the caption), so a repaint of that
+// area alone shows the icon whole; the icon's own rectangle is IconRect and
+// its shape.
 class CameraGraphicsItem : public QGraphicsItem
 {
 public:
@@ -39,12 +45,19 @@ public:
 
     int type() const override { return Type; }
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     static QColor StateColor(int state);
+    // What the pictures shared by all icons take, and the most they may.
+    static std::size_t PicturesBytes();
+    static std::size_t PicturesBudgetBytes();
 
-    // Repaints only when the state changes; a state seen before is not drawn
-    // again.
+    // (0, 0, 32, 32) without an icon, else the scaled icon's rectangle: what
+    // the mouse hits and what turns and scales about its centre.
+    QRectF IconRect() const;
+
+    // Repaints only when the state changes.
     void SetState(int state);
     void SetStateIndication(int type);
     // Every field of the record; the item's position stays, its size follows
@@ -78,40 +91,31 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    struct StatePicture
-    {
-        int state;
-        // Where the picture's top left goes, relative to the device
-        // transform's whole-pixel offset.
-        QPoint offset;
-        QPixmap picture;
-    };
-
-    void RebuildPixmap();
-    void DropPictures();
-    const StatePicture& PictureFor(const QTransform& subPixel, QPainter::RenderHints hints);
+    void Resize();
+    void DropPicture();
+    icon_pictures::IconLook Look(const QTransform& linear, QPainter::RenderHints hints) const;
+    icon_pictures::IconPictureCache::Held DrawPicture(const icon_pictures::IconLook& look, const QTransform& linear,
+                                                      QPainter::RenderHints hints);
     QRectF PaintedRect() const;
-    void PaintDirect(QPainter& painter);
-    void DrawTurnedIcon(QPainter& painter);
+    QColor TintColor() const;
+    void PaintDirect(QPainter& painter) const;
+    void DrawTurnedIcon(QPainter& painter) const;
     void DrawRings(QPainter& painter) const;
     void DrawCaption(QPainter& painter) const;
 
     QString numberText_;
     MapCamera camera_;
     QPixmap basePixmap_;
-    QPixmap pixmap_;
-    // The scaled icon in the colour last drawn; with rings that is the
-    // record's colour whatever the state.
-    QPixmap tinted_;
-    QColor tintedColor_;
+    // The icon as drawn, basePixmap_ scaled; empty without one.
+    QSize iconSize_;
+    QRectF bounds_;
     bool highlight_ = false;
     bool showCaption_ = false;
     QColor highlightColor_;
     int state_ = 0;
     int stateIndication_;
-    // The pictures of the states seen since the last change of anything
-    // else, drawn for this transform and these hints.
-    std::vector<StatePicture> pictures_;
-    QTransform picturesTransform_;
-    QPainter::RenderHints picturesHints_;
+    // The shared picture of the last paint and the look it was drawn for;
+    // holding it keeps it in the cache.
+    icon_pictures::IconPictureCache::Held picture_;
+    icon_pictures::IconLook pictureLook_;
 };

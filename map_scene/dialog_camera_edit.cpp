@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTransform>
+#include <algorithm>
 
 namespace {
 
@@ -63,9 +64,12 @@ MapCamera& CameraTemplate()
     return cameraTemplate;
 }
 
-int SliderValue(float value, int steps)
+// The value the map draws, held within the slider's range before the cast:
+// a map file may hold NaN or 1e30, which no int can take.
+int SliderValue(double drawn, int steps, const QSlider& slider)
 {
-    return static_cast<int>(static_cast<double>(value) * steps + kSliderSlack);
+    return static_cast<int>(std::clamp(drawn * steps + kSliderSlack, static_cast<double>(slider.minimum()),
+                                       static_cast<double>(slider.maximum())));
 }
 
 QColor RecordColor(std::uint32_t color, int alpha)
@@ -76,14 +80,14 @@ QColor RecordColor(std::uint32_t color, int alpha)
 
 } // namespace
 
-DialogCameraEdit::DialogCameraEdit(MapCamera* record, QWidget* parent)
+DialogCameraEdit::DialogCameraEdit(MapCamera* record, Purpose purpose, QWidget* parent)
     : QDialog(parent)
     , ui_(std::make_unique<Ui::DialogCameraEdit>())
     , record_(record)
     , cameraImage_(QString::fromLatin1(kCameraIconPath))
     , cameraCircleImage_(QString::fromLatin1(kCircleIconPath))
 {
-    if (record_->QuvNumber == 0)
+    if (purpose == Purpose::kNewCamera)
         *record_ = CameraTemplate();
     ui_->setupUi(this);
     // The form's size, unless a larger system font needs more to show the texts whole.
@@ -124,8 +128,10 @@ void DialogCameraEdit::LoadData()
         ui_->radioCameraPlainCircle->setChecked(true);
 
     ui_->sliderCameraAngle->setValue(record_->Angle);
-    ui_->sliderCameraAlpha->setValue(SliderValue(record_->Alpha, kAlphaSteps));
-    ui_->sliderCameraScale->setValue(SliderValue(record_->Scale, kScaleSteps));
+    ui_->sliderCameraAlpha->setValue(
+        SliderValue(drawn_icon_values::DrawnOpacity(record_->Alpha), kAlphaSteps, *ui_->sliderCameraAlpha));
+    ui_->sliderCameraScale->setValue(
+        SliderValue(drawn_icon_values::DrawnScale(record_->Scale), kScaleSteps, *ui_->sliderCameraScale));
 
     const QColor own = RecordColor(record_->Color, kOpaque);
     ui_->pushButtonColorPicker->setCurrentColor(own);

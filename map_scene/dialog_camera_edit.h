@@ -16,14 +16,21 @@ class DialogCameraEdit;
 // change goes into the caller's record at once, so callers hand it a copy and
 // use that only when the dialog was accepted. Save accepts only a positive
 // number; whether another camera has it is for the caller to check. A new
-// camera (number 0) starts from the settings of the last save. GUI thread only.
+// camera starts from the settings of the last save. GUI thread only.
 class DialogCameraEdit : public QDialog
 {
     Q_OBJECT
 
 public:
+    // A camera of a map file may be numbered 0 and must keep its own look.
+    enum class Purpose
+    {
+        kNewCamera,
+        kExistingCamera
+    };
+
     // record must outlive the dialog.
-    DialogCameraEdit(MapCamera* record, QWidget* parent = nullptr);
+    DialogCameraEdit(MapCamera* record, Purpose purpose, QWidget* parent = nullptr);
     ~DialogCameraEdit() override;
 
 private slots:

@@ -1,10 +1,12 @@
 #include "map_scene/gi_provider_raster.h"
 
 #include "map_scene/detail/jpeg_background.h"
+#include "map_scene/detail/reader_allocation_limit.h"
 #include "map_scene/detail/unreadable_background.h"
 
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
+#include <QImageReader>
 
 namespace scene_provider {
 
@@ -16,13 +18,32 @@ bool IsJpegName(const QString& file)
     return suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
 }
 
+// Qt's readers, within the limit that JPEG backgrounds keep: the size comes
+// from the header, before anything is decoded. A reader that cannot tell the
+// size is not trusted to read.
+QString ReadOtherFormat(const QString& file, QPixmap& picture)
+{
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return detail::kBackgroundNotDecoded;
+    if (!detail::WithinReaderAllocationLimit(size))
+        return detail::kBackgroundTooLarge;
+    const QImage image = reader.read();
+    if (image.isNull())
+        return detail::kBackgroundNotDecoded;
+    picture = QPixmap::fromImage(image);
+    return {};
+}
+
 } // namespace
 
 GIProviderRaster::GIProviderRaster(QString file)
 {
     if (!IsJpegName(file)) {
-        if (!picture_.load(file))
-            problem_ = detail::ReportUnreadableBackground(file, detail::kBackgroundNotDecoded);
+        const QString whyNot = ReadOtherFormat(file, picture_);
+        if (!whyNot.isEmpty())
+            problem_ = detail::ReportUnreadableBackground(file, whyNot);
         item_ = new QGraphicsPixmapItem(picture_);
         return;
     }

@@ -8,8 +8,9 @@ class QGraphicsSvgItem;
 
 namespace scene_provider {
 
-// A drawing as the background. A file that cannot be read still gives an
-// item, which draws nothing and has an empty rectangle.
+// A drawing as the background, without the images it would take from other
+// files. A file that cannot be read still gives an item, which draws nothing
+// and has an empty rectangle.
 class GIProviderSVG : public IGraphicsItemProvider
 {
 public:

@@ -45,6 +45,9 @@ constexpr qreal kHoveredCameraZ = 1.0;
 // The preview goes right of and below the icon when it fits with this margin.
 constexpr int kPreviewFitMargin = 80;
 
+const char* const kCamerasNotEditableText
+    = "Рисунок карты не показан, поэтому камеры на ней нельзя добавлять, изменять, удалять и передвигать";
+
 // The camera being edited, and one whose number was asked for again.
 const QColor kEditedHighlight(Qt::red);
 const QColor kDuplicateHighlight(Qt::darkMagenta);
@@ -59,9 +62,10 @@ QBrush CheckerBrush()
     return QBrush(checker);
 }
 
+// A position that is not a number goes where one below the start would.
 double Clamped(double value, double start, double length)
 {
-    if (value < start)
+    if (!(value >= start))
         value = start + kClampNear * length;
     if (value > start + length)
         value = start + kClampFar * length;
@@ -91,7 +95,12 @@ SceneView::SceneView(QWidget* parent)
     // Also turns mouse tracking on, which the hover preview needs.
     setTransformationAnchor(AnchorUnderMouse);
     setDragMode(ScrollHandDrag);
-    setViewportUpdateMode(FullViewportUpdate);
+    // A state refresh repaints the icons that changed, not the whole map.
+    setViewportUpdateMode(MinimalViewportUpdate);
+    // Every item shown here sets the pen, brush and font it draws with and
+    // restores its transform: a saved painter per icon would cost a fifth of
+    // a refresh.
+    setOptimizationFlag(DontSavePainterState);
     setCacheMode(CacheBackground);
     setBackgroundBrush(CheckerBrush());
     // What Qt 5.15 makes of its former high-quality antialiasing hint.
@@ -149,7 +158,7 @@ CameraGraphicsItem* SceneView::AddCameraItem(const MapCamera& camera)
     auto* item = new CameraGraphicsItem(IconFor(camera), camera, stateIndication_, backgroundItem_);
     cameraItems_.emplace_back(camera.QuvNumber, item);
     cameraIndex_.emplace(camera.QuvNumber, item);
-    item->setTransformOriginPoint(item->boundingRect().center());
+    item->setTransformOriginPoint(item->IconRect().center());
     return item;
 }
 
@@ -204,11 +213,14 @@ void SceneView::RescaleCameraItems()
 void SceneView::SetCamerasEditMode(bool on)
 {
     for (const auto& entry : cameraItems_) {
-        entry.second->setFlag(QGraphicsItem::ItemIsMovable, on);
+        // Where nothing says where the cameras are, a drag would be shown and
+        // never saved.
+        entry.second->setFlag(QGraphicsItem::ItemIsMovable, on && camerasPlaced_);
         entry.second->SetShowCaption(on);
         entry.second->setCursor(on ? Qt::OpenHandCursor : Qt::PointingHandCursor);
     }
     editMode_ = on;
+    viewport()->update();
 }
 
 bool SceneView::IsCamerasEditMode() const
@@ -221,6 +233,7 @@ void SceneView::SetCameraStateIndication(int type)
     stateIndication_ = type;
     for (const auto& entry : cameraItems_)
         entry.second->SetStateIndication(type);
+    viewport()->update();
 }
 
 int SceneView::CollectCameras(MapData* map)
@@ -315,6 +328,10 @@ void SceneView::mousePressEvent(QMouseEvent* event)
         emit SignalCameraLeftClick(camera->GetNumber());
         return;
     }
+    if (camera != nullptr && event->button() == Qt::LeftButton && !camerasPlaced_) {
+        ShowCamerasNotEditableMessage();
+        return;
+    }
     if (item != nullptr && event->button() == Qt::RightButton) {
         if (item == backgroundItem_)
             ShowMenuRightClickMap(pos);
@@ -359,7 +376,7 @@ void SceneView::OpenPreview(CameraGraphicsItem* item)
         return;
 
     item->setZValue(kHoveredCameraZ);
-    const QRectF itemRect = item->boundingRect();
+    const QRectF itemRect = item->IconRect();
     const double half = itemRect.width() / 2;
     // From the icon's edge to the point at 45 degrees on its circle.
     const double off = half - std::sin(M_PI / 4) * half;
@@ -485,10 +502,12 @@ void SceneView::ShowMenuRightClickCamera(int camera, QPoint pos)
 void SceneView::ShowDialogAddCamera(double x, double y)
 {
     platform::DebuggerOutput("SceneView::ShowDialogAddCamera()");
-    if (!camerasPlaced_)
+    if (!camerasPlaced_) {
+        ShowCamerasNotEditableMessage();
         return;
+    }
     MapCamera record;
-    int result = RunCameraDialog(&record);
+    int result = RunCameraDialog(&record, DialogCameraEdit::Purpose::kNewCamera);
     platform::DebuggerOutput("ret " + std::to_string(result));
     while (result == QDialog::Accepted) {
         platform::DebuggerOutput("number " + std::to_string(record.QuvNumber));
@@ -496,7 +515,7 @@ void SceneView::ShowDialogAddCamera(double x, double y)
         CameraGraphicsItem* existing = FindCameraItem(record.QuvNumber);
         if (existing == nullptr) {
             CameraGraphicsItem* item = AddCameraItem(record);
-            const QRectF rect = item->boundingRect();
+            const QRectF rect = item->IconRect();
             item->setPos(backgroundItem_->mapFromScene(QPointF(x, y)) - rect.center());
             item->setFlag(QGraphicsItem::ItemIsMovable, true);
             item->SetShowCaption(true);
@@ -510,12 +529,16 @@ void SceneView::ShowDialogAddCamera(double x, double y)
         ShowDuplicateCameraMessage(record.QuvNumber);
         existing->SetHighlight(kDuplicateHighlight, false);
         existing->update();
-        result = RunCameraDialog(&record);
+        result = RunCameraDialog(&record, DialogCameraEdit::Purpose::kExistingCamera);
     }
 }
 
 void SceneView::ShowDialogEditCamera(int camera)
 {
+    if (!camerasPlaced_) {
+        ShowCamerasNotEditableMessage();
+        return;
+    }
     const auto entry = std::find_if(cameraItems_.begin(), cameraItems_.end(),
                                     [camera](const auto& listed) { return listed.first == camera; });
     if (entry == cameraItems_.end())
@@ -524,7 +547,7 @@ void SceneView::ShowDialogEditCamera(int camera)
     item->SetHighlight(kEditedHighlight, true);
     item->update();
     MapCamera copy = item->GetCamera();
-    int result = RunCameraDialog(&copy);
+    int result = RunCameraDialog(&copy, DialogCameraEdit::Purpose::kExistingCamera);
     while (result == QDialog::Accepted) {
         CameraGraphicsItem* other = FindCameraItem(copy.QuvNumber);
         if (other != nullptr && other != item) {
@@ -533,7 +556,7 @@ void SceneView::ShowDialogEditCamera(int camera)
             ShowDuplicateCameraMessage(copy.QuvNumber);
             other->SetHighlight(kDuplicateHighlight, false);
             other->update();
-            result = RunCameraDialog(&copy);
+            result = RunCameraDialog(&copy, DialogCameraEdit::Purpose::kExistingCamera);
             continue;
         }
         entry->first = copy.QuvNumber;
@@ -541,7 +564,7 @@ void SceneView::ShowDialogEditCamera(int camera)
         item->SetPixmap(IconFor(copy));
         item->SetCamera(copy);
         // Zoom scales about the icon's centre, which a new size moves.
-        item->setTransformOriginPoint(item->boundingRect().center());
+        item->setTransformOriginPoint(item->IconRect().center());
         emit SignalCameraParamsChanged(copy.QuvNumber, copy.ShowOnNewAlarm != 0, copy.ShowOnNewAutoPlate != 0);
         if (copy.QuvNumber != camera)
             ReportRemainingCamera(camera);
@@ -554,6 +577,10 @@ void SceneView::ShowDialogEditCamera(int camera)
 void SceneView::ShowDialogDelCamera(int camera)
 {
     platform::DebuggerOutput("SceneView::ShowDialogDelCamera( " + std::to_string(camera) + " )");
+    if (!camerasPlaced_) {
+        ShowCamerasNotEditableMessage();
+        return;
+    }
     const bool yes = ConfirmCameraDeletion(camera);
     platform::DebuggerOutput(std::string("ret ") + (yes ? "true" : "false"));
     if (!yes)
@@ -582,9 +609,9 @@ void SceneView::ReportRemainingCamera(int camera)
     emit SignalCameraParamsChanged(camera, record.ShowOnNewAlarm != 0, record.ShowOnNewAutoPlate != 0);
 }
 
-int SceneView::RunCameraDialog(MapCamera* record)
+int SceneView::RunCameraDialog(MapCamera* record, DialogCameraEdit::Purpose purpose)
 {
-    DialogCameraEdit dialog(record, this);
+    DialogCameraEdit dialog(record, purpose, this);
     return dialog.exec();
 }
 
@@ -607,4 +634,11 @@ bool SceneView::ConfirmCameraDeletion(int camera)
                     QMessageBox::Yes | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+void SceneView::ShowCamerasNotEditableMessage()
+{
+    QMessageBox box(QMessageBox::Information, QString(), QString::fromUtf8(kCamerasNotEditableText), QMessageBox::Ok,
+                    this);
+    box.exec();
 }

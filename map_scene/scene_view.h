@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/map_data.h"
+#include "map_scene/dialog_camera_edit.h"
 #include "map_scene/i_graphics_item_provider.h"
 
 #include <QGraphicsView>
@@ -62,9 +63,10 @@ public:
     CameraGraphicsItem* FindCameraItem(int camera) const;
     bool HasBackground() const;
 
-    // Camera editing. A camera is added centred on a scene point, and only on
-    // a background of some size: elsewhere it would not show, and the save
-    // keeps the map's cameras as loaded. A number that another camera has is
+    // Camera editing. A camera is added centred on a scene point. Cameras are
+    // added, edited, deleted and dragged only on a background of some size:
+    // elsewhere they do not show where they are, and the save keeps the map's
+    // cameras as loaded, so each of these is refused with a message. A number that another camera has is
     // refused and the dialog opens again with the entries kept. A camera that
     // is deleted or renumbered leaves its old number: the controller is told
     // that number's flags as the remaining items have them.
@@ -106,11 +108,12 @@ protected:
 
     // What the operator is asked; tests answer these without a nested loop.
     // The camera dialog on record, its exec result.
-    virtual int RunCameraDialog(MapCamera* record);
+    virtual int RunCameraDialog(MapCamera* record, DialogCameraEdit::Purpose purpose);
     // The chosen entry, or null.
     virtual QAction* RunMenu(QMenu* menu, QPoint screenPos);
     virtual void ShowDuplicateCameraMessage(int camera);
     virtual bool ConfirmCameraDeletion(int camera);
+    virtual void ShowCamerasNotEditableMessage();
 
 private:
     // previewMutex_ held.

@@ -4,8 +4,12 @@
 #include "camera_windows/widget_cam_window.h"
 #include "tests/support/test_jpeg.h"
 
+#include "foundation/format_ole_date.h"
+#include "foundation/frame_bridge.h"
+
 #include <QColor>
 #include <QImage>
+#include <QLabel>
 
 #include <functional>
 #include <vector>
@@ -34,6 +38,7 @@ protected:
     // The colour a person sees in the middle of the camera's picture.
     static QColor Middle(int camera)
     {
+        QCoreApplication::sendPostedEvents();
         auto* surface = Window(camera)->findChild<WidgetCamWindow*>("widgetVideo");
         const QImage grabbed = surface->grab().toImage();
         return grabbed.pixelColor(grabbed.width() / 2, grabbed.height() / 2);
@@ -42,7 +47,8 @@ protected:
     static void Frame(std::int32_t width, std::int32_t height, std::int32_t format,
                       const std::vector<std::uint8_t>& data, std::int32_t size)
     {
-        EXPECT_EQ(DialogCameraViewManager::OnFrame(kCamera, 45000.0, width, height, size, format, data.data(), nullptr),
+        EXPECT_EQ(DialogCameraViewManager::OnLiveFrame(kCamera, 45000.0, width, height, size, format, data.data(),
+                                                       Window(kCamera)->FrameTarget().get()),
                   0);
     }
 
@@ -102,11 +108,13 @@ TEST_F(DialogCameraViewManagerFramesTest, JpegFramesAreDecodedIntoTheWindow)
     EXPECT_NE(Middle(kCamera), before);
 }
 
-TEST_F(DialogCameraViewManagerFramesTest, FramesWithoutAManagerAreDropped)
+TEST_F(DialogCameraViewManagerFramesTest, FramesWithoutAWindowAreDropped)
 {
-    manager_.reset();
     const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
-    Frame(kWidth, kHeight, kFormatBgr24, red, static_cast<std::int32_t>(red.size()));
+    for (auto* callback : {&DialogCameraViewManager::OnLiveFrame, &DialogCameraViewManager::OnArchiveFrame})
+        EXPECT_EQ(callback(kCamera, 45000.0, kWidth, kHeight, static_cast<std::int32_t>(red.size()), kFormatBgr24,
+                           red.data(), nullptr),
+                  0);
 }
 
 TEST_F(DialogCameraViewManagerFramesTest, ClosingEverythingWhileFramesFlowNeverWaitsForTheFrameLock)
@@ -151,6 +159,103 @@ TEST_F(DialogCameraViewManagerFramesTest, StressOfWindowsAndArchiveWhileEightCam
     EXPECT_EQ(server_->Delivery().PacingTimeouts(), 0);
     EXPECT_EQ(server_->Delivery().SubscriberCount(false), 0);
     EXPECT_EQ(server_->Delivery().SubscriberCount(true), 0);
+}
+
+// Counts the events the GUI thread is handed: queued signals and bridge wakes.
+class EventCount : public QObject
+{
+public:
+    int Events = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall || event->type() >= QEvent::User)
+            ++Events;
+        return false;
+    }
+};
+
+ScriptedFrameDelivery::Frame RedFrame(double time, double archiveTime = 0.0)
+{
+    ScriptedFrameDelivery::Frame frame;
+    frame.Width = kWidth;
+    frame.Height = kHeight;
+    frame.Format = kFormatBgr24;
+    frame.Data = RedBgr24(kWidth, kHeight);
+    frame.Time = time;
+    frame.ArchiveTime = archiveTime;
+    return frame;
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, ALiveFrameDuringTheSwitchBackLeavesTheArchivePlaceAlone)
+{
+    constexpr double kKept = 45000.5;
+    constexpr double kLiveNow = 45002.0;
+    server_->SetArchiveInfo(0, 45000.0, 45001.0);
+    manager_->ToggleCameraWindow(kCamera, nullptr);
+    Click(kCamera, "buttonArchiveSwitch");
+    manager_->ArchiveSeek(kKept, true);
+    ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 2, kWait));
+    // The live frame comes while the window still says "archive".
+    server_->Delivery().SetRoundAfterSubscribe(true);
+    server_->Delivery().Start(RedFrame(kLiveNow, kKept), kFastFrames);
+    Click(kCamera, "buttonArchiveSwitch");
+    ASSERT_TRUE(ProcessUntil([] { return Middle(kCamera) == QColor(Qt::red); }));
+    server_->Delivery().Stop();
+    QApplication::processEvents();
+    EXPECT_EQ(Window(kCamera)->GetMode(), window_mode::kLive);
+    EXPECT_EQ(manager_->GetArchiveCurrent(), kKept);
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, ArchiveFramesMoveThePlaceAndTheWindowsTime)
+{
+    constexpr double kRecorded = 45000.75;
+    server_->SetArchiveInfo(0, 45000.0, 45001.0);
+    manager_->ToggleCameraWindow(kCamera, nullptr);
+    Click(kCamera, "buttonArchiveSwitch");
+    ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 1, kWait));
+    server_->Delivery().Start(RedFrame(45002.0, kRecorded), kFastFrames);
+    auto* label = Window(kCamera)->findChild<QLabel*>("labelCurrent");
+    EXPECT_TRUE(ProcessUntil([&] {
+        return manager_->GetArchiveCurrent() == kRecorded
+               && label->text() == time_conversions::FormatOleDate(kRecorded);
+    }));
+    server_->Delivery().Stop();
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, AFrameForAWindowAlreadyClosedIsDropped)
+{
+    manager_->ToggleCameraWindow(kCamera, nullptr);
+    FrameBridge* closed = Window(kCamera)->FrameTarget().get();
+    manager_->ToggleCameraWindow(kCamera, nullptr);
+    manager_->ToggleCameraWindow(kCamera, nullptr);
+    const QColor before = Middle(kCamera);
+    // Late, to the closed window's bridge (the window is not deleted yet).
+    const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
+    DialogCameraViewManager::OnLiveFrame(kCamera, 45000.0, kWidth, kHeight, static_cast<std::int32_t>(red.size()),
+                                         kFormatBgr24, red.data(), closed);
+    QApplication::processEvents();
+    EXPECT_EQ(Middle(kCamera), before);
+    EXPECT_NE(Middle(kCamera), QColor(Qt::red));
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, ABlockedGuiThreadWithFramesFlowingKeepsItsEventQueueBounded)
+{
+    constexpr int kCameras = 4;
+    constexpr int kRounds = 300;
+    for (int camera = 1; camera <= kCameras; ++camera)
+        manager_->ToggleCameraWindow(camera, nullptr);
+    QApplication::processEvents();
+    EventCount count;
+    qApp->installEventFilter(&count);
+    server_->Delivery().Start(RedFrame(45000.0), kFastFrames);
+    // The GUI thread does nothing meanwhile, as if a dialog held it.
+    ASSERT_TRUE(WaitUntil([&] { return server_->Delivery().RoundsDone() >= kRounds; }, kWait));
+    server_->Delivery().Stop();
+    QCoreApplication::sendPostedEvents();
+    qApp->removeEventFilter(&count);
+    EXPECT_LE(count.Events, 2 * kCameras);
 }
 
 } // namespace

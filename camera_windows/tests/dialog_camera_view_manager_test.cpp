@@ -4,7 +4,9 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QWindow>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,23 @@ using Operation = ScriptedServerManager::Operation;
 
 constexpr double kArchiveFrom = 45000.0;
 constexpr double kArchiveTo = 45001.0;
+
+// The calls that may wait on a server, which the manager's worker makes; the
+// GUI thread's go on meanwhile, so only each side's own order is fixed.
+Log Side(const Log& calls, bool worker)
+{
+    const auto onWorker = [](const std::string& call) {
+        for (const char* name : {"ArchOpen ", "ArchGetInfo ", "SetPlayDirection ", "ArchFindData "})
+            if (call.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    Log side;
+    for (const std::string& call : calls)
+        if (onWorker(call) == worker)
+            side.push_back(call);
+    return side;
+}
 
 class DialogCameraViewManagerTest : public ManagerFixture
 {
@@ -31,6 +50,22 @@ protected:
         if (opens) {
             ASSERT_TRUE(server_->WaitForCalls(Operation::CamTele, probes + 1, kWait));
         }
+    }
+
+    // Processes events until the call log holds `count` calls: archive
+    // commands run on the manager's worker.
+    bool WaitForLog(std::size_t count)
+    {
+        return ProcessUntil([&] { return server_->CallLog().size() >= count; });
+    }
+
+    // Into the archive by the switch, once the archive has been opened.
+    void EnterArchive(int camera)
+    {
+        const int searches = server_->CallCount(Operation::ArchFindData);
+        Click(camera, "buttonArchiveSwitch");
+        ASSERT_TRUE(server_->WaitForCalls(Operation::ArchFindData, searches + 1, kWait));
+        ASSERT_TRUE(ProcessUntil([&] { return manager_->GetArchiveCurrent() != 0.0; }));
     }
 
     static QPoint Position(int camera)
@@ -150,8 +185,8 @@ TEST_F(DialogCameraViewManagerTest, ArchiveSwitchesAndCommandsMakeTheTabledCalls
     const Step steps[] = {
         {5,
          "buttonArchiveSwitch",
-         {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "ArchOpen 0 1", "ArchGetInfo 0",
-          "SetPlayDirection 0", "ArchFindData 0 45001 0", "SubscribeArchive 5", "UnsubscribeLive 5"},
+         {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "SubscribeArchive 5", "UnsubscribeLive 5",
+          "ArchOpen 0 1", "ArchGetInfo 0", "SetPlayDirection 0", "ArchFindData 0 45001 0"},
          window_mode::kArchivePaused,
          window_mode::kLive},
         {5,
@@ -181,6 +216,7 @@ TEST_F(DialogCameraViewManagerTest, ArchiveSwitchesAndCommandsMakeTheTabledCalls
         server_->ClearCallLog();
         const int rangeReads = server_->CallCount(Operation::ArchGetInfo);
         Click(step.camera, step.button);
+        ASSERT_TRUE(WaitForLog(step.calls.size() + (step.pollsRange ? 1 : 0))) << step.button;
         Log calls = server_->CallLog();
         if (step.pollsRange) {
             // The joining window's one range poll runs on the pool.
@@ -189,7 +225,8 @@ TEST_F(DialogCameraViewManagerTest, ArchiveSwitchesAndCommandsMakeTheTabledCalls
             calls.erase(std::remove(calls.begin(), calls.end(), "ArchGetInfo 0"), calls.end());
         }
         QApplication::processEvents();
-        EXPECT_EQ(calls, step.calls) << step.camera << " " << step.button;
+        EXPECT_EQ(Side(calls, true), Side(step.calls, true)) << step.camera << " " << step.button;
+        EXPECT_EQ(Side(calls, false), Side(step.calls, false)) << step.camera << " " << step.button;
         EXPECT_EQ(Window(5)->GetMode(), step.mode5) << step.button;
         EXPECT_EQ(Window(6)->GetMode(), step.mode6) << step.button;
     }
@@ -201,8 +238,11 @@ TEST_F(DialogCameraViewManagerTest, StartingWithoutAUsableRangeStillPauses)
     Open(5);
     server_->ClearCallLog();
     Click(5, "buttonArchiveSwitch");
-    EXPECT_EQ(server_->CallLog(), (Log {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "ArchOpen 0 1",
-                                        "ArchGetInfo 0", "SubscribeArchive 5", "UnsubscribeLive 5"}));
+    const Log calls {"UnsubscribeArchive 5", "UnsubscribeLive 5", "SetPlayPaused 1", "SubscribeArchive 5",
+                     "UnsubscribeLive 5",    "ArchOpen 0 1",      "ArchGetInfo 0"};
+    ASSERT_TRUE(WaitForLog(calls.size()));
+    EXPECT_EQ(Side(server_->CallLog(), true), Side(calls, true));
+    EXPECT_EQ(Side(server_->CallLog(), false), Side(calls, false));
     EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
 }
 
@@ -228,10 +268,16 @@ TEST_F(DialogCameraViewManagerTest, SeekPausesEveryArchiveWindowAndMovesTheCurre
 {
     Open(5);
     Open(6);
-    Click(5, "buttonArchiveSwitch");
+    EnterArchive(5);
     Click(5, "buttonArchiveForward");
+    // The play command has run to its end on the worker.
+    ASSERT_TRUE(ProcessUntil([&] {
+        const Log calls = server_->CallLog();
+        return !calls.empty() && calls.back() == "SetPlayPaused 0";
+    }));
     server_->ClearCallLog();
     EXPECT_EQ(manager_->ArchiveSeek(45000.5, true), 0);
+    ASSERT_TRUE(WaitForLog(2));
     QApplication::processEvents();
     EXPECT_EQ(server_->CallLog(), (Log {"SetPlayPaused 1", "ArchFindData 0 45000.5 1"}));
     EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
@@ -243,7 +289,7 @@ TEST_F(DialogCameraViewManagerTest, CurrentTimeGoesBackToZeroOnlyWithTheLastWind
 {
     Open(5);
     Open(6);
-    Click(5, "buttonArchiveSwitch");
+    EnterArchive(5);
     EXPECT_EQ(manager_->GetArchiveCurrent(), kArchiveTo);
     manager_->ArchiveSeek(45000.5, false);
     Open(5);
@@ -253,7 +299,7 @@ TEST_F(DialogCameraViewManagerTest, CurrentTimeGoesBackToZeroOnlyWithTheLastWind
     Open(6);
     EXPECT_EQ(manager_->GetArchiveCurrent(), 0.0);
     Open(7);
-    Click(7, "buttonArchiveSwitch");
+    EnterArchive(7);
     EXPECT_EQ(manager_->GetArchiveCurrent(), kArchiveTo);
 }
 
@@ -408,6 +454,136 @@ TEST_F(DialogCameraViewManagerTest, HideShowMinimisesAllThenRestoresAll)
     manager_->HideShowAllWindows();
     EXPECT_FALSE(Window(1)->windowState().testFlag(Qt::WindowMinimized));
     EXPECT_FALSE(Window(2)->windowState().testFlag(Qt::WindowMinimized));
+}
+
+TEST_F(DialogCameraViewManagerTest, APollAnswerReadBeforeAPlayCommandIsDropped)
+{
+    constexpr int kHalted = 4;
+    Open(5);
+    EnterArchive(5);
+    // The poll read "halted" before the press; its answer lands after it.
+    server_->SetPlayModeAnswer(0, kHalted);
+    int polledDone = -1;
+    QObject receiver;
+    QObject::connect(
+        manager_.get(), &DialogCameraViewManager::SignalPolledArchiveState, &receiver,
+        [&](int, int done) { polledDone = done; }, Qt::QueuedConnection);
+    ASSERT_TRUE(ProcessUntil([&] { return polledDone >= 0; }));
+    // Later polls answer nothing, so only the late answer below is seen.
+    server_->SetPlayModeAnswer(-1, kHalted);
+    Click(5, "buttonArchiveForward");
+    emit manager_->SignalPolledArchiveState(kHalted, polledDone);
+    QApplication::processEvents();
+    EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchiveForward);
+}
+
+TEST_F(DialogCameraViewManagerTest, ArchiveClicksReturnAtOnceAndADragSeeksOnlyItsLatestValue)
+{
+    Open(5);
+    Open(6);
+    server_->HoldArchiveCalls(true);
+    Click(5, "buttonArchiveSwitch");
+    // The click came back while the server had not answered.
+    ASSERT_TRUE(WaitUntil([&] { return server_->HeldCalls() == 1; }, kWait));
+    EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
+    Click(6, "buttonArchiveSwitch");
+    Click(5, "buttonArchiveForward");
+    EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchiveForward);
+    EXPECT_EQ(Window(6)->GetMode(), window_mode::kArchiveForward);
+    const double drag[] = {45000.2, 45000.3, 45000.4};
+    for (double time : drag)
+        EXPECT_EQ(manager_->ArchiveSeek(time, true), 0);
+    EXPECT_EQ(Window(5)->GetMode(), window_mode::kArchivePaused);
+    EXPECT_EQ(server_->HoldTimeouts(), 0);
+
+    server_->ClearCallLog();
+    server_->HoldArchiveCalls(false);
+    // The range reads are left out: the joining window's runs on the other thread.
+    const Log rest {"ArchOpen 0 1",    "SetPlayDirection 0",     "ArchFindData 0 45001 0",
+                    "SetPlayPaused 1", "ArchFindData 0 45001 1", "SetPlayDirection 1",
+                    "SetPlayPaused 0", "SetPlayPaused 1",        "ArchFindData 0 45000.4 1"};
+    ASSERT_TRUE(WaitForLog(rest.size() + 2));
+    Log calls = server_->CallLog();
+    calls.erase(std::remove(calls.begin(), calls.end(), "ArchGetInfo 0"), calls.end());
+    EXPECT_EQ(calls, rest);
+}
+
+TEST_F(DialogCameraViewManagerTest, PanTiltIsProbedAgainWhenTheServerBecomesKnownOrConnects)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DialogCameraViewManager&, ScriptedServerManager&, int)> serverComes;
+    };
+    const Case cases[] = {
+        {"the server becomes known",
+         [](DialogCameraViewManager& manager, ScriptedServerManager&, int camera) {
+             CameraServerInfo info;
+             info.Address = "10.0.0.1";
+             info.Info = CameraServerInfo::AddressText(info.Address, info.Port);
+             manager.SetCameraServerInfo(camera, info);
+         }},
+        {"the server connects",
+         [](DialogCameraViewManager&, ScriptedServerManager& server, int) { server.SetCameraAvailable(true); }},
+    };
+    int camera = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->SetCameraAvailable(false);
+        server_->SetCamTeleResult(-1);
+        Open(camera);
+        auto* button = Window(camera)->findChild<QPushButton*>("buttonTelemetry");
+        ASSERT_NE(button, nullptr);
+        QApplication::processEvents();
+        EXPECT_FALSE(button->isEnabled());
+        server_->SetCamTeleResult(0);
+        c.serverComes(*manager_, *server_, camera);
+        EXPECT_TRUE(ProcessUntil([&] { return button->isEnabled(); }));
+        ++camera;
+    }
+}
+
+TEST_F(DialogCameraViewManagerTest, PlacesAreCountedOverTheWindowsOpenNow)
+{
+    Open(1);
+    Open(2);
+    manager_->CloseAllWindows();
+    Open(1); // where it was: place 0
+    Open(3);
+    EXPECT_EQ(Position(1), QPoint(160, 0));
+    EXPECT_EQ(Position(3), QPoint(160, 640));
+    Open(1); // closed: its place is free again
+    Open(4);
+    EXPECT_EQ(Position(4), QPoint(160, 0));
+}
+
+TEST_F(DialogCameraViewManagerTest, AServerNeverLearntGivesNoAddressInTheTitle)
+{
+    Open(1);
+    CameraServerInfo unknown;
+    unknown.Info = CameraServerInfo::AddressText(unknown.Address, unknown.Port);
+    EXPECT_EQ(manager_->SetCameraServerInfo(1, unknown), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Window(1)->windowTitle(), QStringLiteral("Камера 1"));
+    // Still looked up by the refresh.
+    EXPECT_EQ(manager_->GetCamerasWithoutInfo(), std::vector<int> {1});
+}
+
+TEST_F(DialogCameraViewManagerTest, CameraWindowsAreNotTransientForTheMainWindow)
+{
+    // Transient, a window manager minimises the main window with them.
+    QWidget main;
+    main.show();
+    manager_->ToggleCameraWindow(1, &main);
+    ASSERT_NE(Window(1), nullptr);
+    ASSERT_NE(Window(1)->windowHandle(), nullptr);
+    EXPECT_EQ(Window(1)->windowHandle()->transientParent(), nullptr);
+    manager_->HideShowAllWindows();
+    EXPECT_TRUE(Window(1)->windowState().testFlag(Qt::WindowMinimized));
+    EXPECT_FALSE(main.windowState().testFlag(Qt::WindowMinimized));
+    // The main window owns its children: the window goes before it.
+    manager_->CloseAllWindows();
+    FlushDeletes();
 }
 
 } // namespace

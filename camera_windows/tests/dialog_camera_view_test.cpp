@@ -60,9 +60,15 @@ protected:
 
     static void ShowPicture(DialogCameraView& view, const QSize& size)
     {
-        QImage picture = surface_pictures::Solid(size.width(), size.height(), Qt::red);
-        view.SetFrame(&picture, kCamera, window_mode::kLive, 0.0, false);
+        ShowLivePicture(view, surface_pictures::Solid(size.width(), size.height(), Qt::red), 0.0);
         Child<WidgetCamWindow>(view, "widgetVideo")->grab();
+    }
+
+    // Through the window's frame bridge, as a live frame callback hands it over.
+    static void ShowLivePicture(DialogCameraView& view, const QImage& picture, double time)
+    {
+        WidgetCamWindow::DeliverTo(*view.FrameTarget(), picture, kCamera, WidgetCamWindow::kLivePicture, time, false);
+        QCoreApplication::sendPostedEvents();
     }
 
     static void Wheel(DialogCameraView& view, int delta)
@@ -127,6 +133,9 @@ TEST_F(DialogCameraViewTest, StoredGeometryIsPlacedWithSaneSizes)
         {"no width: the default size", {kCamera, 50, 60, 0, 240}, {50, 60}, {kDefaultWidth, kDefaultHeight}},
         {"negative height: the default size", {kCamera, 50, 60, 320, -7}, {50, 60}, {kDefaultWidth, kDefaultHeight}},
         {"larger than the desktop", {kCamera, 10, 20, 5000, 3000}, {10, 20}, {1920, 1040}},
+        {"right of a screen that is gone", {kCamera, 2500, 60, 320, 240}, {1820, 60}, {320, 240}},
+        {"below the desktop", {kCamera, 50, 1400, 320, 240}, {50, 940}, {320, 240}},
+        {"left of and above the desktop", {kCamera, -900, -300, 320, 240}, {0, 0}, {320, 240}},
     };
     QWidget parent;
     parent.setGeometry(600, 500, 800, 600);
@@ -221,11 +230,25 @@ TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleWithoutAValueChange)
     EXPECT_EQ(Child<QLabel>(*view, "labelArchiveTo")->text(), QStringLiteral("16.03.2023 00:00:00"));
 }
 
+TEST_F(DialogCameraViewTest, TheCaptionShowsTheNewModeAtOnce)
+{
+    auto view = MakeView();
+    auto* video = Child<WidgetCamWindow>(*view, "widgetVideo");
+    ShowLivePicture(*view, surface_pictures::Solid(640, 480, Qt::darkBlue), kArchiveTo);
+    const QImage live = video->grab().toImage();
+    EnterArchive(*view, window_mode::kArchivePaused);
+    // No new picture has come: the last live one now says "archive, paused".
+    const QImage archive = video->grab().toImage();
+    const QRect caption(0, 0, video->width(), 20);
+    EXPECT_NE(live.copy(caption), archive.copy(caption));
+    EXPECT_EQ(live.copy(caption.translated(0, 40)), archive.copy(caption.translated(0, 40)));
+}
+
 TEST_F(DialogCameraViewTest, DatesInLiveModeShowTheLiveTimeOnly)
 {
     auto view = MakeView();
     emit view->SignalNewArchiveDates(kArchiveFrom, kArchiveTo);
-    emit view->SignalNewLiveCurrent(kArchiveTo + 0.25);
+    ShowLivePicture(*view, surface_pictures::Solid(8, 6, Qt::red), kArchiveTo + 0.25);
     ASSERT_TRUE(QMetaObject::invokeMethod(view.get(), "SlotOnTimerUpdateDates"));
     EXPECT_EQ(Child<QLabel>(*view, "labelCurrent")->text(), QStringLiteral("16.03.2023 06:00:00"));
     EXPECT_TRUE(Child<QLabel>(*view, "labelArchiveFrom")->text().isEmpty());

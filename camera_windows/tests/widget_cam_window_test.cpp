@@ -23,14 +23,17 @@ const QColor kDarkBlue(0, 0, 200);
 // Dark blue under the black band at alpha 120.
 const QColor kDarkBlueUnderBand(0, 0, 106);
 
+// What a person sees once the surface has been woken for its newest picture.
 QImage Grab(WidgetCamWindow& surface)
 {
+    QCoreApplication::sendPostedEvents();
     return surface.grab().toImage().convertToFormat(QImage::Format_RGB888);
 }
 
 void Hand(WidgetCamWindow& surface, QImage image, int camera = 0, int mode = 0, double time = 0.0)
 {
-    surface.SetImage(&image, camera, mode, time, false);
+    surface.SetMode(mode);
+    surface.SetImage(&image, camera, WidgetCamWindow::kAnyPicture, time, false);
 }
 
 bool NearColor(const QColor& a, const QColor& b)
@@ -243,6 +246,49 @@ TEST(WidgetCamWindowTest, CaptionBandIsAsWideAsThePicture)
     EXPECT_TRUE(NearColor(shown.pixelColor(200, 20), kDarkBlue));
 }
 
+TEST(WidgetCamWindowTest, ACaptionTooLongForATurnedPictureTakesTwoLines)
+{
+    // 640 x 480 turned a quarter fills 225 of 400 x 300, from x 87.
+    constexpr int kLeft = 87;
+    constexpr int kRight = 87 + 225;
+    WidgetCamWindow surface;
+    surface.resize(400, 300);
+    surface.SetTransform(1, 0, 0);
+    Hand(surface, Solid(640, 480, kDarkBlue), kCamera, window_mode::kArchivePaused, kFrameTime);
+    const QImage shown = Grab(surface);
+    // "Камера 12" alone on the first line, the mode and time on the second.
+    EXPECT_TRUE(HasWhiteBetween(shown, kLeft, kLeft + 80, 0, 20));
+    EXPECT_FALSE(HasWhiteBetween(shown, kRight - 60, kRight, 0, 20));
+    EXPECT_TRUE(HasWhiteBetween(shown, kRight - 60, kRight, 20, 40));
+    EXPECT_TRUE(NearColor(shown.pixelColor(kLeft + 3, 30), kDarkBlueUnderBand));
+}
+
+TEST(WidgetCamWindowTest, APictureOfTheOtherKindThanTheModeIsNotShown)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        int kind;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"live picture, live window", window_mode::kLive, WidgetCamWindow::kLivePicture, true},
+        {"archive picture, live window", window_mode::kLive, WidgetCamWindow::kArchivePicture, false},
+        {"live picture, archive window", window_mode::kArchivePaused, WidgetCamWindow::kLivePicture, false},
+        {"archive picture, archive window", window_mode::kArchiveForward, WidgetCamWindow::kArchivePicture, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidgetCamWindow surface;
+        surface.resize(400, 300);
+        surface.SetMode(c.mode);
+        QImage picture = Solid(640, 480, Qt::red);
+        surface.SetImage(&picture, kCamera, c.kind, kFrameTime, false);
+        EXPECT_EQ(Grab(surface).pixelColor(200, 150) == QColor(Qt::red), c.shown);
+    }
+}
+
 TEST(WidgetCamWindowTest, BottomTextBandWhileItLasts)
 {
     struct Case
@@ -318,10 +364,10 @@ TEST(WidgetCamWindowTest, PicturesHandedOverFromAnotherThreadWhilePainting)
     std::thread frames([&] {
         for (int i = 0; i < kFrames; ++i) {
             QImage picture = pictures[i % 2];
-            surface.SetImage(&picture, kCamera, window_mode::kLive, kFrameTime + i, false);
+            surface.SetImage(&picture, kCamera, WidgetCamWindow::kLivePicture, kFrameTime + i, false);
         }
         QImage last = Solid(64, 48, Qt::blue);
-        surface.SetImage(&last, kCamera, window_mode::kLive, kFrameTime, false);
+        surface.SetImage(&last, kCamera, WidgetCamWindow::kLivePicture, kFrameTime, false);
         done = true;
     });
     while (!done) {

@@ -215,6 +215,23 @@ TEST_F(FrameBridgeTest, TakeWithoutANewPictureKeepsTheCallersPicture)
     EXPECT_EQ(picture.Image.pixel(2, 1), ToRgb(kPureBlue));
 }
 
+TEST_F(FrameBridgeTest, CameraAndKindTravelWithTheirPicture)
+{
+    constexpr int kLiveKind = 4;
+    constexpr int kArchiveKind = 1;
+    FrameBridge::Picture picture;
+    ASSERT_TRUE(bridge_->DeliverBgr24(MakeBgrFrame(2, 2, kPureRed).data(), 12, 2, 2, 6.0, 7, kLiveKind));
+    ASSERT_TRUE(bridge_->Deliver(QImage(2, 2, QImage::Format_RGB888), 8.0, 9, kArchiveKind));
+    ASSERT_TRUE(bridge_->Take(picture));
+    EXPECT_EQ(picture.Time, 8.0);
+    EXPECT_EQ(picture.Camera, 9);
+    EXPECT_EQ(picture.Kind, kArchiveKind);
+    ASSERT_TRUE(bridge_->DeliverBgr24(MakeBgrFrame(2, 2, kPureRed).data(), 12, 2, 2, 10.0, 7, kLiveKind));
+    ASSERT_TRUE(bridge_->Take(picture));
+    EXPECT_EQ(picture.Camera, 7);
+    EXPECT_EQ(picture.Kind, kLiveKind);
+}
+
 TEST_F(FrameBridgeTest, ReusesTheReturnedImageButNeverOneTheScreenStillShares)
 {
     constexpr int kSide = 4;

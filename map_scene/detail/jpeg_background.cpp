@@ -1,5 +1,6 @@
 #include "map_scene/detail/jpeg_background.h"
 
+#include "map_scene/detail/reader_allocation_limit.h"
 #include "map_scene/detail/unreadable_background.h"
 #include "video/jpeg_codes.h"
 #include "video/jpeg_decoder.h"
@@ -22,17 +23,6 @@ bool OverDecoderCap(const QSize& size)
            || static_cast<std::int64_t>(size.width()) * size.height() > processing::kJpegMaxPixels;
 }
 
-// Qt 5's image reader has no allocation limit of its own (Qt 6 refuses beyond
-// 256 MiB): a forged header would have it decode gigabytes for minutes. The
-// same limit here, counted as the reader's 32-bit pixels.
-constexpr std::int64_t kReaderAllocationLimit = 256LL * 1024 * 1024;
-constexpr int kReaderBytesPerPixel = 4;
-
-bool WithinAllocationLimit(const QSize& size)
-{
-    return static_cast<std::int64_t>(size.width()) * size.height() * kReaderBytesPerPixel <= kReaderAllocationLimit;
-}
-
 // Site plans can be larger than any camera picture.
 QImage ReadOverDecoderCap(QByteArray& bytes, QString& whyNot)
 {
@@ -43,7 +33,7 @@ QImage ReadOverDecoderCap(QByteArray& bytes, QString& whyNot)
         whyNot = kBackgroundNotDecoded;
         return {};
     }
-    if (!WithinAllocationLimit(size)) {
+    if (!WithinReaderAllocationLimit(size)) {
         whyNot = kBackgroundTooLarge;
         return {};
     }

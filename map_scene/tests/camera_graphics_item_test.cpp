@@ -131,8 +131,9 @@ TEST(CameraGraphicsItemTest, AlphaOfTheTint)
     }
 }
 
-// A scale that is not a finite number in (0, 10] would ask for an absurd
-// pixmap; it draws at 0.3 and the record keeps it.
+// A scale that is not a finite positive number would ask for an absurd
+// pixmap and draws at 0.3; one beyond 2 draws at 2, so that a map file cannot
+// ask for icons of any size. The record keeps what was read.
 TEST(CameraGraphicsItemTest, ScaleOfTheIcon)
 {
     const struct
@@ -140,14 +141,16 @@ TEST(CameraGraphicsItemTest, ScaleOfTheIcon)
         float scale;
         QRectF rect;
     } kCases[] = {
-        {1.0f, QRectF(0, 0, 40, 30)}, {0.3f, QRectF(0, 0, 12, 9)},      {10.0f, QRectF(0, 0, 400, 300)},
-        {kNaN, QRectF(0, 0, 12, 9)},  {kInfinity, QRectF(0, 0, 12, 9)}, {-1.0f, QRectF(0, 0, 12, 9)},
-        {0.0f, QRectF(0, 0, 12, 9)},  {10.5f, QRectF(0, 0, 12, 9)},     {1e6f, QRectF(0, 0, 12, 9)},
+        {1.0f, QRectF(0, 0, 40, 30)},   {0.3f, QRectF(0, 0, 12, 9)},      {2.0f, QRectF(0, 0, 80, 60)},
+        {kNaN, QRectF(0, 0, 12, 9)},    {kInfinity, QRectF(0, 0, 12, 9)}, {-1.0f, QRectF(0, 0, 12, 9)},
+        {0.0f, QRectF(0, 0, 12, 9)},    {10.0f, QRectF(0, 0, 80, 60)},    {1e30f, QRectF(0, 0, 80, 60)},
+        {1e-30f, QRectF(0, 0, 32, 32)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.scale);
         CameraGraphicsItem item(Opaque(40, 30), Camera(0xFF0000, 1.0f, c.scale), CameraGraphicsItem::kIndicationNone);
-        EXPECT_EQ(item.boundingRect(), c.rect);
+        EXPECT_EQ(item.IconRect(), c.rect);
+        EXPECT_TRUE(item.boundingRect().contains(c.rect));
         EXPECT_TRUE(Kept(item.GetScale(), c.scale));
     }
 }
@@ -181,7 +184,7 @@ TEST(CameraGraphicsItemTest, AngleTurnsTheIconAboutItsCentre)
 TEST(CameraGraphicsItemTest, NullIconLeavesOnlyTheCaption)
 {
     CameraGraphicsItem item(QPixmap(), Camera(), CameraGraphicsItem::kIndicationRing);
-    EXPECT_EQ(item.boundingRect(), QRectF(0, 0, 32, 32));
+    EXPECT_EQ(item.IconRect(), QRectF(0, 0, 32, 32));
     const QImage bare = scene_test::PaintItem(item, QSize(32, 32));
     EXPECT_EQ(bare, [] {
         QImage clear(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -239,7 +242,7 @@ TEST(CameraGraphicsItemTest, SetCameraCopiesTheRecord)
     EXPECT_EQ(item.pos(), QPointF(5, 6));
     const QImage image = scene_test::PaintItem(item, QSize(kSide, kSide));
     EXPECT_TRUE(Near(image.pixelColor(10, 10), Qt::blue));
-    EXPECT_EQ(item.boundingRect(), QRectF(0, 0, 20, 20));
+    EXPECT_EQ(item.IconRect(), QRectF(0, 0, 20, 20));
 }
 
 TEST(CameraGraphicsItemTest, IsKnownByItsTypeAndTakesNoFlags)

@@ -12,10 +12,15 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
+
+constexpr auto kNew = DialogCameraEdit::Purpose::kNewCamera;
+constexpr auto kExisting = DialogCameraEdit::Purpose::kExistingCamera;
 
 void SetText(const QDialog& dialog, const char* edit, const QString& text)
 {
@@ -78,7 +83,7 @@ QColor PreviewColor(const QDialog& dialog)
 TEST(DialogCameraEditTest, FormShowsItsTextsAndRanges)
 {
     MapCamera camera = Existing(4);
-    DialogCameraEdit dialog(&camera);
+    DialogCameraEdit dialog(&camera, kExisting);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Редактирование камеры"));
     // Larger where the system font needs room for the texts.
     EXPECT_GE(dialog.width(), 611);
@@ -126,7 +131,7 @@ TEST(DialogCameraEditTest, ANewCameraStartsFromTheLastSave)
 {
     MapCamera saved;
     {
-        DialogCameraEdit dialog(&saved);
+        DialogCameraEdit dialog(&saved, kNew);
         SetText(dialog, "editNumber", QStringLiteral("12"));
         SetText(dialog, "editInfo", QStringLiteral("ворота"));
         MoveSlider(dialog, "sliderCameraAngle", 45);
@@ -139,7 +144,7 @@ TEST(DialogCameraEditTest, ANewCameraStartsFromTheLastSave)
     EXPECT_EQ(saved.Color, 0x00FF0000u);
 
     MapCamera next;
-    DialogCameraEdit dialog(&next);
+    DialogCameraEdit dialog(&next, kNew);
     EXPECT_EQ(Slider(dialog, "sliderCameraAngle"), 45);
     EXPECT_EQ(Slider(dialog, "sliderCameraScale"), 5);
     EXPECT_EQ(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->currentColor(), QColor(Qt::red));
@@ -159,12 +164,63 @@ TEST(DialogCameraEditTest, OpacityBelowTheSliderStaysUntilMoved)
     MapCamera camera = Existing(3);
     camera.Alpha = 0.1f;
     camera.Scale = 0.3f;
-    DialogCameraEdit dialog(&camera);
+    DialogCameraEdit dialog(&camera, kExisting);
     EXPECT_EQ(Slider(dialog, "sliderCameraAlpha"), 20);
     EXPECT_EQ(Slider(dialog, "sliderCameraScale"), 3);
     EXPECT_FLOAT_EQ(camera.Alpha, 0.1f);
     MoveSlider(dialog, "sliderCameraAlpha", 21);
     EXPECT_FLOAT_EQ(camera.Alpha, 0.21f);
+}
+
+// A map file may hold numbers no int can take: the sliders show what the map
+// draws, as near as their range allows, and the record keeps what was read.
+TEST(DialogCameraEditTest, ValuesThatAreNoNumbersShowAsTheMapDrawsThem)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float alpha, scale;
+        int alphaSlider, scaleSlider;
+    } kCases[] = {
+        {kNaN, kNaN, 100, 3},           {1e30f, 1e30f, 100, 10},   {-1e30f, -1e30f, 20, 3},
+        {kInfinity, kInfinity, 100, 3}, {-kInfinity, 0.0f, 20, 3}, {0.5f, 1.5f, 50, 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.alpha << " " << c.scale);
+        MapCamera camera = Existing(7);
+        camera.Alpha = c.alpha;
+        camera.Scale = c.scale;
+        DialogCameraEdit dialog(&camera, kExisting);
+        EXPECT_EQ(Slider(dialog, "sliderCameraAlpha"), c.alphaSlider);
+        EXPECT_EQ(Slider(dialog, "sliderCameraScale"), c.scaleSlider);
+        EXPECT_FALSE(Child<QLabel>(dialog, "labelImage")->pixmap(Qt::ReturnByValue).isNull());
+        const auto same = [](float a, float b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+        EXPECT_TRUE(same(camera.Alpha, c.alpha));
+        EXPECT_TRUE(same(camera.Scale, c.scale));
+    }
+}
+
+// A camera of a map file numbered 0 is an existing camera: it keeps its own
+// look, whatever the last save left for new ones.
+TEST(DialogCameraEditTest, AnExistingCameraNumberedZeroKeepsItsLook)
+{
+    {
+        MapCamera saved;
+        DialogCameraEdit dialog(&saved, kNew);
+        SetText(dialog, "editNumber", QStringLiteral("12"));
+        MoveSlider(dialog, "sliderCameraAngle", 45);
+        Click(dialog, "buttonSave");
+    }
+    MapCamera zero = Existing(0);
+    zero.Angle = -60;
+    zero.Color = 0x0000FF;
+    DialogCameraEdit dialog(&zero, kExisting);
+    EXPECT_EQ(Slider(dialog, "sliderCameraAngle"), -60);
+    EXPECT_EQ(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->currentColor(), QColor(Qt::blue));
+    EXPECT_EQ(Child<QLineEdit>(dialog, "editInfo")->text(), QStringLiteral("gate"));
+    EXPECT_EQ(zero.Angle, -60);
+    EXPECT_EQ(zero.Info, "gate");
 }
 
 TEST(DialogCameraEditTest, SlidersWriteTheRecordAndShowItAgain)
@@ -188,12 +244,12 @@ TEST(DialogCameraEditTest, SlidersWriteTheRecordAndShowItAgain)
         SCOPED_TRACE(testing::Message() << c.slider << " " << c.value);
         MapCamera camera = Existing(8);
         {
-            DialogCameraEdit dialog(&camera);
+            DialogCameraEdit dialog(&camera, kExisting);
             MoveSlider(dialog, c.slider, c.value);
             EXPECT_NEAR(c.field(camera), c.expected, 1e-6);
             Click(dialog, "buttonSave");
         }
-        DialogCameraEdit again(&camera);
+        DialogCameraEdit again(&camera, kExisting);
         EXPECT_EQ(Slider(again, c.slider), c.value);
     }
 }
@@ -209,7 +265,7 @@ TEST(DialogCameraEditTest, IconTypeChecksItsRadioButton)
         SCOPED_TRACE(c.type);
         MapCamera camera = Existing(5);
         camera.Type = c.type;
-        DialogCameraEdit dialog(&camera);
+        DialogCameraEdit dialog(&camera, kExisting);
         EXPECT_EQ(Child<QRadioButton>(dialog, "radioCameraPlain")->isChecked(), c.plain);
         EXPECT_EQ(Child<QRadioButton>(dialog, "radioCameraPlainCircle")->isChecked(), c.circle);
         auto* label = Child<QLabel>(dialog, "labelImage");
@@ -244,7 +300,7 @@ TEST(DialogCameraEditTest, SaveNeedsAPositiveNumber)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.typed.toStdString());
         MapCamera camera;
-        DialogCameraEdit dialog(&camera);
+        DialogCameraEdit dialog(&camera, kNew);
         dialog.show();
         SetText(dialog, "editNumber", c.typed);
         SetText(dialog, "editInfo", QStringLiteral("двор"));
@@ -260,7 +316,7 @@ TEST(DialogCameraEditTest, ChoicesGoIntoTheRecordAtOnce)
 {
     MapCamera camera = Existing(6);
     camera.Color = 0x123456;
-    DialogCameraEdit dialog(&camera);
+    DialogCameraEdit dialog(&camera, kExisting);
     dialog.show();
     EXPECT_EQ(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->text(), QStringLiteral(" "));
     EXPECT_EQ(PreviewColor(dialog), QColor(0x12, 0x34, 0x56));
@@ -284,7 +340,7 @@ TEST(DialogCameraEditTest, EveryTextShowsWholeAndTheDialogFitsASmallScreen)
 {
     form_text_fit::ForEachFontSize([](double scale) {
         MapCamera camera = Existing(4);
-        DialogCameraEdit dialog(&camera);
+        DialogCameraEdit dialog(&camera, kExisting);
         form_text_fit::ExpectTextsWhole(&dialog, scale);
         EXPECT_TRUE(form_text_fit::FitsSmallScreen(dialog.size())) << dialog.width() << " x " << dialog.height();
     });

@@ -3,7 +3,9 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_jpeg.h"
 
+#include <QBuffer>
 #include <QGraphicsPixmapItem>
+#include <QImageReader>
 #include <gtest/gtest.h>
 #include <memory>
 #include <turbojpeg.h>
@@ -34,6 +36,59 @@ QByteArray WithClaimedSize(QByteArray jpeg, int width, int height)
     jpeg[sof0 + 7] = static_cast<char>(width >> 8);
     jpeg[sof0 + 8] = static_cast<char>(width & 0xFF);
     return jpeg;
+}
+
+std::uint32_t Crc32(const QByteArray& bytes)
+{
+    constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? kPolynomial : 0u);
+    }
+    return ~crc;
+}
+
+void PutBigEndian(QByteArray& bytes, int at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * (3 - i)));
+}
+
+void PutLittleEndian(QByteArray& bytes, int at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A small PNG whose header claims another size, its checksum mended so that
+// the reader believes it.
+QByteArray PngClaiming(int width, int height)
+{
+    constexpr int kIhdrType = 12;
+    constexpr int kIhdrWidth = 16;
+    constexpr int kIhdrHeight = 20;
+    constexpr int kIhdrCrc = 29;
+    constexpr int kIhdrTypeAndData = 17;
+    QByteArray png = scene_test::PngBytes(QImage(16, 16, QImage::Format_RGB32));
+    PutBigEndian(png, kIhdrWidth, static_cast<std::uint32_t>(width));
+    PutBigEndian(png, kIhdrHeight, static_cast<std::uint32_t>(height));
+    PutBigEndian(png, kIhdrCrc, Crc32(png.mid(kIhdrType, kIhdrTypeAndData)));
+    return png;
+}
+
+QByteArray BmpClaiming(int width, int height)
+{
+    constexpr int kBmpWidth = 18;
+    constexpr int kBmpHeight = 22;
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB32).save(&buffer, "BMP");
+    PutLittleEndian(bmp, kBmpWidth, static_cast<std::uint32_t>(width));
+    PutLittleEndian(bmp, kBmpHeight, static_cast<std::uint32_t>(height));
+    return bmp;
 }
 
 // The scene owns a provider's item; a test stands in for it.
@@ -152,4 +207,33 @@ TEST(GIProviderRasterTest, JpegBeyondTheAllocationLimitGivesNoItem)
     scene_provider::GIProviderRaster provider(file);
     EXPECT_EQ(provider.GetGraphicsItem(), nullptr);
     EXPECT_TRUE(provider.Problem().contains(file));
+}
+
+// Every format keeps the limit of JPEG backgrounds: a few hundred bytes that
+// claim 12000 x 12000 would have the reader take 550 MB and seconds of the
+// GUI thread. The size is read from the header and the picture refused
+// before anything is decoded, with the same message.
+TEST(GIProviderRasterTest, OtherFormatsBeyondTheAllocationLimitAreRefused)
+{
+    constexpr int kClaimedSide = 12000;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } kCases[] = {
+        {"huge.png", PngClaiming(kClaimedSide, kClaimedSide)},
+        {"huge.bmp", BmpClaiming(kClaimedSide, kClaimedSide)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder folder;
+        const QString file = folder.Write(c.name, c.bytes);
+        ASSERT_EQ(QImageReader(file).size(), QSize(kClaimedSide, kClaimedSide));
+        scene_provider::GIProviderRaster provider(file);
+        const auto item = ItemOf(provider);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->boundingRect(), QRectF());
+        EXPECT_TRUE(provider.Problem().contains(file));
+        EXPECT_TRUE(provider.Problem().contains(QStringLiteral("слишком велик")));
+    }
 }

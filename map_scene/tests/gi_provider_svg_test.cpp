@@ -12,6 +12,26 @@ const char kDrawing[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" he
 <rect x="20" y="0" width="20" height="20" fill="#0000ff"/>
 </svg>)";
 
+// Blue everywhere, then images over the left and the right half.
+QByteArray DrawingWithImages(const QString& left, const QString& right)
+{
+    return QStringLiteral(
+               R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="40" height="20">
+<rect x="0" y="0" width="40" height="20" fill="#0000ff"/>
+<image x="0" y="0" width="20" height="20" xlink:href="%1"/>
+<image x="20" y="0" width="20" height="20" xlink:href="%2"/>
+</svg>)")
+        .arg(left, right)
+        .toUtf8();
+}
+
+QImage Filled(QColor color)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
 } // namespace
 
 TEST(GIProviderSVGTest, DrawsTheDrawing)
@@ -48,5 +68,36 @@ TEST(GIProviderSVGTest, UnreadableDrawingGivesAnEmptyItem)
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->boundingRect().isEmpty());
         EXPECT_TRUE(provider.Problem().contains(file));
+    }
+}
+
+// A drawing may name any file as an image: what lies outside it is not
+// drawn, wherever it lies; an image carried in the drawing is.
+TEST(GIProviderSVGTest, DrawsNothingFromOtherFiles)
+{
+    test_support::TempFolder elsewhere;
+    const QString red = elsewhere.Write("red.png", scene_test::PngBytes(Filled(Qt::red)));
+    const QString carried = QStringLiteral("data:image/png;base64,")
+                            + QString::fromLatin1(scene_test::PngBytes(Filled(Qt::green)).toBase64());
+    const struct
+    {
+        const char* name;
+        QString href;
+    } kCases[] = {
+        {"absolute path", red},
+        {"file address", QStringLiteral("file://") + red},
+        {"beside the drawing", QStringLiteral("red.png")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder folder;
+        folder.Write("red.png", scene_test::PngBytes(Filled(Qt::red)));
+        scene_provider::GIProviderSVG provider(folder.Write("plan.svg", DrawingWithImages(c.href, carried)));
+        const std::unique_ptr<QGraphicsItem> item(provider.GetGraphicsItem());
+        EXPECT_EQ(item->boundingRect(), QRectF(0, 0, 40, 20));
+        const QImage image = scene_test::PaintItem(*item, QSize(40, 20));
+        EXPECT_TRUE(scene_test::Near(image.pixelColor(10, 10), Qt::blue));
+        EXPECT_TRUE(scene_test::Near(image.pixelColor(30, 10), Qt::green));
+        EXPECT_TRUE(provider.Problem().isEmpty());
     }
 }

@@ -1,7 +1,10 @@
+#include "foundation/settings_manager.h"
 #include "map_scene/camera_graphics_item.h"
+#include "map_scene/map_document.h"
 #include "map_scene/scene_view.h"
 #include "map_scene/tests/scene_view_fixture.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/temp_folder.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -247,10 +250,87 @@ TEST(SceneViewEditingTest, InsertWithoutAUsableBackgroundAddsNothing)
         MoveTo(view, QPoint(200, 200));
         PressInsert(view);
         EXPECT_TRUE(view.dialogRecords.empty());
+        EXPECT_EQ(view.notEditableMessages, 1);
         EXPECT_EQ(view.FindCameraItem(12), nullptr);
         EXPECT_EQ(params.count(), 0);
         EXPECT_EQ(view.CollectCameras(&map), 1);
     }
+}
+
+// On a map whose picture cannot be read every camera sits on the empty
+// background's corner, and the save keeps the cameras as loaded: an edit, a
+// deletion or a drag would be shown and then lost. Each is refused with the
+// message that adding gives, and the file keeps what the view shows.
+TEST(SceneViewEditingTest, EditsWhereNothingShowsTheCamerasPlacesAreRefused)
+{
+    test_support::TempFolder folder;
+    MapData written = Map({Camera(1, 400, 300), Camera(2, 700, 500)});
+    written.Source = MapData::kSourceImageFile;
+    written.FilePath = "absent.png";
+    const QString path = folder.File(QStringLiteral("map.xml"));
+    ASSERT_TRUE(SettingsManager::WriteMap(&written, path));
+    MapDocument document;
+    ASSERT_TRUE(document.Load(path));
+    TestView view;
+    view.BuildScene(document.GetSettings(), document.CreateProvider());
+    view.SetCamerasEditMode(true);
+    QSignalSpy params(&view, &SceneView::SignalCameraParamsChanged);
+    view.dialogAnswers.push_back(Save(9));
+    CameraGraphicsItem* first = view.FindCameraItem(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->flags() & QGraphicsItem::ItemIsMovable);
+
+    const std::function<void()> kAttempts[] = {
+        [&] { view.ShowDialogEditCamera(1); },
+        [&] { view.ShowDialogDelCamera(2); },
+        [&] { Press(view, OnScreen(view, first), Qt::LeftButton); },
+        [&] {
+            MoveTo(view, OnScreen(view, first));
+            PressInsert(view);
+        },
+    };
+    int attempt = 0;
+    for (const auto& tryIt : kAttempts) {
+        SCOPED_TRACE(attempt);
+        tryIt();
+        EXPECT_EQ(view.notEditableMessages, ++attempt);
+    }
+    EXPECT_TRUE(view.dialogRecords.empty());
+    EXPECT_TRUE(view.deletionQuestions.empty());
+    EXPECT_EQ(params.count(), 0);
+    EXPECT_EQ(view.FindCameraItem(1), first);
+    EXPECT_NE(view.FindCameraItem(2), nullptr);
+    EXPECT_EQ(first->GetNumber(), 1);
+
+    ASSERT_EQ(view.CollectCameras(document.GetSettings()), 2);
+    ASSERT_TRUE(document.Save());
+    MapData read;
+    ASSERT_TRUE(SettingsManager::ReadMap(&read, path));
+    ASSERT_EQ(read.Cameras.size(), 2u);
+    EXPECT_EQ(read.Cameras[0].QuvNumber, 1);
+    EXPECT_EQ(QPointF(read.Cameras[0].X, read.Cameras[0].Y), QPointF(400, 300));
+    EXPECT_EQ(read.Cameras[1].QuvNumber, 2);
+    EXPECT_EQ(QPointF(read.Cameras[1].X, read.Cameras[1].Y), QPointF(700, 500));
+}
+
+// A map file may number a camera 0. Editing it keeps its own look and
+// information; the last save's settings are for new cameras only.
+TEST(SceneViewEditingTest, OnlyANewCameraStartsFromTheLastSave)
+{
+    MapCamera zero = Camera(0, 300, 300);
+    zero.Angle = 30;
+    zero.Color = 0x0000FF;
+    zero.Info = "yard";
+    EditedMap edited({zero});
+    TestView& view = edited.view;
+    view.ShowDialogEditCamera(0);
+    view.ShowDialogAddCamera(600, 400);
+    ASSERT_EQ(view.dialogRecords.size(), 2u);
+    EXPECT_EQ(view.dialogPurposes, std::vector<DialogCameraEdit::Purpose>({DialogCameraEdit::Purpose::kExistingCamera,
+                                                                           DialogCameraEdit::Purpose::kNewCamera}));
+    EXPECT_EQ(view.dialogRecords[0].Angle, 30);
+    EXPECT_EQ(view.dialogRecords[0].Color, 0x0000FFu);
+    EXPECT_EQ(view.dialogRecords[0].Info, "yard");
 }
 
 TEST(SceneViewEditingTest, AddingATakenNumberAsksAgainWithTheEntriesKept)
@@ -443,11 +523,11 @@ TEST(SceneViewEditingTest, AnEditedSizeTakesEffectAtOnce)
         Wheel(view, kNotch);
     CameraGraphicsItem* item = view.FindCameraItem(5);
     view.viewport()->grab();
-    const QSizeF before = item->boundingRect().size();
+    const QSizeF before = item->IconRect().size();
     view.dialogAnswers.push_back(Save(5, [](MapCamera& r) { r.Scale = 0.9f; }));
     view.ShowDialogEditCamera(5);
 
-    const QRectF after = item->boundingRect();
+    const QRectF after = item->IconRect();
     EXPECT_GT(after.width(), 2 * before.width());
     EXPECT_EQ(item->transformOriginPoint(), after.center());
     const QPoint farCorner = view.mapFromScene(item->mapToScene(after.bottomRight() - QPointF(3, 3)));

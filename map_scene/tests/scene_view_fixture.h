@@ -69,8 +69,9 @@ public:
 
     // Runs past the script are cancelled.
     std::deque<DialogAnswer> dialogAnswers;
-    // Each run's record as the dialog got it.
+    // Each run's record as the dialog got it, and what it was run for.
     std::vector<MapCamera> dialogRecords;
+    std::vector<DialogCameraEdit::Purpose> dialogPurposes;
     // The entries of every menu shown, separators left out.
     std::vector<QStringList> menus;
     // The entry to choose in the next menus; none when empty.
@@ -80,11 +81,13 @@ public:
     std::function<void(int)> whileDuplicateMessage;
     std::vector<int> deletionQuestions;
     bool deletionAnswer = true;
+    int notEditableMessages = 0;
 
 protected:
-    int RunCameraDialog(MapCamera* record) override
+    int RunCameraDialog(MapCamera* record, DialogCameraEdit::Purpose purpose) override
     {
         dialogRecords.push_back(*record);
+        dialogPurposes.push_back(purpose);
         if (dialogAnswers.empty())
             return 0;
         const DialogAnswer answer = dialogAnswers.front();
@@ -116,6 +119,7 @@ protected:
         deletionQuestions.push_back(camera);
         return deletionAnswer;
     }
+    void ShowCamerasNotEditableMessage() override { ++notEditableMessages; }
 };
 
 inline MapCamera Camera(int number, double x, double y)

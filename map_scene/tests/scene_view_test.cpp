@@ -5,6 +5,7 @@
 #include "map_scene/scene_view.h"
 #include "map_scene/tests/scene_test_pictures.h"
 #include "map_scene/tests/scene_view_fixture.h"
+#include "tests/support/captured_messages.h"
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
@@ -13,13 +14,16 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,6 +33,23 @@ namespace {
 using namespace scene_view_test;
 
 constexpr double kMaxZoom = 16.0;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// What the view's window shows on the screen, as its last repaints left it;
+// grabbing the widget instead would paint it anew.
+QColor OnScreenAt(SceneView& view, QPoint inViewport)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage();
+    return screen.pixelColor(view.viewport()->mapTo(&view, inViewport));
+}
+
+QImage OnScreenArea(SceneView& view, const QRect& inViewport)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage();
+    return screen.copy(inViewport.translated(view.viewport()->mapTo(&view, QPoint(0, 0))));
+}
 
 std::vector<std::uint8_t> RedBgr(int width, int height)
 {
@@ -532,4 +553,138 @@ TEST(SceneViewTest, FramesWhileThePreviewComesAndGoes)
     delivery.join();
     QApplication::processEvents();
     EXPECT_GT(delivered.load(), kRounds);
+}
+
+// A map file may hold positions and values that are no numbers at all or far
+// beyond any map. Positions are placed by the clamp rule as numbers beyond
+// either end would be; nothing paints with a transform that is not a number;
+// the saved map holds the positions shown, and the record keeps the rest as
+// read.
+TEST(SceneViewTest, NumbersThatAreNoNumbersFromAMapFile)
+{
+    const struct
+    {
+        double x, y;
+        float scale, alpha;
+        QPointF placed;
+        double iconSide;
+    } kCases[] = {
+        {kNaN, 400, float(kNaN), float(kNaN), {150, 400}, 38},
+        {kInfinity, -kInfinity, 1e30f, 1e30f, {850, 120}, 256},
+        {-kInfinity, kNaN, float(kInfinity), -float(kInfinity), {150, 120}, 38},
+        {1e30, -1e30, -1e30f, 0.5f, {850, 120}, 38},
+    };
+    test_support::TempFolder folder;
+    QImage plan(int(kPlan.width()), int(kPlan.height()), QImage::Format_RGB32);
+    plan.fill(kPlanColor);
+    MapData written;
+    written.Source = MapData::kSourceImageFile;
+    written.FilePath = "plan.png";
+    folder.Write(QStringLiteral("plan.png"), scene_test::PngBytes(plan));
+    // Our writer stores whole positions; a map file edited by hand may hold
+    // any text. Each camera's place is written as a mark, then replaced.
+    constexpr int kMarkX = 1000001;
+    constexpr int kMarkY = 2000001;
+    for (const auto& c : kCases) {
+        const int number = int(written.Cameras.size()) + 1;
+        MapCamera camera = Camera(number, kMarkX + number, kMarkY + number);
+        camera.Scale = c.scale;
+        camera.Alpha = c.alpha;
+        written.Cameras.push_back(camera);
+    }
+    const QString path = folder.File(QStringLiteral("map.xml"));
+    ASSERT_TRUE(SettingsManager::WriteMap(&written, path));
+    QByteArray text = test_support::TempFolder::Read(path);
+    for (int number = 1; number <= int(std::size(kCases)); ++number) {
+        const auto& c = kCases[number - 1];
+        text.replace(QByteArray::number(kMarkX + number), QByteArray::number(c.x));
+        text.replace(QByteArray::number(kMarkY + number), QByteArray::number(c.y));
+    }
+    ASSERT_TRUE(text.contains("x=\"nan\"") && text.contains("y=\"-inf\"")) << text.toStdString();
+    folder.Write(QStringLiteral("map.xml"), text);
+
+    MapDocument document;
+    ASSERT_TRUE(document.Load(path));
+    TestView view;
+    QStringList painterWarnings;
+    {
+        // Painting with a transform that is not a number makes QPainter say so.
+        const CapturedMessages messages;
+        view.BuildScene(document.GetSettings(), document.CreateProvider());
+        view.UpdateAllCamerasItemState(2);
+        QApplication::processEvents();
+        view.viewport()->grab();
+        painterWarnings = messages.Messages().filter(QStringLiteral("QPainter"));
+    }
+    EXPECT_TRUE(painterWarnings.isEmpty()) << painterWarnings.join('\n').toStdString();
+    for (int number = 1; number <= int(std::size(kCases)); ++number) {
+        const auto& c = kCases[number - 1];
+        SCOPED_TRACE(number);
+        const CameraGraphicsItem* item = view.FindCameraItem(number);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->pos(), c.placed);
+        EXPECT_EQ(item->IconRect().width(), c.iconSide);
+    }
+
+    ASSERT_EQ(view.CollectCameras(document.GetSettings()), int(std::size(kCases)));
+    ASSERT_TRUE(document.Save());
+    MapData read;
+    ASSERT_TRUE(SettingsManager::ReadMap(&read, path));
+    ASSERT_EQ(read.Cameras.size(), std::size(kCases));
+    for (std::size_t i = 0; i < read.Cameras.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(QPointF(read.Cameras[i].X, read.Cameras[i].Y), kCases[i].placed);
+        const auto same = [](float a, float b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+        EXPECT_TRUE(same(read.Cameras[i].Scale, kCases[i].scale));
+        EXPECT_TRUE(same(read.Cameras[i].Alpha, kCases[i].alpha));
+    }
+}
+
+// A state change repaints the changed icon's area alone. That area must hold
+// all the icon paints (a turned icon's corners reach past its rectangle),
+// and the icons beside it, which showed the same picture, keep theirs.
+TEST(SceneViewTest, AChangedStateRepaintsItsIconWholeAndNothingElse)
+{
+    constexpr int kIconSide = 40;
+    // Beyond the icon's rectangle, within the icon turned by 45 degrees.
+    constexpr int kTurnedCorner = 26;
+    TestView view;
+    RectProvider provider;
+    std::vector<MapCamera> cameras;
+    for (int number = 1; number <= 3; ++number) {
+        MapCamera camera = Camera(number, 300 + 120 * number, 300);
+        camera.Angle = 45;
+        camera.Scale = 1.0f;
+        cameras.push_back(camera);
+    }
+    MapData map = Map(cameras);
+    view.BuildScene(&map, &provider);
+    view.SetCameraStateIndication(CameraGraphicsItem::kIndicationIconColor);
+    const QPixmap square = scene_test::MaskPixmap(kIconSide, kIconSide, [](int, int) { return true; });
+    for (int number = 1; number <= 3; ++number)
+        view.FindCameraItem(number)->SetPixmap(square);
+    QApplication::processEvents();
+    view.viewport()->repaint();
+    const auto shows = [&view](int number, QPoint offset, int state) {
+        return scene_test::Near(OnScreenAt(view, OnScreen(view, view.FindCameraItem(number)) + offset),
+                                CameraGraphicsItem::StateColor(state));
+    };
+    const QPoint corner(0, -kTurnedCorner);
+    ASSERT_TRUE(shows(1, {}, 0) && shows(2, {}, 0) && shows(3, corner, 0));
+    const auto area = [&view](int number) {
+        return view.mapFromScene(view.FindCameraItem(number)->sceneBoundingRect()).boundingRect();
+    };
+    ASSERT_FALSE(area(1).intersects(area(2)) || area(3).intersects(area(2)));
+    const QImage firstBefore = OnScreenArea(view, area(1));
+    const QImage thirdBefore = OnScreenArea(view, area(3));
+
+    view.UpdateCameraItemState(2, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(2, {}, 2); }));
+    EXPECT_TRUE(shows(2, corner, 2));
+    EXPECT_TRUE(shows(2, -corner, 2));
+    EXPECT_EQ(OnScreenArea(view, area(1)), firstBefore);
+    EXPECT_EQ(OnScreenArea(view, area(3)), thirdBefore);
+    const QImage repainted = view.viewport()->grab().toImage();
+    EXPECT_TRUE(scene_test::Near(repainted.pixelColor(OnScreen(view, view.FindCameraItem(1))),
+                                 CameraGraphicsItem::StateColor(0)));
 }

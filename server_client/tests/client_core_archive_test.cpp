@@ -1,5 +1,6 @@
 #include "server_client/tests/client_test_fixture.h"
 
+#include <algorithm>
 #include <array>
 
 namespace client_test {
@@ -184,6 +185,34 @@ TEST_F(ClientCoreTest, EqualPositionsGoToTheLowerHandleAndFailedServersDropOut)
     EXPECT_EQ(read.Length, 0);
     EXPECT_EQ(read.Next(client_), client_result::kFailure);
     EXPECT_EQ(second.RequestsOf(protocol::ArchiveCommand(kKind, protocol::kArchiveNextFrame)).size(), 1u);
+}
+
+TEST_F(ClientCoreTest, EachCameraOfAServerKeepsItsOwnArchivePlace)
+{
+    // Two cameras recorded at the same moments: "next" is strictly later for
+    // the camera read, never for the other.
+    FakeVideoServer& server = AddServer(0, 2);
+    server.SetArchive(kKind, {Frame(10.0, 0), Frame(10.0, 1), Frame(10.2, 0), Frame(10.2, 1)});
+    OpenAndLogin(server);
+    const struct
+    {
+        bool Forward;
+        double SeekTo;
+        double Times[4];
+    } cases[] = {{true, 9.0, {10.0, 10.0, 10.2, 10.2}}, {false, 11.0, {10.2, 10.2, 10.0, 10.0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Forward);
+        ASSERT_EQ(client_.Arch_FindData(kKind, c.SeekTo, c.Forward), 0);
+        ArchiveRead read;
+        std::vector<int> cameras;
+        for (double time : c.Times) {
+            ASSERT_EQ(c.Forward ? read.Next(client_) : read.Previous(client_), client_result::kSuccess);
+            EXPECT_EQ(read.Time, time);
+            cameras.push_back(read.Camera);
+        }
+        std::sort(cameras.begin(), cameras.end());
+        EXPECT_EQ(cameras, (std::vector<int> {0, 0, 1, 1}));
+    }
 }
 
 TEST_F(ClientCoreTest, ReadingBackwardsTakesTheLargestPosition)

@@ -303,10 +303,8 @@ void QuvDllFrameSync::ArchiveThread()
             timeLine.Start(pending.Time);
             resync = false;
         }
-        wait = PaceFrame(timeLine, pending, forward, resync);
-        // Several cameras are delivered without pacing.
-        if (cameras.size() > 1)
-            wait = kArchiveIdle;
+        // Several cameras' frames come in time order: one clock paces them all.
+        wait = PaceFrame(timeLine, pending, forward, cameras.size() > 1, resync);
         std::int32_t singleStep = kModeSingleStep;
         if (playMode_.compare_exchange_strong(singleStep, kModeStopped)) {
             wait = kArchiveIdle;
@@ -315,11 +313,17 @@ void QuvDllFrameSync::ArchiveThread()
     }
 }
 
-milliseconds QuvDllFrameSync::PaceFrame(QuvTimeLine& timeLine, const TQuvFrame& frame, bool forward, bool& resync) const
+milliseconds QuvDllFrameSync::PaceFrame(QuvTimeLine& timeLine, const TQuvFrame& frame, bool forward,
+                                        bool severalCameras, bool& resync) const
 {
     const double distanceMs = std::trunc((frame.Time - timeLine.Position(forward)) / kOneMsInDays);
+    const bool behind = forward ? distanceMs < 0 : distanceMs > 0;
     // Behind the clock in the playing direction: restart it at the next frame.
-    if (forward ? distanceMs < 0 : distanceMs > 0)
+    // Of several cameras, the frames of one moment come one after another, so
+    // the later ones are a little behind: they go at once, the clock kept.
+    if (behind && severalCameras && std::fabs(distanceMs) <= kRestartBeyondMs)
+        return milliseconds(0);
+    if (behind)
         resync = true;
     const double absoluteMs = std::fabs(distanceMs);
     // Written so that a time that is not a number (the server's stamp) is not slept either.

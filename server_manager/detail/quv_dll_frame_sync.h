@@ -120,7 +120,7 @@ private:
     // The archive thread's wait after a frame was read, from its distance to
     // the clock; sets resync when the clock must restart at the next frame.
     std::chrono::milliseconds PaceFrame(QuvTimeLine& timeLine, const TQuvFrame& frame, bool forward,
-                                        bool& resync) const;
+                                        bool severalCameras, bool& resync) const;
     void Pause(std::chrono::milliseconds duration);
 
     IQuvServerManager& manager_;

@@ -67,6 +67,8 @@ public:
         return timing;
     }
     std::int64_t ElapsedMs() const { return elapsedMs_->load(); }
+    // Time a callback takes.
+    void Spend(std::int64_t ms) const { elapsedMs_->fetch_add(ms); }
     // True once the paused time has moved on by ms from now.
     bool WaitPassing(std::int64_t ms) const
     {
@@ -96,7 +98,7 @@ struct Delivery
 class Recorder
 {
 public:
-    explicit Recorder(const PausedTime* time = nullptr) : time_(time) { }
+    explicit Recorder(const PausedTime* time = nullptr, std::int64_t costMs = 0) : time_(time), costMs_(costMs) { }
 
     static std::int32_t Callback(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
                                  std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
@@ -107,8 +109,10 @@ public:
             delivery.FirstByte = data[0];
             delivery.LastByte = data[size - 1];
         }
-        if (self.time_ != nullptr)
+        if (self.time_ != nullptr) {
             delivery.ClockMs = self.time_->ElapsedMs();
+            self.time_->Spend(self.costMs_);
+        }
         {
             std::lock_guard<std::mutex> lock(self.mutex_);
             self.deliveries_.push_back(delivery);
@@ -136,6 +140,8 @@ public:
 
 private:
     const PausedTime* time_;
+    // How long each callback takes, on the paused time.
+    const std::int64_t costMs_;
     mutable std::mutex mutex_; // guards deliveries_; a leaf
     mutable std::condition_variable delivered_;
     std::vector<Delivery> deliveries_;
@@ -448,20 +454,39 @@ TEST_F(FrameSyncTest, ArchiveFramesArePacedByTheirTimes)
     }
 }
 
-TEST_F(FrameSyncTest, ArchiveFramesOfSeveralCamerasAreNotPaced)
+TEST_F(FrameSyncTest, ArchiveFramesOfSeveralCamerasArePacedByOneClock)
 {
+    // Each delivery takes this long, so the second frame of a moment comes
+    // after the clock has passed it.
+    constexpr std::int64_t kCallbackMs = 5;
+    constexpr std::int64_t kToleranceMs = kCallbackMs + 1;
     constexpr std::int32_t kOtherCamera = kCamera + 1;
-    QueueRecording(manager_, {0, 500, 1000});
+    Recorder recorder(&time_, kCallbackMs);
+    // Interleaved as a server hands them out, in time order; equal stamps of
+    // two cameras come together.
+    const struct
+    {
+        std::int32_t Camera;
+        double OffsetMs;
+    } recording[] = {{kCamera, 0},        {kOtherCamera, 0}, {kCamera, 200},     {kOtherCamera, 200},
+                     {kOtherCamera, 240}, {kCamera, 400},    {kOtherCamera, 400}};
+    for (const auto& frame : recording)
+        manager_.QueueArchiveRead(
+            {server_manager_codes::kDone, 1, MakeFrame(frame.Camera, RecordingTime(frame.OffsetMs))});
     Start();
     // Both cameras are in before the first read.
     frameSync_->SetPlayPaused(true);
-    frameSync_->SubscribeArchive(kCamera, nullptr, 0, &Recorder::Callback, &recorder_);
-    frameSync_->SubscribeArchive(kOtherCamera, nullptr, 0, &Recorder::Callback, &recorder_);
+    frameSync_->SubscribeArchive(kCamera, nullptr, 0, &Recorder::Callback, &recorder);
+    frameSync_->SubscribeArchive(kOtherCamera, nullptr, 0, &Recorder::Callback, &recorder);
     frameSync_->SetPlayPaused(false);
-    ASSERT_TRUE(recorder_.WaitFor(3));
+    ASSERT_TRUE(recorder.WaitFor(std::size(recording)));
     frameSync_.reset();
-    const std::vector<Delivery> deliveries = recorder_.Deliveries();
-    EXPECT_LE(deliveries.back().ClockMs - deliveries.front().ClockMs, 2);
+    const std::vector<Delivery> deliveries = recorder.Deliveries();
+    for (std::size_t i = 1; i < std::size(recording); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(deliveries[i].Camera, recording[i].Camera);
+        EXPECT_NEAR(deliveries[i].ClockMs - deliveries[0].ClockMs, recording[i].OffsetMs, kToleranceMs);
+    }
     EXPECT_EQ(manager_.ReadArchiveFrameCalls().back().Cameras, (std::vector<std::int32_t> {kCamera, kOtherCamera}));
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -250,17 +251,21 @@ FakeAnswer FakeVideoServer::AnswerArchive(const FakeRequest& request, FakeSessio
         if (found) {
             archive.Position[kind] = found->Time;
             archive.Inclusive[kind] = true;
+            archive.CameraRead[kind].clear();
         }
     } else if (subCommand == protocol::kArchiveNextFrame || subCommand == protocol::kArchivePreviousFrame) {
         const bool forward = subCommand == protocol::kArchiveNextFrame;
         const double position = archive.Position[kind];
-        const bool inclusive = archive.Inclusive[kind];
+        std::map<int, double>& cameraRead = archive.CameraRead[kind];
         const auto wanted = [&](const FakeArchiveFrame& frame) {
             const std::int64_t index = static_cast<std::int64_t>(frame.Camera) - firstCamera_;
             const bool selected = index >= 0 && index < static_cast<std::int64_t>(request.Body.size())
                                   && request.Body[static_cast<std::size_t>(index)] != 0;
-            const bool ahead = forward ? (frame.Time > position || (inclusive && frame.Time == position))
-                                       : (frame.Time < position || (inclusive && frame.Time == position));
+            const auto read = cameraRead.find(frame.Camera);
+            const double from = read == cameraRead.end() ? position : read->second;
+            const bool inclusive = read == cameraRead.end() && archive.Inclusive[kind];
+            const bool ahead = forward ? (frame.Time > from || (inclusive && frame.Time == from))
+                                       : (frame.Time < from || (inclusive && frame.Time == from));
             return selected && ahead;
         };
         const FakeArchiveFrame* found = nullptr;
@@ -274,12 +279,12 @@ FakeAnswer FakeVideoServer::AnswerArchive(const FakeRequest& request, FakeSessio
         answer.Header.Time = found ? found->Time : position;
         answer.Header.Param24 = found ? kFrameFollows : kNoFrame;
         if (found) {
-            archive.Position[kind] = found->Time;
-            archive.Inclusive[kind] = false;
+            cameraRead[found->Camera] = found->Time;
             answer.Header.Param32 = found->Camera;
             answer.Header.Param40 = static_cast<std::int32_t>(found->SideData.size());
-            answer.Header.Param44 = static_cast<std::int32_t>(found->Picture.size());
-            answer.Append(found->Picture.data(), found->Picture.size());
+            const std::vector<std::uint8_t>& picture = found->PictureBytes();
+            answer.Header.Param44 = static_cast<std::int32_t>(picture.size());
+            answer.Append(picture.data(), picture.size());
             answer.Append(found->SideData.data(), found->SideData.size());
         }
     }

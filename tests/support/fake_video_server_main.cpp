@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -27,11 +28,15 @@ constexpr unsigned short kDefaultPort = 5001;
 constexpr int kDefaultCameras = 4;
 constexpr int kMaxCameras = TServerData::kPresenceSize;
 constexpr int kDefaultArchiveSeconds = 120;
+constexpr int kDefaultArchiveFps = 1;
+constexpr int kMaxArchiveFps = 25;
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 constexpr std::chrono::milliseconds kTick {50};
-// Archive pictures shift their gradient this far per recorded second, so a
-// person (or a screenshot) sees which way the play-back runs.
+// Archive pictures shift their gradient this far per recorded picture, so a
+// person (or a screenshot) sees which way the play-back runs. The gradient
+// repeats after kTestJpegSeedPeriod steps, so no more pictures than that are
+// made.
 constexpr int kArchiveSeedStep = 4;
 constexpr int kStreamFps = 25;
 // Two seconds of video; a whole number of key-frame groups, so the loop
@@ -55,10 +60,10 @@ pan/tilt. Live, a camera sends fresh JPEG pictures (a gradient that moves on
 with every picture), or 25 pictures a second of H.264 or MPEG-4 video (blue
 and red above, grey below that changes its level, fine texture on top; two
 seconds played in a loop, stamped with the present, a key frame every second;
-a new viewer starts at the latest key frame). All four archive kinds hold one JPEG picture a
-second of every camera over the moments before the start; its gradient
-shifts with the recorded time, one way when played forward and the other way
-backward. It prints nothing but errors (and the port it took for --port 0);
+a new viewer starts at the latest key frame). All four archive kinds hold JPEG
+pictures of every camera over the moments before the start (one a second
+unless --archive-fps says more); their gradient shifts with the recorded
+time, one way when played forward and the other way backward. It prints nothing but errors (and the port it took for --port 0);
 Ctrl+C stops it.
 
 Options:
@@ -74,6 +79,8 @@ Options:
   --mpeg4 N         camera N sends MPEG-4 video live; may be given again
   --archive-seconds N
                     seconds of recording before the start (default 120)
+  --archive-fps N   archive pictures a second of each camera, 1 to 25
+                    (default 1)
   --scenario FILE   timed motion alarms and plate events; one step a line:
                       <seconds> alarm-on <camera>
                       <seconds> alarm-off <camera>
@@ -93,29 +100,30 @@ struct Options
     int Width = kDefaultWidth;
     int Height = kDefaultHeight;
     int ArchiveSeconds = kDefaultArchiveSeconds;
+    int ArchiveFps = kDefaultArchiveFps;
     std::string Scenario;
     // Cameras (from 1) and the codec each sends live.
     std::map<int, test_streams::Codec> VideoCameras;
 };
 
-// The gradient repeats, so each distinct picture is compressed once: ten
-// minutes of six cameras are ready in moments, even in a sanitizer build,
-// and whoever waits for the port is not kept waiting.
 std::vector<FakeArchiveFrame> MakeArchive(const Options& options)
 {
-    std::map<int, std::vector<std::uint8_t>> pictures;
     std::vector<FakeArchiveFrame> frames;
+    std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> pictures;
     const double now = time_conversions::NowOleDate();
-    for (int second = options.ArchiveSeconds; second > 0; --second) {
+    const int count = options.ArchiveSeconds * options.ArchiveFps;
+    for (int picture = count; picture > 0; --picture) {
+        const double msBefore = picture * 1000.0 / options.ArchiveFps;
         for (int camera = 0; camera < options.Cameras; ++camera) {
-            const int seed = (second * kArchiveSeedStep + camera) % kTestJpegSeedPeriod;
-            auto picture = pictures.find(seed);
-            if (picture == pictures.end())
-                picture = pictures.emplace(seed, MakeTestJpeg(options.Width, options.Height, seed)).first;
+            const int seed = (picture * kArchiveSeedStep + camera) % kTestJpegSeedPeriod;
+            auto& shared = pictures[seed];
+            if (!shared)
+                shared = std::make_shared<const std::vector<std::uint8_t>>(
+                    MakeTestJpeg(options.Width, options.Height, seed));
             FakeArchiveFrame frame;
-            frame.Time = time_conversions::AddSecondsToOleDate(now, -second);
+            frame.Time = now - msBefore / time_conversions::kMsPerDay;
             frame.Camera = camera;
-            frame.Picture = picture->second;
+            frame.SharedPicture = shared;
             frames.push_back(std::move(frame));
         }
     }
@@ -194,6 +202,10 @@ bool ReadOptions(int argc, char** argv, Options& options, bool& help)
             options.ArchiveSeconds = std::atoi(value.c_str());
             if (options.ArchiveSeconds < 0)
                 return std::cerr << "fake_video_server: bad archive length " << value << "\n", false;
+        } else if (option == "--archive-fps") {
+            options.ArchiveFps = std::atoi(value.c_str());
+            if (options.ArchiveFps < 1 || options.ArchiveFps > kMaxArchiveFps)
+                return std::cerr << "fake_video_server: archive pictures a second must be 1 to 25\n", false;
         } else if (option == "--h264" || option == "--mpeg4") {
             const int camera = std::atoi(value.c_str());
             if (camera < 1 || camera > kMaxCameras)

@@ -19,12 +19,14 @@ void ScriptedFrameDelivery::Subscribe(bool archive, std::int32_t camera, FrameCa
     subscribers_.push_back({archive, camera, callback, user});
     if (entered)
         LeavePacing();
+    if (!WaitForRound(lock, roundAfterSubscribe_))
+        ++pacingTimeouts_;
 }
 
 void ScriptedFrameDelivery::Unsubscribe(bool archive, std::int32_t camera, FrameCallback callback, void* user)
 {
     Lock lock(mutex_);
-    const bool entered = WaitForRound(lock) && EnterPacing(lock);
+    const bool entered = WaitForRound(lock, roundBeforeUnsubscribe_) && EnterPacing(lock);
     if (!entered)
         ++pacingTimeouts_;
     subscribers_.erase(std::remove_if(subscribers_.begin(), subscribers_.end(),
@@ -37,9 +39,9 @@ void ScriptedFrameDelivery::Unsubscribe(bool archive, std::int32_t camera, Frame
         LeavePacing();
 }
 
-bool ScriptedFrameDelivery::WaitForRound(Lock& lock)
+bool ScriptedFrameDelivery::WaitForRound(Lock& lock, bool needed)
 {
-    if (!roundBeforeUnsubscribe_ || !running_)
+    if (!needed || !running_)
         return true;
     const int wanted = roundsStarted_ + 1;
     return changed_.wait_for(lock, kPacingWait, [&] { return roundsDone_ >= wanted || !running_; });
@@ -86,6 +88,12 @@ void ScriptedFrameDelivery::SetRoundBeforeUnsubscribe(bool on)
     roundBeforeUnsubscribe_ = on;
 }
 
+void ScriptedFrameDelivery::SetRoundAfterSubscribe(bool on)
+{
+    Lock lock(mutex_);
+    roundAfterSubscribe_ = on;
+}
+
 void ScriptedFrameDelivery::Run(Frame frame, std::chrono::microseconds interval)
 {
     for (;;) {
@@ -108,8 +116,8 @@ void ScriptedFrameDelivery::RunRound(const Frame& frame)
         subscribers = subscribers_;
     }
     for (const Subscriber& s : subscribers)
-        s.Callback(s.Camera, frame.Time, frame.Width, frame.Height, static_cast<std::int32_t>(frame.Data.size()),
-                   frame.Format, frame.Data.data(), s.User);
+        s.Callback(s.Camera, s.Archive && frame.ArchiveTime != 0.0 ? frame.ArchiveTime : frame.Time, frame.Width,
+                   frame.Height, static_cast<std::int32_t>(frame.Data.size()), frame.Format, frame.Data.data(), s.User);
     Lock lock(mutex_);
     ++roundsDone_;
     LeavePacing();

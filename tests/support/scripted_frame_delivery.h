@@ -28,6 +28,8 @@ public:
         std::int32_t Format = 0;
         std::vector<std::uint8_t> Data;
         double Time = 0.0;
+        // The time archive subscribers get, when not 0 (live ones get Time).
+        double ArchiveTime = 0.0;
     };
 
     ScriptedFrameDelivery() = default;
@@ -45,6 +47,10 @@ public:
     // While set, an unsubscribe first waits for a whole round to run, so a
     // callback meets the unsubscriber's locks every time.
     void SetRoundBeforeUnsubscribe(bool on);
+    // While set, a subscribe returns only after a whole round has run with
+    // the new subscriber: its first frame comes while the subscriber's
+    // caller is still inside the subscribe.
+    void SetRoundAfterSubscribe(bool on);
 
     int RoundsDone() const;
     // Unsubscribes that gave up waiting for a round or for the pacing lock.
@@ -62,8 +68,9 @@ private:
 
     void Run(Frame frame, std::chrono::microseconds interval);
     void RunRound(const Frame& frame);
-    // With mutex_ held: false when no round ran within kPacingWait.
-    bool WaitForRound(std::unique_lock<std::mutex>& lock);
+    // With mutex_ held: false when no round ran within kPacingWait (or, when
+    // `needed` is false).
+    bool WaitForRound(std::unique_lock<std::mutex>& lock, bool needed);
     // With mutex_ held: takes the pacing lock; false after kPacingWait.
     bool EnterPacing(std::unique_lock<std::mutex>& lock);
     void LeavePacing();
@@ -75,6 +82,7 @@ private:
     std::vector<Subscriber> subscribers_;
     bool running_ = false;
     bool roundBeforeUnsubscribe_ = false;
+    bool roundAfterSubscribe_ = false;
     int roundsStarted_ = 0;
     int roundsDone_ = 0;
     int pacingTimeouts_ = 0;

@@ -38,6 +38,45 @@ void ScriptedServerManager::SetCamTeleResult(std::int32_t result)
     camTeleResult_ = result;
 }
 
+void ScriptedServerManager::SetCameraAvailable(bool available)
+{
+    Lock lock(mutex_);
+    cameraAvailable_ = available;
+}
+
+void ScriptedServerManager::HoldArchiveCalls(bool held)
+{
+    {
+        Lock lock(mutex_);
+        archiveHeld_ = held;
+    }
+    called_.notify_all();
+}
+
+int ScriptedServerManager::HeldCalls() const
+{
+    Lock lock(mutex_);
+    return heldCalls_;
+}
+
+int ScriptedServerManager::HoldTimeouts() const
+{
+    Lock lock(mutex_);
+    return holdTimeouts_;
+}
+
+void ScriptedServerManager::SitOutHold()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!archiveHeld_)
+        return;
+    ++heldCalls_;
+    called_.notify_all();
+    if (!called_.wait_for(lock, kHoldLimit, [this] { return !archiveHeld_; }))
+        ++holdTimeouts_;
+    --heldCalls_;
+}
+
 std::vector<std::string> ScriptedServerManager::CallLog() const
 {
     Lock lock(mutex_);
@@ -189,6 +228,7 @@ std::int32_t ScriptedServerManager::GetServerList(std::vector<ServerInfo>& serve
 
 std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
 {
+    SitOutHold();
     {
         Lock lock(mutex_);
         archOpenCalls_.push_back({kind, open});
@@ -200,6 +240,7 @@ std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
 
 std::int32_t ScriptedServerManager::ArchFindData(std::uint32_t kind, double time, std::int32_t forward)
 {
+    SitOutHold();
     {
         Lock lock(mutex_);
         archFindDataCalls_.push_back({kind, time, forward});
@@ -306,9 +347,12 @@ std::int32_t ScriptedServerManager::GetServerRanges(std::vector<ServerCameraRang
     return Unscripted(Operation::GetServerRanges);
 }
 
-std::int32_t ScriptedServerManager::IsCameraAvailable(std::int32_t, bool*)
+std::int32_t ScriptedServerManager::IsCameraAvailable(std::int32_t, bool* available)
 {
-    return Unscripted(Operation::IsCameraAvailable);
+    Lock lock(mutex_);
+    CountLocked(Operation::IsCameraAvailable);
+    *available = cameraAvailable_;
+    return server_manager_codes::kDone;
 }
 
 std::int32_t ScriptedServerManager::GetCamStatus(std::int32_t, CameraStatus*)
@@ -338,6 +382,7 @@ std::int32_t ScriptedServerManager::GetCamServer(std::int32_t, std::string&, std
 
 std::int32_t ScriptedServerManager::ArchGetInfo(std::uint32_t kind, double* from, double* to)
 {
+    SitOutHold();
     Logged(Operation::ArchGetInfo, "ArchGetInfo", kind);
     Lock lock(mutex_);
     if (archiveInfoResult_ == server_manager_codes::kDone) {

@@ -154,6 +154,15 @@ public:
     void SetPlayModeAnswer(std::int32_t result, std::int32_t mode);
     // What CamTele answers, for every camera and function.
     void SetCamTeleResult(std::int32_t result);
+    // What IsCameraAvailable fills in, for every camera (at first: false).
+    void SetCameraAvailable(bool available);
+    // While held, ArchOpen, ArchGetInfo and ArchFindData wait as for a server
+    // that does not answer: until released, or kHoldLimit (counted).
+    static constexpr std::chrono::milliseconds kHoldLimit {5000};
+    void HoldArchiveCalls(bool held);
+    // Archive calls waiting in a hold now, and those that sat out kHoldLimit.
+    int HeldCalls() const;
+    int HoldTimeouts() const;
     ScriptedFrameDelivery& Delivery() { return delivery_; }
 
     // The archive, play-back (but GetPlayMode), subscription and pan/tilt
@@ -253,6 +262,8 @@ private:
     void Logged(Operation operation, const char* name, Args... args);
     // Counts an unscripted call; it answers 0.
     std::int32_t Unscripted(Operation operation);
+    // Waits while archive calls are held.
+    void SitOutHold();
     // False after sitting out the tries of a busy main lock; counts them in *made.
     bool TryMainLock(int tries, int* made = nullptr) const;
 
@@ -280,6 +291,10 @@ private:
     std::int32_t playModeResult_ = server_manager_codes::kDone;
     std::int32_t playMode_ = 0;
     std::int32_t camTeleResult_ = server_manager_codes::kDone;
+    bool cameraAvailable_ = false;
+    bool archiveHeld_ = false;
+    int heldCalls_ = 0;
+    int holdTimeouts_ = 0;
     std::map<std::int32_t, std::int32_t> teleSpeedsH_;
     std::map<std::int32_t, std::int32_t> teleSpeedsV_;
 

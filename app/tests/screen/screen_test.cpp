@@ -65,6 +65,11 @@ constexpr int kEnabledGlyphLevel = 100;
 // The archive's gradient moves this way on our picture when time runs back.
 constexpr int kShiftNoise = 3;
 constexpr int kBackwardSteps = 3;
+// The demo records five pictures a second, each shifting the gradient by 4:
+// played at the recorded rate it moves about 20 a second.
+constexpr double kPacedShiftMin = 8.0;
+constexpr double kPacedShiftMax = 40.0;
+constexpr auto kRateSpan = 3s;
 // The state ring around an icon (state colour at alpha 100 over the floor).
 constexpr int kRingInner = 20;
 constexpr int kRingOuter = 28;
@@ -286,6 +291,36 @@ protected:
         return window.value_or(XDisplay::Window());
     }
 
+    // Shows the window's controls and switches it to the archive; its
+    // geometry with the controls, once the play buttons are enabled.
+    QRect EnterArchive(const XDisplay::Window& window, int camera)
+    {
+        const QRect closed = window.Geometry;
+        display_->Click(QPoint(closed.center().x(), closed.bottom() - kToggleFromBottom));
+        QRect open;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const auto grown = display_->FindWindow(CameraTitlePattern(camera));
+                open = grown ? grown->Geometry : QRect();
+                return open.height() > closed.height();
+            },
+            kShowTimeout))
+            << "the controls did not open";
+        const QPoint corner = open.bottomRight();
+        display_->Click(corner - kArchiveSwitchFromCorner);
+        const QPoint backward = corner - kPlayBackwardFromCorner;
+        // The play buttons are enabled once the archive is open: their glyph turns dark.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return CountAround(Grab("archive-open"), backward, kGlyphHalf,
+                                   [](QRgb p) { return qGray(p) < kEnabledGlyphLevel; })
+                       > 0;
+            },
+            kShowTimeout))
+            << "the archive did not open";
+        return open;
+    }
+
     void SaveArtefacts()
     {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -420,33 +455,10 @@ TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
     ASSERT_FALSE(plan.isEmpty());
     const XDisplay::Window window = OpenCameraWindow(plan, kCameras[0]);
     ASSERT_FALSE(window.Geometry.isEmpty());
-
     // The arrow under the picture shows the controls; the window grows.
-    const QRect closed = window.Geometry;
-    display_->Click(QPoint(closed.center().x(), closed.bottom() - kToggleFromBottom));
-    QRect open;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const auto grown = display_->FindWindow(CameraTitlePattern(1));
-            open = grown ? grown->Geometry : QRect();
-            return open.height() > closed.height();
-        },
-        kShowTimeout))
-        << "the controls did not open";
-
-    const QPoint corner = open.bottomRight();
-    display_->Click(corner - kArchiveSwitchFromCorner);
-    const QPoint backward = corner - kPlayBackwardFromCorner;
-    // The play buttons are enabled once the archive is open: their glyph turns dark.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return CountAround(Grab("archive-open"), backward, kGlyphHalf,
-                               [](QRgb p) { return qGray(p) < kEnabledGlyphLevel; })
-                   > 0;
-        },
-        kShowTimeout))
-        << "the archive did not open";
-    display_->Click(backward);
+    const QRect open = EnterArchive(window, 1);
+    ASSERT_FALSE(open.isEmpty());
+    display_->Click(open.bottomRight() - kPlayBackwardFromCorner);
 
     int backwardSteps = 0, forwardSteps = 0;
     QImage before = Grab("archive-before");
@@ -462,6 +474,50 @@ TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
         kPictureTimeout))
         << "the archive picture did not move backward";
     EXPECT_EQ(forwardSteps, 0) << "the archive picture moved forward";
+}
+
+// Two cameras in the archive: both pictures move, at the rate they were
+// recorded, by the one play-back clock.
+TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    // As in the first test, so no window opens over an icon still to be
+    // clicked; the windows of 1 and 6 open at the top of the screen.
+    std::map<int, XDisplay::Window> windows;
+    for (const int number : {1, 5, 6}) {
+        windows[number] = OpenCameraWindow(plan, kCameras[number - 1]);
+        ASSERT_FALSE(windows[number].Geometry.isEmpty());
+    }
+    const int archived[] = {1, 6};
+    std::map<int, QRect> open;
+    for (const int number : archived) {
+        open[number] = EnterArchive(windows[number], number);
+        ASSERT_FALSE(open[number].isEmpty());
+    }
+    display_->Click(open[1].bottomRight() - kPlayBackwardFromCorner);
+
+    // The shift summed grab by grab (each well under half a turn of the gradient).
+    std::map<int, int> shifts;
+    QImage before = Grab("two-archive-before");
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::duration<double> elapsed {};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QImage after = Grab("two-archive-after");
+            for (const int number : archived)
+                shifts[number] += GradientShift(before, after, open[number]);
+            before = after;
+            elapsed = std::chrono::steady_clock::now() - start;
+            return elapsed >= kRateSpan;
+        },
+        kPictureTimeout));
+    for (const int number : archived) {
+        const double perSecond = shifts[number] / elapsed.count();
+        std::printf("Camera %d: the archive picture moved %.1f a second backward\n", number, perSecond);
+        EXPECT_GE(perSecond, kPacedShiftMin) << "camera " << number << "'s archive picture did not move back";
+        EXPECT_LE(perSecond, kPacedShiftMax) << "camera " << number << "'s archive played faster than recorded";
+    }
 }
 
 } // namespace
