@@ -2,8 +2,17 @@
 
 #include "app/camera_alert.h"
 #include "app/camera_icon_state.h"
+#include "foundation/thread_pool.h"
 #include "map_scene/scene_view.h"
 #include "server_manager/server_manager_codes.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+constexpr unsigned kQueryThreads = 1;
+
+} // namespace
 
 CameraStatusRefresh::CameraStatusRefresh(IQuvServerManager& serverManager, SceneView& sceneView,
                                          DialogCameraViewManager& windows, QWidget* parent,
@@ -13,16 +22,36 @@ CameraStatusRefresh::CameraStatusRefresh(IQuvServerManager& serverManager, Scene
     , windows_(windows)
     , parent_(parent)
     , alarmCameras_(alarmCameras)
+    , pool_(std::make_unique<utils::ThreadPool>(kQueryThreads))
 {
 }
 
-bool CameraStatusRefresh::Refresh(bool showAlarmsDM)
+CameraStatusRefresh::~CameraStatusRefresh()
 {
-    // The list itself is not needed: a manager that cannot give it is busy.
-    if (serverManager_.GetServerList(servers_) != server_manager_codes::kDone)
-        return false;
-    statuses_.clear();
-    if (serverManager_.GetCamsStatus(statuses_) != server_manager_codes::kDone || statuses_.empty())
+    pool_->Stop();
+}
+
+void CameraStatusRefresh::Request()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    pool_->Post([this] {
+        taken_ = false;
+        // Handed back even when the manager throws, or no refresh would run again.
+        const auto handBack = qScopeGuard([this] { emit SignalStatusesTaken(); });
+        // The list itself is not needed: a manager that cannot give it is busy.
+        if (serverManager_.GetServerList(servers_) != server_manager_codes::kDone)
+            return;
+        statuses_.clear();
+        taken_ = serverManager_.GetCamsStatus(statuses_) == server_manager_codes::kDone && !statuses_.empty();
+    });
+}
+
+bool CameraStatusRefresh::Show(bool showAlarmsDM)
+{
+    pending_ = false;
+    if (!taken_)
         return false;
     const QString motionText = QStringLiteral("Тревога детектора движения");
     for (const CameraStatus& status : statuses_) {

@@ -2,28 +2,54 @@
 
 #include "server_manager/i_quv_server_manager.h"
 
+#include <QObject>
+#include <memory>
 #include <vector>
 
 class DialogCameraViewManager;
 class QWidget;
 class SceneView;
 
-// The camera icons and motion alerts of the periodic refresh. The status
-// list is kept between refreshes, so a refresh allocates nothing while the
-// number of cameras does not grow. GUI thread only.
-class CameraStatusRefresh
+namespace utils {
+class ThreadPool;
+}
+
+// The camera icons and motion alerts of the periodic refresh. The manager is
+// asked on a pool thread, since its queries wait for its main lock, which its
+// worker holds through whole exchanges with slow servers; one query is
+// queued or running at a time, and its statuses come back by a queued
+// signal. The thread is its own, beside the controller's pool, so that a
+// plate's archive search or a registration queued there does not hold the
+// icons up. The status list is kept between refreshes, so a refresh
+// allocates nothing while the number of cameras does not grow: the task
+// fills it while a query is under way, the GUI thread reads it only after
+// the signal. Destruction waits for the query under way.
+class CameraStatusRefresh : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr unsigned int kMotionTextMs = 4000;
 
-    // alarmCameras: the cameras whose window opens on motion; read at each
-    // refresh, so it may change between them.
+    // alarmCameras: the cameras whose window opens on motion; read when the
+    // statuses are shown, so it may change between refreshes.
     CameraStatusRefresh(IQuvServerManager& serverManager, SceneView& sceneView, DialogCameraViewManager& windows,
                         QWidget* parent, const std::vector<int>& alarmCameras);
+    ~CameraStatusRefresh() override;
+    CameraStatusRefresh(const CameraStatusRefresh&) = delete;
+    CameraStatusRefresh& operator=(const CameraStatusRefresh&) = delete;
 
-    // False when the manager is busy or knows no camera: the icons keep their
-    // last state.
-    bool Refresh(bool showAlarmsDM);
+    // GUI thread: asks for the statuses unless a query is under way.
+    void Request();
+    bool IsPending() const { return pending_; }
+    // GUI thread, on SignalStatusesTaken: the icons take the statuses and the
+    // alerts are raised; false, with the icons as they were, when the manager
+    // was busy or knows no camera.
+    bool Show(bool showAlarmsDM);
+
+signals:
+    // Pool thread.
+    void SignalStatusesTaken();
 
 private:
     IQuvServerManager& serverManager_;
@@ -31,6 +57,11 @@ private:
     DialogCameraViewManager& windows_;
     QWidget* parent_;
     const std::vector<int>& alarmCameras_;
+    bool pending_ = false; // GUI thread only
+    // Written by the pool task only, read by the GUI thread only after it.
     std::vector<ServerInfo> servers_;
     std::vector<CameraStatus> statuses_;
+    bool taken_ = false;
+    // Last, so that it stops before what its task uses goes.
+    std::unique_ptr<utils::ThreadPool> pool_;
 };

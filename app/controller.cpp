@@ -124,11 +124,14 @@ Controller::~Controller()
     UnsubscribePreviews();
     RecordExitState();
     StopRefresh();
-    registration->DisconnectAndStop();
-    DropRefresh();
+    // From here nothing waits on a server, and the files are written before
+    // the last disconnect, whatever the network does meanwhile.
+    serverManager->BeginShutdown();
     CloseMap(true);
     settings.CameraWindows = windowManager->GetCameraWindowSettings();
     NoteFailedSave(settingsStore.Write(settings));
+    registration->DisconnectAndStop();
+    DropRefresh();
     windowManager.reset();
     plateHelper->SetRunning(false);
     plateHelper.reset();
@@ -141,6 +144,11 @@ Controller::~Controller()
 void Controller::SetUnsavedReporter(UnsavedReporter reporter)
 {
     unsavedReporter = std::move(reporter);
+}
+
+void Controller::TraceUnsaved(const QString& text)
+{
+    qWarning().noquote() << "Not saved at exit:" << text;
 }
 
 void Controller::SetDialogRunner(DialogRunner runner)
@@ -579,6 +587,9 @@ void Controller::StartRefresh()
 {
     cameraStatusRefresh
         = std::make_unique<CameraStatusRefresh>(*serverManager, *sceneView, *windowManager, window, alarmCameras);
+    // Emitted on the pool thread, so it arrives queued.
+    connect(cameraStatusRefresh.get(), &CameraStatusRefresh::SignalStatusesTaken, this,
+            [this] { ShowCameraStatuses(); });
     plateRelay = std::make_unique<PlateEventRelay>(*plateHelper, *windowManager, window, plateCameras);
     serverInfoRequests = std::make_unique<CameraServerInfoRequests>(*serverManager, *windowManager);
     serverStatus = std::make_unique<ServerStatusRequest>(
@@ -607,10 +618,11 @@ void Controller::StopRefresh()
 
 void Controller::DropRefresh()
 {
-    // What the pool handed back, and what was queued for us before, finds no
-    // one: the refresh's parts go with their queued signals.
-    QCoreApplication::removePostedEvents(this);
+    // What the pools handed back, and what was queued for us before, finds no
+    // one: the refresh's parts go with their queued signals, the status query
+    // first, since it ends its own thread.
     cameraStatusRefresh.reset();
+    QCoreApplication::removePostedEvents(this);
     plateRelay.reset();
     serverInfoRequests.reset();
     serverStatus.reset();
@@ -626,7 +638,19 @@ void Controller::SlotOnTimerRefreshCameraStatus()
 {
     if (!mapDocument || !serverManager || registration->IsPending())
         return;
-    if (!cameraStatusRefresh->Refresh(mapDocument->GetSettings()->ShowAlarmsDM != 0))
+    cameraStatusRefresh->Request();
+}
+
+bool Controller::IsCameraStatusPending() const
+{
+    return cameraStatusRefresh && cameraStatusRefresh->IsPending();
+}
+
+void Controller::ShowCameraStatuses()
+{
+    // The map may have gone while the statuses were asked for.
+    const bool showAlarmsDM = mapDocument && mapDocument->GetSettings()->ShowAlarmsDM != 0;
+    if (!cameraStatusRefresh->Show(showAlarmsDM) || !mapDocument)
         return;
     plateRelay->Request(registration->Pool());
     for (int camera : windowManager->GetCamerasWithoutInfo())

@@ -60,6 +60,8 @@ public:
     Controller& operator=(const Controller&) = delete;
 
     void SetUnsavedReporter(UnsavedReporter reporter);
+    // The reporter for a quit that no one watches: traces only.
+    static void TraceUnsaved(const QString& text);
     void SetDialogRunner(DialogRunner runner);
 
     // Loads a map file and registers its servers, the open windows' servers
@@ -73,6 +75,9 @@ public:
     const std::vector<int>& AlarmCameras() const { return alarmCameras; }
     const std::vector<int>& PlateCameras() const { return plateCameras; }
     const ServerRegistration& Registration() const { return *registration; }
+    // A camera status query of the refresh is queued or running, or its
+    // statuses are on their way back.
+    bool IsCameraStatusPending() const;
     DialogCameraViewManager* WindowManager() { return windowManager.get(); }
 
     // The hover preview's frame callback, on the live-delivery thread; user is
@@ -108,6 +113,9 @@ public slots:
 
 private:
     void StartRefresh();
+    // The statuses of the refresh have come back from the pool: the icons
+    // and alerts, then the plate and the windows' server look-ups.
+    void ShowCameraStatuses();
     // Timers stopped and senders cut off, so no slot runs during shut-down.
     void StopRefresh();
     // Once the pool has stopped.

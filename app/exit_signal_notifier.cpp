@@ -39,9 +39,15 @@ ExitSignalNotifier::ExitSignalNotifier(QWidget* window) : window_(window)
 
 ExitSignalNotifier::~ExitSignalNotifier()
 {
+    StopCatching();
+}
+
+void ExitSignalNotifier::StopCatching()
+{
     for (int signal : kSignals)
         std::signal(signal, SIG_DFL);
     delete notifier_;
+    notifier_ = nullptr;
     for (int& socket : signalSockets) {
         if (socket >= 0)
             ::close(socket);
@@ -62,6 +68,7 @@ void ExitSignalNotifier::SlotReadSignal()
     char number = 0;
     if (::read(signalSockets[1], &number, sizeof number) != sizeof number)
         return;
+    received_ = true;
     emit SignalReceived(number);
     if (window_)
         window_->close();

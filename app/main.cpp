@@ -15,6 +15,11 @@ int main(int argc, char** argv)
     ExitSignalNotifier exitSignals(window.get());
     window->showMaximized();
     const int result = QApplication::exec();
+    // Nothing reads the signals any more: a second one ends the program.
+    exitSignals.StopCatching();
+    // Whoever sent the signal (a log-out) is not there to close a message box.
+    if (exitSignals.Received())
+        appController->SetUnsavedReporter(&controller::Controller::TraceUnsaved);
     appController.reset();
     window.reset();
     return result;

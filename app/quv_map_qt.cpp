@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPixmap>
 
 namespace {
 
 constexpr char kIconPrefix[] = ":/QuvMapQt/icons/";
 constexpr char kTitleSeparator[] = " - ";
+constexpr int kStatusTextStretch = 1;
 // A map's name may be as long as a file name; its label is kept to about
 // this many characters so the maps bar leaves the plan its room.
 constexpr int kMapLabelChars = 32;
@@ -35,6 +37,9 @@ QuvMapQt::QuvMapQt(QWidget* parent, Qt::WindowFlags flags)
     ui->setupUi(this);
     ui->mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     ui->mapsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    statusText_ = new QLabel(ui->statusBar);
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    ui->statusBar->addPermanentWidget(statusText_, kStatusTextStretch);
 
     connect(ui->actionAppTopToolbar, SIGNAL(toggled(bool)), this, SLOT(SlotAppTopToolbar(bool)));
     connect(ui->actionAppSettings, SIGNAL(triggered()), this, SLOT(SlotAppSettings()));
@@ -93,7 +98,12 @@ void QuvMapQt::SetCurrentMap(const QString& path)
 
 void QuvMapQt::SetStatusText(const QString& text)
 {
-    ui->statusBar->showMessage(text);
+    statusText_->setText(text);
+}
+
+QString QuvMapQt::StatusText() const
+{
+    return statusText_->text();
 }
 
 void QuvMapQt::SlotCloseWindows()

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class SceneView;
 namespace Ui {
 class QuvMapQtClass;
@@ -33,8 +34,11 @@ public:
     // in its tool tip.
     void SetMapsList(const std::vector<std::pair<QString, QString>>& maps);
     void SetCurrentMap(const QString& path);
-    // Stays until the next call; an empty text clears the bar.
+    // Stays until the next call, in a label of its own: the status tips of
+    // menus and tool-bar buttons, empty ones too, replace only the bar's
+    // passing messages. An empty text clears it.
     void SetStatusText(const QString& text);
+    QString StatusText() const;
 
 signals:
     void SignalAppExit();
@@ -75,4 +79,5 @@ private:
     bool topToolbarVisible_ = false;
     bool camerasEditMode_ = false;
     bool mapShown_ = false;
+    QLabel* statusText_ = nullptr; // owned by the status bar
 };

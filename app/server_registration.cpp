@@ -1,5 +1,6 @@
 #include "app/server_registration.h"
 
+#include <QScopeGuard>
 #include <future>
 #include <utility>
 
@@ -55,6 +56,9 @@ void ServerRegistration::DisconnectServersTask()
 
 void ServerRegistration::RegisterServersTask(const std::vector<ServerEntry>& servers)
 {
+    // Counted even when the manager throws (the pool traces it and goes on),
+    // or the refresh that waits for the registration would pause for good.
+    const auto done = qScopeGuard([this] { ++registerDone_; });
     serverManager_->RemoveAllServers();
     for (const ServerEntry& server : servers) {
         // A window whose server was never learnt brings an empty address;
@@ -66,5 +70,4 @@ void ServerRegistration::RegisterServersTask(const std::vector<ServerEntry>& ser
                                   &serverCount, false);
     }
     serverManager_->ConnectServers();
-    ++registerDone_;
 }

@@ -52,6 +52,9 @@ constexpr std::chrono::milliseconds kEventInterval {200};
 constexpr char kPlate[] = "A123BC77";
 // One picture's time at 25 fps: a stall longer than that drops pictures.
 constexpr double kReferenceMs = 40.0;
+// The longest the GUI thread may stall while a server is slow or silent.
+constexpr double kStallTargetMs = 50.0;
+constexpr std::chrono::milliseconds kLateAnswer {3000};
 
 std::vector<FakeArchiveFrame> Archive()
 {
@@ -260,6 +263,33 @@ void WriteFile(const QString& path, const QByteArray& text)
         file.write(text);
 }
 
+// settings.xml and a map of the server's sixteen cameras, every one opening
+// its window on an alarm or a plate; with windowsOpen, the windows of all of
+// them reopen from settings.xml.
+void WriteBenchFolder(test_support::TempFolder& folder, unsigned short port, bool windowsOpen)
+{
+    const QByteArray entry
+        = QStringLiteral("Address=\"127.0.0.1\" Username=\"\" Port=\"%1\" Traffic=\"500000\"").arg(port).toLatin1();
+    QByteArray windows, cameras;
+    for (int camera = 1; camera <= kWindows; ++camera) {
+        if (windowsOpen)
+            windows += "<Window Camera=\"" + QByteArray::number(camera) + "\" " + entry + " />";
+        cameras += "<Camera QuvNumber=\"" + QByteArray::number(camera) + "\" x=\"" + QByteArray::number(camera * 50)
+                   + "\" y=\"100\" ShowOnNewAlarm=\"1\" ShowOnNewAutoPlate=\"1\" />";
+    }
+    folder.Write(QStringLiteral("settings.xml"),
+                 "<GeneralSettings><Common><LatestMap LoadLatestMap=\"1\" Name=\"Bench\"><WindowsOnScreen>" + windows
+                     + "</WindowsOnScreen></LatestMap></Common></GeneralSettings>");
+    QDir(folder.Path()).mkdir(QStringLiteral("maps"));
+    WriteFile(folder.File(QStringLiteral("maps/Bench.xml")),
+              "<QuvMap Version=\"1\"><Map Source=\"svgfile\" CoordType=\"pixels\"><File Path=\"Bench.svg\" />"
+              "<CamerasSettings ShowAlarmsDM=\"1\" /></Map><Scene Name=\"Bench\" /><Servers><Server "
+                  + entry + " /></Servers><Cameras>" + cameras + "</Cameras></QuvMap>");
+    WriteFile(folder.File(QStringLiteral("maps/Bench.svg")),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"600\">"
+              "<rect width=\"1000\" height=\"600\" fill=\"#f2ebd9\"/></svg>");
+}
+
 // The program's own controller with its refresh over the same sixteen
 // cameras: a map of them loaded with their windows reopened from
 // settings.xml, every camera opening its window on an alarm or a plate, and
@@ -275,28 +305,8 @@ void BM_GuiLongestStallWithRefresh(benchmark::State& state)
             state.SkipWithError("the fake server did not start");
             return;
         }
-        const QByteArray entry = QStringLiteral("Address=\"127.0.0.1\" Username=\"\" Port=\"%1\" Traffic=\"500000\"")
-                                     .arg(server.Port())
-                                     .toLatin1();
-        QByteArray windows, cameras;
-        for (int camera = 1; camera <= kWindows; ++camera) {
-            windows += "<Window Camera=\"" + QByteArray::number(camera) + "\" " + entry + " />";
-            cameras += "<Camera QuvNumber=\"" + QByteArray::number(camera) + "\" x=\"" + QByteArray::number(camera * 50)
-                       + "\" y=\"100\" ShowOnNewAlarm=\"1\" ShowOnNewAutoPlate=\"1\" />";
-        }
         test_support::TempFolder folder;
-        folder.Write(QStringLiteral("settings.xml"),
-                     "<GeneralSettings><Common><LatestMap LoadLatestMap=\"1\" Name=\"Bench\"><WindowsOnScreen>"
-                         + windows + "</WindowsOnScreen></LatestMap></Common></GeneralSettings>");
-        QDir(folder.Path()).mkdir(QStringLiteral("maps"));
-        WriteFile(folder.File(QStringLiteral("maps/Bench.xml")),
-                  "<QuvMap Version=\"1\"><Map Source=\"svgfile\" CoordType=\"pixels\"><File Path=\"Bench.svg\" />"
-                  "<CamerasSettings ShowAlarmsDM=\"1\" /></Map><Scene Name=\"Bench\" /><Servers><Server "
-                      + entry + " /></Servers><Cameras>" + cameras + "</Cameras></QuvMap>");
-        WriteFile(folder.File(QStringLiteral("maps/Bench.svg")),
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"600\">"
-                  "<rect width=\"1000\" height=\"600\" fill=\"#f2ebd9\"/></svg>");
-
+        WriteBenchFolder(folder, server.Port(), true);
         std::atomic<bool> running {true};
         std::thread events([&] {
             for (int round = 0; running; ++round) {
@@ -327,6 +337,46 @@ void BM_GuiLongestStallWithRefresh(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GuiLongestStallWithRefresh)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The controller's refresh (its map of the server's cameras, no windows)
+// against a server whose watchdog and status answers come 3 s late (argument
+// 0) or never (1): the manager's worker holds its main lock through those
+// exchanges, and the GUI thread must not wait for it.
+void BM_GuiStallRefreshSlowServer(benchmark::State& state)
+{
+    const bool silent = state.range(0) != 0;
+    for (auto _ : state) {
+        FakeVideoServer server;
+        server.SetPassword(NormalisePassword(""));
+        server.SetCameras(0, kWindows);
+        FakeFaults late;
+        late.Delay = kLateAnswer;
+        late.Silent = silent;
+        for (const protocol::Command command : {protocol::kWatchdog, protocol::kGetCamsStatus})
+            server.SetFaults(command, late);
+        if (!server.Start()) {
+            state.SkipWithError("the fake server did not start");
+            return;
+        }
+        test_support::TempFolder folder;
+        WriteBenchFolder(folder, server.Port(), false);
+        {
+            QuvMapQt window;
+            controller::Controller appController(&window, window.GetSceneView(), folder.Path(),
+                                                 [] { return CreateServerManager(client_link::kApplication, false); });
+            appController.SetUnsavedReporter([](const QString&) {});
+            window.show();
+            RunEvents(kSettleMs);
+            std::vector<double> gaps = LoopGapsMs(kRunMs);
+            state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+            state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
+            state.counters["target_ms"] = kStallTargetMs;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        server.Stop();
+    }
+}
+BENCHMARK(BM_GuiStallRefreshSlowServer)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -82,8 +82,10 @@ TServerDM* ClientCore::NextConnection(const char* hostName, const char* ipText, 
         return nullptr;
     const int handle = ++count_;
     auto& connection = table_[static_cast<std::size_t>(handle)];
-    if (!connection)
+    if (!connection) {
         connection = std::make_unique<TServerDM>();
+        connection->SetCancel(&cancel_);
+    }
     connection->HostName = hostName ? hostName : "";
     connection->IpText = ipText ? ipText : "";
     connection->Port = port;
@@ -111,7 +113,14 @@ int ClientCore::CloseAll()
         if (auto& connection = table_[static_cast<std::size_t>(count_)])
             connection->Stop();
     }
+    // Nothing is left open that a cancel was meant for.
+    cancel_.Clear();
     return 0;
+}
+
+void ClientCore::CancelExchanges()
+{
+    cancel_.Set();
 }
 
 int ClientCore::RepairConnection(int handle)

@@ -4,6 +4,7 @@
 #include "server_client/client_limits.h"
 #include "server_client/connection_timeouts.h"
 #include "server_client/detail/request_buffer.h"
+#include "server_client/exchange_cancel.h"
 #include "server_client/live_record_blocks.h"
 #include "server_client/packet_header.h"
 #include "server_client/protocol_commands.h"
@@ -74,7 +75,11 @@ public:
     // keeping what it knows of its server, as a repair keeps it. Returns the
     // handle, or -1 (the socket closed) for a handle not in use.
     int ReplaceSocket(int handle, int connectedSocket);
+    // Closes every connection; a cancel set before is cleared then.
     int CloseAll();
+    // Any thread, without the lock: the exchanges and connects under way give
+    // up at once, and so does every later one until CloseAll.
+    void CancelExchanges();
     int RepairConnection(int handle);
     int State(TSocketState* out, int handle);
 
@@ -206,6 +211,8 @@ private:
     // exchange holds it, again (it is recursive) inside a loop that holds it.
     mutable platform::CriticalSection lock_;
     ConnectionTimeouts timeouts_;
+    // Before the table: the connections' waits watch it until they go.
+    ExchangeCancel cancel_;
     int count_ = 0;
     std::array<std::unique_ptr<TServerDM>, kMaxConnections + 1> table_;
     TPacketHeader request_;

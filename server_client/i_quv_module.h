@@ -54,4 +54,9 @@ public:
         = 0;
     virtual int QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char* parameters) = 0;
     virtual int ExtPultSwitchCam(int handle, int camera) = 0;
+
+    // Beyond the table, for the shut-down: any thread, without waiting; the
+    // exchanges and connects under way fail at once, and so do later ones
+    // until CloseAll.
+    virtual void CancelExchanges() = 0;
 };

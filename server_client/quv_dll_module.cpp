@@ -256,3 +256,11 @@ int QuvDllModule::ExtPultSwitchCam(int handle, int camera)
 {
     return Call("!SEHExtPultSwitchCam", functions_.ExtPultSwitchCam, handle, camera);
 }
+
+// The maker's library has no way to end its waits early: its exchanges keep
+// their own time-outs.
+void QuvDllModule::CancelExchanges()
+{
+    if (builtIn_)
+        builtin_client::Instance().CancelExchanges();
+}

@@ -170,4 +170,9 @@ int QuvDllWrapperModule::ExtPultSwitchCam(int handle, int camera)
     return core_.ExtPultSwitchCam(handle, camera);
 }
 
+void QuvDllWrapperModule::CancelExchanges()
+{
+    core_.CancelExchanges();
+}
+
 } // namespace quv_stuff

@@ -54,6 +54,7 @@ public:
                           void* sideBuffer, int* sideLength, void* buffer, int* length) override;
     int QuvCamTele(int handle, int camera, TQuvTeleFunction function, unsigned char* parameters) override;
     int ExtPultSwitchCam(int handle, int camera) override;
+    void CancelExchanges() override;
 
 private:
     ClientCore core_;

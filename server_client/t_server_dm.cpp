@@ -22,6 +22,9 @@ constexpr std::size_t kLargestTransfer = 65536;
 // A server that keeps sending faster than this is dropped is left to the
 // checks of the answers.
 constexpr std::size_t kStaleBytesMax = 4 * static_cast<std::size_t>(kSocketBufferSize);
+// An exchange earns another receive time-out with every socket buffer's worth
+// of bytes: at the default about 13 KB/s, far below any working link.
+constexpr std::uint64_t kBytesPerReceiveTimeout = kSocketBufferSize;
 
 boost::system::error_code LastSystemError()
 {
@@ -166,7 +169,7 @@ boost::system::error_code TServerDM::ConnectWithTimeout(const boost::asio::ip::t
         return {};
     if (errno != EINPROGRESS)
         return LastSystemError();
-    error = WaitReady(POLLOUT, timeout);
+    error = WaitReady(POLLOUT, std::chrono::steady_clock::now() + timeout);
     if (error)
         return error;
     int socketError = 0;
@@ -197,15 +200,42 @@ void TServerDM::CloseSocket()
     socket_.close(ignored);
 }
 
-boost::system::error_code TServerDM::WaitReady(short events, std::chrono::milliseconds timeout)
+void TServerDM::BeginExchange()
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    pollfd watched {socket_.native_handle(), events, 0};
+    inExchange_ = true;
+    exchangeStart_ = std::chrono::steady_clock::now();
+    exchangeBytes_ = 0;
+}
+
+void TServerDM::EndExchange()
+{
+    inExchange_ = false;
+}
+
+std::chrono::steady_clock::time_point TServerDM::TransferDeadline(std::chrono::milliseconds timeout) const
+{
+    const auto waitEnd = std::chrono::steady_clock::now() + timeout;
+    if (!inExchange_)
+        return waitEnd;
+    const std::uint64_t earned = 1 + exchangeBytes_ / kBytesPerReceiveTimeout;
+    const auto exchangeEnd = exchangeStart_ + timeouts_.Receive * static_cast<std::int64_t>(earned);
+    return std::min(waitEnd, exchangeEnd);
+}
+
+boost::system::error_code TServerDM::WaitReady(short events, std::chrono::steady_clock::time_point deadline)
+{
+    constexpr int kWatched = 2;
+    const int wake = cancel_ ? cancel_->WakeDescriptor() : -1;
+    pollfd watched[kWatched] = {{socket_.native_handle(), events, 0}, {wake, POLLIN, 0}};
     for (;;) {
+        if (Cancelled())
+            return boost::asio::error::operation_aborted;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return boost::asio::error::timed_out;
-        const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(watched, wake >= 0 ? kWatched : 1, static_cast<int>(left.count()));
+        if (Cancelled())
+            return boost::asio::error::operation_aborted;
         if (ready > 0)
             return {};
         if (ready < 0 && errno != EINTR)
@@ -227,14 +257,19 @@ bool TServerDM::ReadExact(void* buffer, unsigned n)
     }
     boost::system::error_code error;
     while (received < n) {
+        if (Cancelled()) {
+            error = boost::asio::error::operation_aborted;
+            break;
+        }
         const std::size_t chunk = std::min<std::size_t>(n - received, kLargestTransfer);
         const ssize_t count = ::recv(socket_.native_handle(), bytes + received, chunk, 0);
         if (count > 0) {
             received += static_cast<unsigned>(count);
+            exchangeBytes_ += static_cast<std::uint64_t>(count);
         } else if (count == 0) {
             error = boost::asio::error::eof;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            error = WaitReady(POLLIN, timeouts_.Receive);
+            error = WaitReady(POLLIN, TransferDeadline(timeouts_.Receive));
         } else if (errno != EINTR) {
             error = LastSystemError();
         }
@@ -255,13 +290,18 @@ bool TServerDM::Write(const void* buffer, unsigned n)
     unsigned sent = 0;
     boost::system::error_code error;
     while (sent < n) {
+        if (Cancelled()) {
+            error = boost::asio::error::operation_aborted;
+            break;
+        }
         const std::size_t chunk = std::min<std::size_t>(n - sent, kLargestTransfer);
         // No SIGPIPE: a peer that reset the connection must not end the process.
         const ssize_t count = ::send(socket_.native_handle(), bytes + sent, chunk, MSG_NOSIGNAL);
         if (count > 0) {
             sent += static_cast<unsigned>(count);
+            exchangeBytes_ += static_cast<std::uint64_t>(count);
         } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            error = WaitReady(POLLOUT, timeouts_.Send);
+            error = WaitReady(POLLOUT, TransferDeadline(timeouts_.Send));
         } else if (count == 0 || errno != EINTR) {
             error = count == 0 ? boost::asio::error::eof : LastSystemError();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server_client/connection_timeouts.h"
+#include "server_client/exchange_cancel.h"
 #include "server_client/protocol_commands.h"
 #include "server_client/t_server_data.h"
 #include "server_client/t_socket_state.h"
@@ -51,6 +52,16 @@ public:
 
     // Set before Start; the connect thread works with the values of its start.
     void SetTimeouts(const ConnectionTimeouts& timeouts) { timeouts_ = timeouts; }
+    // Set once, before the first Start; the latch outlives the connection.
+    void SetCancel(const ExchangeCancel* cancel) { cancel_ = cancel; }
+
+    // One request and its answer: from here to EndExchange the reads and
+    // writes share one deadline, the receive time-out for the first bytes and
+    // one more for every socket buffer's worth moved, so a server that sends
+    // an answer a byte at a time cannot hold the client for good. Past it the
+    // wait fails as a time-out does.
+    void BeginExchange();
+    void EndExchange();
 
     // Stops, then starts a connect thread unless the previous one still runs.
     void Start();
@@ -89,14 +100,24 @@ private:
     void CloseSocket();
     bool WaitForConnectThread();
     void FinishConnectThread(boost::system::error_code connectError);
-    // Waits until the socket can be read (POLLIN) or written (POLLOUT).
-    boost::system::error_code WaitReady(short events, std::chrono::milliseconds timeout);
+    // Waits until the socket can be read (POLLIN) or written (POLLOUT), at
+    // most until the deadline; a set cancel latch ends it at once.
+    boost::system::error_code WaitReady(short events, std::chrono::steady_clock::time_point deadline);
+    // The end of a wait for the exchange's bytes: the wait's own time-out,
+    // or the exchange's deadline when that comes first.
+    std::chrono::steady_clock::time_point TransferDeadline(std::chrono::milliseconds timeout) const;
+    bool Cancelled() const { return cancel_ && cancel_->IsSet(); }
 
     boost::asio::io_context service_;
     boost::asio::ip::tcp::resolver resolver_;
     boost::asio::ip::tcp::socket socket_;
     ConnectionTimeouts timeouts_;
+    const ExchangeCancel* cancel_ = nullptr;
     std::vector<std::uint8_t> skipBuffer_;
+    // The exchange under way, used under the owner's lock.
+    bool inExchange_ = false;
+    std::chrono::steady_clock::time_point exchangeStart_;
+    std::uint64_t exchangeBytes_ = 0;
 
     std::atomic<TSocketState> state_ {socket_state::kClosed};
     std::atomic<bool> threadRunning_ {false};

@@ -99,4 +99,10 @@ public:
     virtual void ResetCamStream(std::int32_t camera, bool light) = 0;
     virtual void ResetAllCamStreams(bool light) = 0;
     virtual std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) = 0;
+
+    // At shut-down, before the last disconnect: nothing waits on a server any
+    // longer. The worker stops, every exchange and connect under way gives up
+    // at once, and ConnectServers opens nothing from now on. Any thread,
+    // without the main lock; it does not wait.
+    virtual void BeginShutdown() = 0;
 };

@@ -188,8 +188,8 @@ TEST_F(ControllerEndToEndTest, TheMapFollowsTheServer)
             << camera;
     EXPECT_TRUE(QTest::qWaitFor([&] { return IconIsGreen(kQuietCamera); }, kWaitMs));
     const QString line = QStringLiteral("127.0.0.1:%1 - Подключен").arg(server.Port());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusBar()->currentMessage() == line; }, kWaitMs))
-        << window.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.StatusText() == line; }, kWaitMs))
+        << window.StatusText().toStdString();
 
     server.SetMotion(kAlarmCamera - 1, true);
     EXPECT_TRUE(

@@ -13,10 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -113,6 +115,9 @@ protected:
         controller = std::make_unique<controller::Controller>(&window, window.GetSceneView(), temp.Path(),
                                                               [this] { return manager; });
         controller->SetUnsavedReporter([](const QString&) {});
+        // The test drives the timers' slots itself.
+        for (QTimer* timer : controller->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            timer->stop();
         // Queued to the GUI thread, as the status bar gets it.
         QObject::connect(controller.get(), &controller::Controller::SignalNewServerStatusText, &receiver,
                          [this](const QString& text) { statusLines.append(text); });
@@ -122,6 +127,14 @@ protected:
     {
         controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // One tick of the one-second refresh, and what it showed once its
+    // statuses came back from the pool.
+    void Refresh()
+    {
+        controller->SlotOnTimerRefreshCameraStatus();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->IsCameraStatusPending(); }, kWaitMs));
     }
 
     bool WaitForRegistration() const
@@ -202,7 +215,7 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
         if (c.openBefore)
             controller->WindowManager()->ShowCameraWindow(kCamera, &window);
 
-        controller->SlotOnTimerRefreshCameraStatus();
+        Refresh();
         EXPECT_EQ(IconState(kCamera), c.state);
         EXPECT_EQ(IconState(kCamera + 1), 1);
         EXPECT_EQ(IsOpen(kCamera), c.open);
@@ -212,7 +225,7 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
         // the text the first one gave the window as it opened.
         if (DialogCameraView* view = View(kCamera)) {
             QSignalSpy texts(view, &DialogCameraView::SignalNewBottomText);
-            controller->SlotOnTimerRefreshCameraStatus();
+            Refresh();
             ASSERT_EQ(texts.size(), c.text ? 1 : 0);
             if (c.text) {
                 EXPECT_EQ(texts[0][0].toString(), kMotionText);
@@ -229,7 +242,7 @@ TEST_F(ControllerRefreshTest, NothingIsRefreshedWithoutAMapOrWhileServersRegiste
 {
     Start();
     manager->SetCamsStatus({Status(3, false, true, true)});
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     controller->SlotOnTimerServerStatus();
     DrainPool(9);
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
@@ -239,13 +252,13 @@ TEST_F(ControllerRefreshTest, NothingIsRefreshedWithoutAMapOrWhileServersRegiste
     StartWithMap({Camera(3)});
     manager->Hold(Operation::ConnectServers, true);
     ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
     EXPECT_EQ(IconState(3), 0);
 
     manager->Hold(Operation::ConnectServers, false);
     ASSERT_TRUE(WaitForRegistration());
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(3), 1);
 }
 
@@ -254,13 +267,13 @@ TEST_F(ControllerRefreshTest, ABusyManagerSkipsTheRefresh)
     StartWithMap({Camera(3)});
     manager->SetCamsStatus({Status(3, false, true, false)});
     manager->SetServers({}, -1);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(3), 0);
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
 
     manager->SetServers({});
     manager->SetCamsStatus({Status(3, false, true, false)}, -1);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(3), 0);
 }
 
@@ -296,7 +309,7 @@ TEST_F(ControllerRefreshTest, StatusLineOfTheServers)
         controller->SlotOnTimerServerStatus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return statusLines.size() > before; }, kWaitMs));
         EXPECT_EQ(statusLines.back(), c.line);
-        EXPECT_EQ(window.statusBar()->currentMessage(), c.line);
+        EXPECT_EQ(window.StatusText(), c.line);
     }
 }
 
@@ -334,17 +347,17 @@ TEST_F(ControllerRefreshTest, WindowsGetTheirServersInTheirTitles)
     manager->Hold(Operation::GetCamServer, true);
     controller->WindowManager()->ShowCameraWindow(13, &window);
     const int lookUps = manager->CallCount(Operation::GetCamServer);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     ASSERT_TRUE(manager->WaitForCalls(Operation::GetCamServer, lookUps + 1, kPatience));
-    controller->SlotOnTimerRefreshCameraStatus();
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
+    Refresh();
     manager->Hold(Operation::GetCamServer, false);
     DrainPool(14);
     EXPECT_EQ(manager->CallCount(Operation::GetCamServer), lookUps + 2);
     EXPECT_EQ(View(13)->windowTitle(), QStringLiteral("Камера 13"));
 
     manager->SetCamServer(13, "10.0.0.6", 5002);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_TRUE(QTest::qWaitFor([&] { return View(13)->windowTitle() == QStringLiteral("Камера 13, 10.0.0.6:5002"); },
                                 kWaitMs));
 }
@@ -381,7 +394,7 @@ TEST_F(ControllerRefreshTest, APlateOpensOrRestoresTheWindowAndShowsItsText)
         // The text, then the empty answer that ends the helper's pass.
         ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 2, kPatience));
 
-        controller->SlotOnTimerRefreshCameraStatus();
+        Refresh();
         DrainPool(20);
         EXPECT_EQ(IsOpen(12), c.open);
         if (c.open) {
@@ -411,10 +424,10 @@ TEST_F(ControllerRefreshTest, PlatesAreTakenOffTheGuiThreadOneAtATime)
     ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 3, kPatience));
 
     manager->Hold(Operation::ReadArchiveFrame, true);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     ASSERT_TRUE(manager->WaitForCalls(Operation::ReadArchiveFrame, 1, kPatience));
     manager->SetCamsStatus({Status(12, false, true, false), Status(13, false, true, false)});
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     EXPECT_EQ(IconState(13), 1);
     EXPECT_FALSE(IsOpen(12));
 
@@ -423,7 +436,7 @@ TEST_F(ControllerRefreshTest, PlatesAreTakenOffTheGuiThreadOneAtATime)
     EXPECT_TRUE(IsOpen(12));
     EXPECT_EQ(manager->ArchOpenCalls().size(), 1u);
     QSignalSpy texts(View(12), &DialogCameraView::SignalNewBottomText);
-    controller->SlotOnTimerRefreshCameraStatus();
+    Refresh();
     DrainPool(21);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0][0].toString(), QStringLiteral("Распознан номер: B456CD"));
@@ -443,6 +456,9 @@ TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
     ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 2, kPatience));
     window.SetStatusText(QString());
 
+    // The statuses back, a plate and a look-up handed to the pool, and the
+    // next status query under way.
+    Refresh();
     controller->SlotOnTimerRefreshCameraStatus();
     controller->SlotOnTimerServerStatus();
     // A click queued before the shut-down, and one made while the report of
@@ -459,10 +475,69 @@ TEST_F(ControllerRefreshTest, ShutDownWithRefreshTasksUnderWay)
     QCoreApplication::processEvents();
     EXPECT_TRUE(reported);
     // Only the note on the map that could not be written; no servers' line.
-    EXPECT_FALSE(window.statusBar()->currentMessage().contains(QStringLiteral("h:5001")))
-        << window.statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(window.StatusText().contains(QStringLiteral("h:5001"))) << window.StatusText().toStdString();
     EXPECT_EQ(manager->CallCount(Operation::GetCamServer), 1);
     EXPECT_TRUE(window.findChildren<DialogCameraView*>().isEmpty());
+}
+
+// A shut-down while a registration waits on servers that do not answer: the
+// wait ends at once, and settings.xml and the map are written before the last
+// disconnect, whatever that does.
+TEST_F(ControllerRefreshTest, ShutDownWritesTheFilesWhateverTheServersDo)
+{
+    StartWithMap({Camera(3)});
+    manager->Hold(Operation::ConnectServers, true);
+    ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
+    const QString settingsFile = temp.File("settings.xml");
+    const QString mapFile = temp.File("maps/plan.xml");
+    ASSERT_TRUE(QFile::remove(settingsFile));
+    ASSERT_TRUE(QFile::remove(mapFile));
+    std::vector<bool> writtenAtDisconnect;
+    manager->SetDisconnectHook(
+        [&] { writtenAtDisconnect.push_back(QFile::exists(settingsFile) && QFile::exists(mapFile)); });
+
+    const auto started = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, RefreshServerManager::kHeldAtMost);
+    EXPECT_EQ(manager->CallCount(Operation::BeginShutdown), 1);
+    ASSERT_FALSE(writtenAtDisconnect.empty());
+    EXPECT_TRUE(writtenAtDisconnect.back());
+    EXPECT_TRUE(QFile::exists(settingsFile));
+    EXPECT_TRUE(QFile::exists(mapFile));
+}
+
+// The manager's queries wait for its main lock, which its worker holds
+// through whole exchanges with slow servers: the refresh asks on the pool and
+// returns at once, one query under way however many ticks pass, and the
+// icons follow once the statuses are back.
+TEST_F(ControllerRefreshTest, TheRefreshNeverWaitsForTheManager)
+{
+    struct Case
+    {
+        const char* name;
+        Operation held;
+    };
+    const Case cases[]
+        = {{"the server list", Operation::GetServerList}, {"the camera statuses", Operation::GetCamsStatus}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithMap({Camera(3)});
+        manager->SetCamsStatus({Status(3, false, true, false)});
+        const int asked = manager->CallCount(Operation::GetServerList);
+        const int returned = manager->Returned(c.held);
+        manager->Hold(c.held, true);
+        for (int tick = 0; tick < 3; ++tick)
+            controller->SlotOnTimerRefreshCameraStatus();
+        // Held, the call has not returned, yet every tick has.
+        EXPECT_EQ(manager->Returned(c.held), returned);
+        EXPECT_TRUE(controller->IsCameraStatusPending());
+        EXPECT_EQ(IconState(3), 0);
+
+        manager->Hold(c.held, false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return IconState(3) == 1; }, kWaitMs));
+        EXPECT_EQ(manager->CallCount(Operation::GetServerList), asked + 1);
+        Stop();
+    }
 }
 
 } // namespace

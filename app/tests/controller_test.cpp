@@ -362,7 +362,7 @@ TEST_F(ControllerTest, ALatestMapThatCannotBeReadStaysTheLatestAndIsNamed)
         controller->SlotLoadLatestMap();
 
         EXPECT_TRUE(controller->CurrentMapPath().isEmpty());
-        const QString status = window.statusBar()->currentMessage();
+        const QString status = window.StatusText();
         EXPECT_TRUE(status.startsWith(QStringLiteral("Карта \"plan\" не прочитана: "))) << status.toStdString();
         EXPECT_TRUE(status.contains(QDir::toNativeSeparators(MapPath("plan")))) << status.toStdString();
         EXPECT_TRUE(status.contains(QString::fromUtf8(c.said))) << status.toStdString();
@@ -385,7 +385,7 @@ TEST_F(ControllerTest, UnreadableSettingsAreKeptAndShown)
     const QByteArray damaged = "<GeneralSettings><Common";
     temp.Write("settings.xml", damaged);
     Start();
-    EXPECT_TRUE(window.statusBar()->currentMessage().contains("settings.xml.bak"));
+    EXPECT_TRUE(window.StatusText().contains("settings.xml.bak"));
     Stop();
     EXPECT_EQ(test_support::TempFolder::Read(temp.File("settings.xml.bak")), damaged);
     ReadSettingsFile();
@@ -519,7 +519,7 @@ protected:
         return {};
     }
 
-    QString Status() { return window.statusBar()->currentMessage(); }
+    QString Status() { return window.StatusText(); }
 
     void StartWith(const char* map)
     {

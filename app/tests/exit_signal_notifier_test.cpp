@@ -39,4 +39,27 @@ TEST(ExitSignalNotifierTest, EachSignalClosesTheWindowFromTheEventLoop)
     }
 }
 
+// After the event loop no one reads what the handler writes: a second
+// signal during the shut-down (a log-out that insists) must end the program.
+TEST(ExitSignalNotifierTest, StoppedCatchingTheSignalsEndTheProgramAgain)
+{
+    ClosingWidget window;
+    ExitSignalNotifier notifier(&window);
+    EXPECT_FALSE(notifier.Received());
+    QSignalSpy spy(&notifier, &ExitSignalNotifier::SignalReceived);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_TRUE(notifier.Received());
+
+    notifier.StopCatching();
+    for (int signal : ExitSignalNotifier::kSignals) {
+        SCOPED_TRACE(signal);
+        struct sigaction current
+        {
+        };
+        ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
+        EXPECT_EQ(current.sa_handler, SIG_DFL);
+    }
+}
+
 } // namespace

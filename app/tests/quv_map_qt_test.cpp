@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -292,13 +294,26 @@ TEST(QuvMapQtTest, ExitSignalsThenEndsTheLoopWithZero)
     EXPECT_EQ(spy.count(), 1);
 }
 
+// Hovering a menu entry or a tool-bar button sends its status tip, empty for
+// ours, which the bar shows as a passing message: the status text stays.
 TEST(QuvMapQtTest, StatusTextStaysUntilReplaced)
 {
     QuvMapQt window;
-    window.SetStatusText(QStringLiteral("Сервер 1: подключен"));
-    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Сервер 1: подключен"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("Сервер 1: подключен");
+    window.SetStatusText(text);
+    auto* shown = window.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
+    ASSERT_NE(shown, nullptr);
+    QStatusTipEvent hovered {QString()};
+    QApplication::sendEvent(Action(window, "actionAppSettings"), &hovered);
+    QApplication::sendEvent(&window, &hovered);
+    EXPECT_EQ(window.StatusText(), text);
+    EXPECT_EQ(shown->text(), text);
+    EXPECT_TRUE(shown->isVisible());
+
     window.SetStatusText(QString());
-    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(shown->text().isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 ServerEntry Entry(const char* address, int port, const char* password, int traffic = 1)
@@ -38,6 +40,23 @@ TEST(ServerRegistrationTest, DisconnectsThenRegistersEveryAddressedServer)
         "remove",
     };
     EXPECT_EQ(manager->Log(), expected);
+    EXPECT_EQ(registration.Done(), 1);
+    EXPECT_FALSE(registration.IsPending());
+}
+
+// A manager that throws ends the registration all the same; the refresh,
+// which waits for it, would otherwise pause for good.
+TEST(ServerRegistrationTest, ARegistrationThatThrowsStillEnds)
+{
+    class ThrowingManager : public RecordingServerManager
+    {
+    public:
+        std::int32_t ConnectServers() override { throw std::runtime_error("connect failed"); }
+    };
+    auto manager = std::make_shared<ThrowingManager>();
+    ServerRegistration registration(manager);
+    registration.Post({Entry("A", 5001, "pa")});
+    registration.DisconnectAndStop();
     EXPECT_EQ(registration.Done(), 1);
     EXPECT_FALSE(registration.IsPending());
 }

@@ -29,6 +29,12 @@ ClientCore::Exchange::Exchange(ClientCore& core, TServerDM* connection, protocol
     Begin(command);
 }
 
+ClientCore::Exchange::~Exchange()
+{
+    if (connection_)
+        connection_->EndExchange();
+}
+
 // Fields a command does not name go out as zeros.
 void ClientCore::Exchange::Begin(protocol::Command command)
 {
@@ -50,6 +56,7 @@ bool ClientCore::Exchange::Send(std::initializer_list<Part> parts)
             buffer.Append(part.Bytes, part.Length);
     }
     buffer.Finish(core_.request_);
+    connection_->BeginExchange();
     connection_->DiscardStale();
     return connection_->Write(buffer.Data(), static_cast<unsigned>(buffer.Size()));
 }

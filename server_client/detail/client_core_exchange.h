@@ -16,6 +16,7 @@ public:
     Exchange(ClientCore& core, ToCamera to, protocol::Command command);
     // A connection the caller chose under the lock, or nullptr.
     Exchange(ClientCore& core, TServerDM* connection, protocol::Command command);
+    ~Exchange();
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 

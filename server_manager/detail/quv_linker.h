@@ -120,6 +120,7 @@ public:
     void ResetCamStream(std::int32_t camera, bool light) override;
     void ResetAllCamStreams(bool light) override;
     std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) override;
+    void BeginShutdown() override;
 
     // Frame pacing belongs to the frame sync; the manager forwards to it.
     std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
@@ -252,6 +253,7 @@ private:
     std::vector<ServerRecord> servers_;
     std::atomic<std::int32_t> serverCount_ {0};
     std::atomic<std::int32_t> started_ {0};
+    std::atomic<bool> shuttingDown_ {false};
     // 1 once a camera has sent a video block live; its next live fetches ask
     // the frame storage for decoded pictures.
     std::array<std::uint8_t, kCamerasMax> streamFlags_ {};

@@ -106,9 +106,21 @@ std::int32_t QUVLinker::GetServerCount()
     return serverCount_;
 }
 
+void QUVLinker::BeginShutdown()
+{
+    shuttingDown_ = true;
+    stopEvent_.Set();
+    if (module_ && moduleLoaded_)
+        module_->CancelExchanges();
+}
+
 std::int32_t QUVLinker::ConnectServers()
 {
     CriticalSectionLock lock(mainLock_);
+    // A registration queued before the shut-down would wait out every silent
+    // server again.
+    if (shuttingDown_)
+        return kDone;
     for (ServerRecord& record : servers_) {
         if (record.Handle <= 0 && record.State == socket_state::kClosed)
             record.State = socket_state::kConnecting;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
 
 using namespace server_manager_codes;
@@ -74,6 +76,56 @@ TEST_F(QuvLinkerEndToEndTest, AWrongPasswordLeavesTheServerUndescribed)
     std::vector<CameraStatus> statuses;
     EXPECT_EQ(linker_->GetCamsStatus(statuses), kDone);
     EXPECT_TRUE(statuses.empty());
+}
+
+// Servers that accept and then never answer, or send their login answer a
+// byte at a time, would each hold a registration for at least a receive
+// time-out (10 s): at shut-down the registration under way gives up at once,
+// a later one opens nothing, and the manager goes without waiting on any
+// server.
+TEST(QuvLinkerShutdownTest, NothingWaitsOnSilentOrDribblingServers)
+{
+    constexpr int kServers = 3;
+    // A bound for a failing run; the shut-down itself takes milliseconds.
+    constexpr auto kPatience = std::chrono::seconds(5);
+    FakeFaults dribble;
+    dribble.DribbleAfterBytes = 1;
+    dribble.DribbleInterval = std::chrono::milliseconds(100);
+    struct Case
+    {
+        const char* Name;
+        bool Silent; // else the login answer dribbles
+    };
+    for (const Case& c : {Case {"silent", true}, Case {"dribbling", false}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::unique_ptr<FakeVideoServer>> servers;
+        QUVLinker::Setup setup;
+        setup.Module = QUVLinker::CreateModule(client_link::kClassForm);
+        auto linker = std::make_unique<QUVLinker>(std::move(setup), false);
+        std::int32_t count = 0;
+        for (int i = 0; i < kServers; ++i) {
+            servers.push_back(std::make_unique<FakeVideoServer>());
+            servers.back()->SetSilentAfterAccept(c.Silent);
+            servers.back()->SetFaults(protocol::kData, dribble);
+            ASSERT_TRUE(servers.back()->Start());
+            ASSERT_EQ(linker->AddServer("127.0.0.1", 0, servers.back()->Port(), 1, "", &count, false), kDone);
+        }
+        auto registration = std::async(std::launch::async, [&] { return linker->ConnectServers(); });
+        ASSERT_TRUE(c.Silent ? servers.front()->WaitForSessions(1, kPatience)
+                             : servers.front()->WaitForRequests(1, kPatience));
+
+        const auto started = std::chrono::steady_clock::now();
+        linker->BeginShutdown();
+        ASSERT_EQ(registration.wait_for(kPatience), std::future_status::ready);
+        FakeVideoServer late;
+        ASSERT_TRUE(late.Start());
+        ASSERT_EQ(linker->AddServer("127.0.0.1", 0, late.Port(), 1, "", &count, false), kDone);
+        EXPECT_EQ(linker->ConnectServers(), kDone);
+        EXPECT_EQ(linker->DisconnectServers(), kDone);
+        linker.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience);
+        EXPECT_EQ(late.SessionCount(), 0);
+    }
 }
 
 } // namespace

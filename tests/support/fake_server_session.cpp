@@ -93,11 +93,22 @@ void FakeServerSession::Handle()
     outgoing_.insert(outgoing_.end(), answer.Payload.begin(), answer.Payload.end());
     const bool cut = faults.CloseAfterBytes != FakeFaults::kWholeAnswer;
     const bool silenced = faults.SilentAfterBytes != FakeFaults::kWholeAnswer;
-    outgoing_.resize(std::min({faults.CloseAfterBytes, faults.SilentAfterBytes, outgoing_.size()}));
+    const bool dribbled = faults.DribbleAfterBytes < std::min(faults.CloseAfterBytes, faults.SilentAfterBytes);
+    if (dribbled) {
+        const std::size_t atOnce = std::min(faults.DribbleAfterBytes, outgoing_.size());
+        dribbleRest_.assign(outgoing_.begin() + static_cast<std::ptrdiff_t>(atOnce), outgoing_.end());
+        dribbleSent_ = 0;
+        dribbleTotal_ = cut ? faults.CloseAfterBytes - atOnce : FakeFaults::kWholeAnswer;
+        dribbleInterval_ = faults.DribbleInterval;
+        outgoing_.resize(atOnce);
+    } else {
+        outgoing_.resize(std::min({faults.CloseAfterBytes, faults.SilentAfterBytes, outgoing_.size()}));
+    }
     reset_ = faults.ResetAfterAnswer;
-    const Afterwards afterwards = cut || reset_ ? Afterwards::Close
-                                  : silenced    ? Afterwards::Nothing
-                                                : Afterwards::ReadNext;
+    const Afterwards afterwards = dribbled        ? Afterwards::Dribble
+                                  : cut || reset_ ? Afterwards::Close
+                                  : silenced      ? Afterwards::Nothing
+                                                  : Afterwards::ReadNext;
     if (faults.Delay.count() <= 0)
         return Send(logIndex, afterwards);
     auto self = shared_from_this();
@@ -118,5 +129,28 @@ void FakeServerSession::Send(std::size_t logIndex, Afterwards afterwards)
                                      return self->Close();
                                  if (afterwards == Afterwards::ReadNext)
                                      self->ReadHeader();
+                                 if (afterwards == Afterwards::Dribble)
+                                     self->DribbleNext();
                              });
+}
+
+void FakeServerSession::DribbleNext()
+{
+    if (dribbleSent_ >= dribbleTotal_)
+        return Close();
+    auto self = shared_from_this();
+    timer_.expires_after(dribbleInterval_);
+    timer_.async_wait([self](const boost::system::error_code& error) {
+        if (error || !self->socket_.is_open())
+            return;
+        self->dribbleByte_
+            = self->dribbleSent_ < self->dribbleRest_.size() ? self->dribbleRest_[self->dribbleSent_] : 0;
+        ++self->dribbleSent_;
+        boost::asio::async_write(self->socket_, boost::asio::buffer(&self->dribbleByte_, 1),
+                                 [self](const boost::system::error_code& writeError, std::size_t) {
+                                     if (writeError)
+                                         return self->Close();
+                                     self->DribbleNext();
+                                 });
+    });
 }

@@ -34,9 +34,12 @@ private:
     {
         ReadNext,
         Close,
-        Nothing
+        Nothing,
+        Dribble
     };
     void Send(std::size_t logIndex, Afterwards afterwards);
+    // The next byte of a dribbled answer, after the interval.
+    void DribbleNext();
 
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer timer_;
@@ -47,4 +50,11 @@ private:
     FakeSessionArchive archive_;
     std::vector<std::uint8_t> outgoing_;
     bool reset_ = false;
+    // What a dribbled answer still has to send, the bytes past its end
+    // counting as zeros, and how long a pause it makes before each.
+    std::vector<std::uint8_t> dribbleRest_;
+    std::size_t dribbleSent_ = 0;
+    std::size_t dribbleTotal_ = FakeFaults::kWholeAnswer;
+    std::chrono::milliseconds dribbleInterval_ {0};
+    std::uint8_t dribbleByte_ = 0;
 };

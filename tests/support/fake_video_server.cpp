@@ -25,6 +25,10 @@ bool FakeVideoServer::Start(unsigned short port)
     acceptor_.open(endpoint.protocol(), error);
     if (!error)
         acceptor_.set_option(ip::tcp::acceptor::reuse_address(true), error);
+    // A test may hold the port between two servers (HeldPort), which it can
+    // only while both sockets reuse it.
+    if (!error)
+        acceptor_.set_option(boost::asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), error);
     if (!error)
         acceptor_.bind(endpoint, error);
     if (!error)
@@ -179,7 +183,10 @@ void FakeVideoServer::SetLiveAnswerVersion(std::optional<protocol::Version> vers
 void FakeVideoServer::SetHandler(protocol::Command command, Handler handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    handlers_[command] = std::move(handler);
+    if (handler)
+        handlers_[command] = std::move(handler);
+    else
+        handlers_.erase(command);
 }
 
 void FakeVideoServer::SetFaults(protocol::Command command, const FakeFaults& faults)

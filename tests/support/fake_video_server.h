@@ -77,7 +77,7 @@ public:
     // The Version live answers carry; unset, they echo the request's.
     void SetLiveAnswerVersion(std::optional<protocol::Version> version);
 
-    // Misbehaviour.
+    // Misbehaviour. An empty handler gives the command its own answer back.
     void SetHandler(protocol::Command command, Handler handler);
     void SetFaults(protocol::Command command, const FakeFaults& faults);
     void ClearFaults();

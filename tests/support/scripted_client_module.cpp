@@ -472,3 +472,8 @@ int ScriptedClientModule::ExtPultSwitchCam(int handle, int camera)
     Enter("ExtPultSwitchCam", Texts(handle, camera));
     return 1;
 }
+
+void ScriptedClientModule::CancelExchanges()
+{
+    Enter("CancelExchanges", {});
+}

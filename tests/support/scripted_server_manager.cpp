@@ -569,3 +569,8 @@ std::int32_t ScriptedServerManager::GetCamServerHandle(std::int32_t, std::int32_
 {
     return Unscripted(Operation::GetCamServerHandle);
 }
+
+void ScriptedServerManager::BeginShutdown()
+{
+    Unscripted(Operation::BeginShutdown);
+}

@@ -86,6 +86,7 @@ public:
         ResetCamStream,
         ResetAllCamStreams,
         GetCamServerHandle,
+        BeginShutdown,
         Count
     };
 
@@ -242,6 +243,7 @@ public:
     void ResetCamStream(std::int32_t camera, bool light) override;
     void ResetAllCamStreams(bool light) override;
     std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) override;
+    void BeginShutdown() override;
 
 private:
     struct EventAnswer

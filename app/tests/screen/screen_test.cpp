@@ -79,6 +79,13 @@ constexpr int kStatusStripHeight = 22;
 constexpr int kStatusStripWidth = 400;
 constexpr int kTextLevel = 100;
 constexpr int kStatusTextPixelsMin = 50;
+// The menu "Программа" in the menu bar, and its entry "Настройки программы"
+// (the second), from the main window's corner.
+constexpr QPoint kAppMenuFromCorner {30, 10};
+constexpr QPoint kSettingsEntryFromCorner {60, 55};
+constexpr QPoint kSmallMotion {4, 2};
+// The status line's start, left of where the alarm windows open.
+constexpr int kStatusStartWidth = 150;
 constexpr auto kScenarioTimeout = 60s;
 // The plan is wider than the view, so a fitted plan reaches the view's right
 // edge, which is the main window's, but for the view's frame and fit margin.
@@ -88,6 +95,13 @@ bool Near(QRgb a, QRgb b, int tolerance)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
            && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The selection colour of the menus: blue well above red.
+bool IsHighlight(QRgb p)
+{
+    constexpr int kBlueOverRed = 60;
+    return qBlue(p) - qRed(p) > kBlueOverRed;
 }
 
 // Where the plan is painted: the bounding box of its floor colour.
@@ -447,6 +461,23 @@ TEST_F(ScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
         WaitUntil([&] { return RingPixels(Grab("alarm"), IconCentre(plan, kCameras[4]), Reddish) >= kRingPixelsMin; },
                   kScenarioTimeout))
         << "camera 5's ring never turned red";
+    // A hovered menu entry shows its status tip, empty for ours, which must
+    // not take the status line away.
+    display_->Click(main->Geometry.topLeft() + kAppMenuFromCorner);
+    const QPoint entry = main->Geometry.topLeft() + kSettingsEntryFromCorner;
+    // Qt's menus take a hover from the second motion over them on.
+    display_->MoveTo(entry - kSmallMotion);
+    display_->MoveTo(entry);
+    // The entry is hovered once it is painted highlighted; the status bar
+    // took the tip by then.
+    EXPECT_TRUE(WaitUntil([&] { return IsHighlight(Grab("menu-hovered").pixel(entry)); }, kShowTimeout))
+        << "the menu entry was never highlighted";
+    const QRect statusStart(status.topLeft(), QSize(kStatusStartWidth, kStatusStripHeight));
+    EXPECT_GE(CountIn(Grab("menu-hovered"), statusStart, [](QRgb p) { return qGray(p) < kTextLevel; }),
+              kStatusTextPixelsMin)
+        << "the status line went with a hovered menu entry";
+    display_->PressKey(QStringLiteral("Escape"));
+    display_->ParkPointer();
 }
 
 TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)

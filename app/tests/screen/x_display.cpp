@@ -107,6 +107,17 @@ void XDisplay::Click(QPoint point) const
     ParkPointer();
 }
 
+void XDisplay::MoveTo(QPoint point) const
+{
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+}
+
+void XDisplay::PressKey(const QString& key) const
+{
+    Run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
 void XDisplay::ResizeWindow(const QString& titlePattern, QSize size) const
 {
     Run(QStringLiteral("xdotool"),

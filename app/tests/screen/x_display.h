@@ -36,6 +36,10 @@ public:
     // The first mapped window whose title matches the regular expression.
     std::optional<Window> FindWindow(const QString& titlePattern) const;
     void Click(QPoint point) const;
+    // The pointer comes to rest there, as a hand hovering over a widget.
+    void MoveTo(QPoint point) const;
+    // A key by its X name ("Escape").
+    void PressKey(const QString& key) const;
     // Gives the first window whose title matches a new size, as a window
     // manager does when it maximises a window.
     void ResizeWindow(const QString& titlePattern, QSize size) const;

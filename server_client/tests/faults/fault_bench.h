@@ -3,6 +3,7 @@
 #include "server_client/client_core.h"
 #include "server_client/client_result_codes.h"
 #include "tests/support/fake_video_server.h"
+#include "tests/support/held_port.h"
 #include "tests/support/test_jpeg.h"
 #include "tests/support/test_time_scale.h"
 #include "tests/support/wait_until.h"
@@ -103,7 +104,15 @@ public:
     int Cameras() const { return cameras_; }
 
     // The server goes away: its sessions close and nothing listens any more.
-    void StopServer() { server_.reset(); }
+    // The port stays ours until the next server takes it, so that connects
+    // meanwhile are refused and do not reach another socket, nor, as a
+    // connect to itself, the connecting one.
+    void StopServer()
+    {
+        heldPort_ = std::make_unique<HeldPort>(port_);
+        EXPECT_TRUE(heldPort_->IsHeld());
+        server_.reset();
+    }
 
     // A server with the known contents; on the port of the previous one, if any.
     bool StartServer()
@@ -126,6 +135,7 @@ public:
         if (!server_->Start(port_))
             return false;
         port_ = server_->Port();
+        heldPort_.reset();
         return true;
     }
 
@@ -198,6 +208,7 @@ public:
 private:
     const int cameras_;
     unsigned short port_ = 0;
+    std::unique_ptr<HeldPort> heldPort_;
     std::unique_ptr<FakeVideoServer> server_;
     // Declared after the server, so its connections close first.
     ClientCore client_ {ClientCore::kBuiltInFlagBufferSize};
