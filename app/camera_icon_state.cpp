@@ -5,7 +5,7 @@ CameraIconState IconStateOf(const CameraStatus& status, bool showAlarmsDM)
     CameraIconState shown;
     if (status.FirstFlag) {
         shown.State = CameraIconState::kBlue;
-    } else if (!status.SecondFlag) {
+    } else if (!status.SecondFlagClear) {
         shown.State = CameraIconState::kGrey;
     } else {
         const bool motion = status.Status.MotionDetector != 0;

@@ -173,12 +173,10 @@ void WriteCamera(TiXmlElement& list, const MapCamera& camera)
 
 bool ReadMap(MapData* map, const QString& path)
 {
-    if (!map || path.isEmpty())
+    if (!map)
         return false;
     TiXmlDocument document;
-    if (!xml_file::Load(path, document))
-        return false;
-    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* root = xml_file::LoadRoot(path, document);
     if (!root)
         return false;
 

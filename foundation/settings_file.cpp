@@ -115,12 +115,8 @@ void WriteCameraWindows(TiXmlElement& root, const std::vector<CameraWindowSettin
 
 bool ReadSettings(GeneralSettings& settings, const QString& path)
 {
-    if (path.isEmpty())
-        return false;
     TiXmlDocument document;
-    if (!xml_file::Load(path, document))
-        return false;
-    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* root = xml_file::LoadRoot(path, document);
     if (!root)
         return false;
 

@@ -58,12 +58,14 @@ bool Parse(const QString& path, TiXmlDocument& document)
 
 } // namespace
 
-bool Load(const QString& path, TiXmlDocument& document)
+const TiXmlElement* LoadRoot(const QString& path, TiXmlDocument& document)
 {
+    if (path.isEmpty())
+        return nullptr;
     const bool loaded = Parse(path, document);
     qCDebug(quvmapTrace).noquote() << QStringLiteral("SettingsManager::ReadSettings load result ")
                                           + (loaded ? "true" : "false");
-    return loaded;
+    return loaded ? document.RootElement() : nullptr;
 }
 
 bool Save(const TiXmlDocument& document, const QString& path)

@@ -9,9 +9,11 @@
 // bytes without a mark, through a temporary file and a rename.
 namespace xml_file {
 
-// Loads and parses; prints the trace "SettingsManager::ReadSettings load
-// result true|false" that both readers share.
-bool Load(const QString& path, TiXmlDocument& document);
+// Loads and parses into document and gives its root element; null for an
+// empty path, a file that does not load or parse, or a document without a
+// root. A load prints the trace "SettingsManager::ReadSettings load result
+// true|false" that both readers share.
+const TiXmlElement* LoadRoot(const QString& path, TiXmlDocument& document);
 bool Save(const TiXmlDocument& document, const QString& path);
 
 // A document with the declaration <?xml version="1.0" ?> and nothing else.

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> area(data + recordBytes, data + size);
 
     LiveAnswerWalker walker(records.data(), recordSize, returned, asked, area.data(), area.size());
-    LiveAnswerWalker::Frame frame;
+    JpegFrameInfo frame;
     static processing::Sequence parsed;
     const std::uint8_t* walked = area.data();
     std::int32_t frames = 0;

@@ -5,6 +5,7 @@
 #include "server_client/connection_timeouts.h"
 #include "server_client/detail/request_buffer.h"
 #include "server_client/exchange_cancel.h"
+#include "server_client/live_record_blocks.h"
 #include "server_client/packet_header.h"
 #include "server_client/protocol_commands.h"
 #include "server_client/t_cam_alarm_data.h"
@@ -219,12 +220,10 @@ private:
     RequestBuffer sendBuffer_;
     std::vector<std::uint8_t> frameBuffer_;
     std::vector<std::uint8_t> scratch_;
-    // A live answer's block lengths and which of them are kept, per record:
-    // the two leading blocks, picture, side data, trailing and sixth block.
+    // A live answer's block lengths and which of them are kept, per record.
     // Members so that a poll allocates nothing once they have grown.
-    static constexpr std::size_t kLiveBlocksPerRecord = 6;
-    std::vector<std::array<std::int32_t, kLiveBlocksPerRecord>> liveLengths_;
-    std::vector<std::array<bool, kLiveBlocksPerRecord>> liveKept_;
+    std::vector<live_record_blocks::Lengths> liveLengths_;
+    std::vector<std::array<bool, live_record_blocks::kCount>> liveKept_;
     std::vector<TCamAlarmData> alarms_;
     std::vector<std::uint8_t> flagBuffer_;
     std::atomic<double> currentPosition_[protocol::kArchiveKinds];

@@ -3,6 +3,7 @@
 #include "foundation/time_conversions.h"
 #include "server_client/client_result_codes.h"
 #include "server_client/detail/client_core_exchange.h"
+#include "server_client/live_record_blocks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,33 +15,14 @@ constexpr std::int32_t kNoNewFrames = -1;
 constexpr std::size_t kShortRecord = sizeof(TRealCamReqFromServer);
 constexpr std::size_t kLongRecord = sizeof(TRealCamReqFromServerEX);
 
-// The data blocks of one answer record, in the order they follow the records.
-constexpr std::size_t kBlockOffsets[] = {
-    offsetof(TRealCamReqFromServer, BlockLength36), offsetof(TRealCamReqFromServer, BlockLength40),
-    offsetof(TRealCamReqFromServer, FrameLength),   offsetof(TRealCamReqFromServer, BlockLength16),
-    offsetof(TRealCamReqFromServer, BlockLength44), offsetof(TRealCamReqFromServerEX, BlockLength64),
-};
-constexpr std::size_t kBlocksPerRecord = sizeof(kBlockOffsets) / sizeof(kBlockOffsets[0]);
-
-using BlockLengths = std::array<std::int32_t, kBlocksPerRecord>;
-
-// Only answers from version 702 on have a sixth block.
-BlockLengths LengthsOf(const TRealCamReqFromServerEX& record, bool sixthBlock)
-{
-    BlockLengths lengths {};
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
-    for (std::size_t i = 0; i < kBlocksPerRecord; ++i) {
-        if (i + 1 < kBlocksPerRecord || sixthBlock)
-            std::memcpy(&lengths[i], bytes + kBlockOffsets[i], sizeof(std::int32_t));
-    }
-    return lengths;
-}
+constexpr std::size_t kBlocksPerRecord = live_record_blocks::kCount;
 
 void MarkAbsent(std::uint8_t* record, std::size_t recordSize, std::size_t block)
 {
     const std::int32_t none = 0;
-    if (kBlockOffsets[block] + sizeof(none) <= recordSize)
-        std::memcpy(record + kBlockOffsets[block], &none, sizeof(none));
+    const std::size_t offset = live_record_blocks::kLengthOffsets[block];
+    if (offset + sizeof(none) <= recordSize)
+        std::memcpy(record + offset, &none, sizeof(none));
 }
 
 bool ValidRecordCount(int count)
@@ -136,8 +118,7 @@ int ClientCore::ReadLiveAnswer(Exchange& exchange, int sent, std::size_t answerR
     const auto withBlocks = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(answer.Camera, 0)), inBlock);
     const auto stored = static_cast<int>(std::min<std::uint64_t>(withBlocks, static_cast<std::uint64_t>(sent)));
 
-    static_assert(kBlocksPerRecord == kLiveBlocksPerRecord, "one length per block of a record");
-    std::vector<BlockLengths>& lengths = liveLengths_;
+    std::vector<live_record_blocks::Lengths>& lengths = liveLengths_;
     lengths.clear();
     std::uint64_t announced = recordsBlock;
     for (std::uint64_t i = 0; i < withBlocks; ++i) {
@@ -150,7 +131,9 @@ int ClientCore::ReadLiveAnswer(Exchange& exchange, int sent, std::size_t answerR
             if (!sixthBlock)
                 MarkAbsent(destination, callerRecordSize, kBlocksPerRecord - 1);
         }
-        lengths.push_back(LengthsOf(record, sixthBlock));
+        // Only answers from version 702 on have a sixth block.
+        lengths.push_back(live_record_blocks::LengthsOf(reinterpret_cast<const std::uint8_t*>(&record),
+                                                        sixthBlock ? kLongRecord : kShortRecord));
         for (const std::int32_t length : lengths.back())
             announced += static_cast<std::uint64_t>(std::max(length, 0));
     }

@@ -16,8 +16,8 @@ struct TCamAlarmData
     std::int32_t AlarmValue16;
     std::uint8_t Unused20[4];
     std::uint8_t AlarmValue24[8];
-    std::int16_t FirstFlag;  // non-zero: the server manager's first derived flag
-    std::int16_t SecondFlag; // zero: the server manager's second derived flag
+    std::int16_t FirstFlag;  // non-zero: the camera is shown blue
+    std::int16_t SecondFlag; // non-zero: the camera is shown grey (unless blue)
     std::uint8_t Unused36[4];
 };
 

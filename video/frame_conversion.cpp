@@ -15,7 +15,7 @@ bool ConvertFrameToBgr24(TQuvFrame& frame, std::vector<std::uint8_t>& scratch)
     if (frame.Data.empty() || frame.Width <= 0 || frame.Height <= 0)
         return false;
     const std::uint64_t pixels = static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height);
-    const bool packed = frame.Packed422 != 0;
+    const bool packed = frame.Packed422;
     if (frame.Data.size() < pixels * (packed ? kPackedBytes : 1))
         return false;
     scratch.resize(pixels * kBgrBytes);

@@ -244,7 +244,7 @@ bool MPEG4FrameStorage::GetDecodedFrame(StreamKey key, TQuvFrame& out)
     out.Data.resize(size);
     out.Width = width;
     out.Height = height;
-    out.Packed422 = packed ? 1 : 0;
+    out.Packed422 = packed;
     out.Decoded = 0;
     if (entry->Decoder->GetFrame(out.Data.data(), static_cast<std::int32_t>(size)) != 0)
         return false;

@@ -195,7 +195,7 @@ bool MPEG4SequenceProcessor::DecodeOne(Sequence& block)
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     scratch_.Width = width;
     scratch_.Height = height;
-    scratch_.Packed422 = packed ? 1 : 0;
+    scratch_.Packed422 = packed;
     // The decoder writes into a buffer of ours and the conversion into the
     // picture: each keeps its size from picture to picture, so neither is
     // filled with zeros before being written (a swap would make one grow).

@@ -13,15 +13,17 @@ struct TQuvFrame
     double Time = 0.0;      // OLE date stamped by the video server
     std::int32_t Width = 0; // 0: no picture
     std::int32_t Height = 0;
-    // 1: decoded pixels were packed 4:2:2, 0: luma only; in a JPEG frame of
-    // the server manager, the JPEG's subsampling code.
-    std::int32_t Packed422 = 0;
+    bool Packed422 = false; // decoded pixels: packed 4:2:2, else luma only
     FrameFormat Format = FrameFormat::Unchanged;
     std::int32_t Spare1 = 0;
     std::int32_t Spare2 = 0;
     std::int32_t Decoded = 0;
     double Spare3 = 0.0;
+    // A Jpeg frame of the server manager: TurboJPEG's subsampling code.
+    std::int32_t JpegSubsampling = kNoJpegSubsampling;
     std::vector<std::uint8_t> Data;
+
+    static constexpr std::int32_t kNoJpegSubsampling = -1;
 
     void Clear();
 };

@@ -34,13 +34,13 @@ constexpr std::int32_t kHandle = 5;
 constexpr std::int32_t kConnected = 3;
 const QString kMotionText = QStringLiteral("Тревога детектора движения");
 
-CameraStatus Status(int camera, bool firstFlag, bool secondFlag, bool motion)
+CameraStatus Status(int camera, bool firstFlag, bool secondFlagClear, bool motion)
 {
     CameraStatus status;
     status.Camera = camera;
     status.Present = true;
     status.FirstFlag = firstFlag;
-    status.SecondFlag = secondFlag;
+    status.SecondFlagClear = secondFlagClear;
     status.Status.MotionDetector = motion ? 1 : 0;
     return status;
 }
@@ -187,7 +187,7 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
     {
         const char* name;
         bool firstFlag;
-        bool secondFlag;
+        bool secondFlagClear;
         bool motion;
         bool showAlarmsDM;
         bool openOnAlarm;
@@ -203,15 +203,15 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
         {"motion, no alarm flag, no window", false, true, true, true, false, false, 2, false, false},
         {"motion, no alarm flag, window open", false, true, true, false, false, true, 1, true, true},
         {"first flag is blue whatever the motion", true, true, true, true, true, false, 3, false, false},
-        {"first flag wins over a clear second", true, false, false, true, true, false, 3, false, false},
-        {"second flag clear is grey even with motion", false, false, true, true, true, false, 0, false, false},
+        {"first flag wins over a set second flag", true, false, false, true, true, false, 3, false, false},
+        {"second flag set is grey even with motion", false, false, true, true, true, false, 0, false, false},
     };
     constexpr int kCamera = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartWithMap({Camera(kCamera, c.openOnAlarm), Camera(kCamera + 1)}, c.showAlarmsDM);
         manager->SetCamsStatus(
-            {Status(kCamera, c.firstFlag, c.secondFlag, c.motion), Status(kCamera + 1, false, true, false)});
+            {Status(kCamera, c.firstFlag, c.secondFlagClear, c.motion), Status(kCamera + 1, false, true, false)});
         if (c.openBefore)
             controller->WindowManager()->ShowCameraWindow(kCamera, &window);
 

@@ -35,9 +35,9 @@ bool HasBgrPicture(const TQuvFrame& frame)
            && frame.Data.size() >= PixelsOf(frame) * kBgrBytes;
 }
 
-FrameFormat DecodedFormat(std::int32_t packed422)
+FrameFormat DecodedFormat(bool packed422)
 {
-    return packed422 == 1 ? FrameFormat::Yuyv422 : FrameFormat::Grey8;
+    return packed422 ? FrameFormat::Yuyv422 : FrameFormat::Grey8;
 }
 
 } // namespace
@@ -103,7 +103,7 @@ bool CameraFrameDecoder::DecodeJpegFrame(std::int32_t format, Road road, const J
         return false;
     }
     // A conversion reads the kept picture itself when nothing patched a copy.
-    const bool packed = out.Packed422 == 1;
+    const bool packed = out.Packed422;
     const std::size_t pixels = PixelsOf(out);
     if (format == asked_format::kBgr24) {
         if (!picture->empty()) {
@@ -143,7 +143,7 @@ bool CameraFrameDecoder::ServeAsJpeg(Coders& coders, const JpegFrameInfo& info, 
     out.Data.assign(info.Picture, info.Picture + info.Length);
     out.Width = width;
     out.Height = height;
-    out.Packed422 = subsampling;
+    out.JpegSubsampling = subsampling;
     out.Format = FrameFormat::Jpeg;
     return true;
 }
@@ -167,7 +167,7 @@ bool CameraFrameDecoder::DecodeToBgr(Coders& coders, const JpegFrameInfo& info, 
         if (decoded) {
             state->Width = width;
             state->Height = height;
-            state->Packed422 = packed ? 1 : 0;
+            state->Packed422 = packed;
             state->Jpeg.assign(info.Picture, info.Picture + length);
         } else {
             state->Width = 0;
@@ -178,7 +178,7 @@ bool CameraFrameDecoder::DecodeToBgr(Coders& coders, const JpegFrameInfo& info, 
     if (decoded) {
         out.Width = width;
         out.Height = height;
-        out.Packed422 = packed ? 1 : 0;
+        out.Packed422 = packed;
     } else {
         out.Data.clear();
         out.Width = 0;
@@ -238,7 +238,7 @@ bool CameraFrameDecoder::Decode(Road road, StreamState& state, const JpegFrameIn
         if (decoder.DecodeToYuyv(info.Picture, length, target.data(), target.size()) == processing::kJpegOk) {
             state.Width = width;
             state.Height = height;
-            state.Packed422 = packed ? 1 : 0;
+            state.Packed422 = packed;
         } else {
             state.Width = 0;
             state.Height = 0;
@@ -263,7 +263,7 @@ bool CameraFrameDecoder::Decode(Road road, StreamState& state, const JpegFrameIn
         if (patched) {
             if (!writeDirect)
                 out.Data = state.Picture;
-            ApplyUpdateBlock(out.Data, state.Width, state.Height, state.Packed422 == 1, update_);
+            ApplyUpdateBlock(out.Data, state.Width, state.Height, state.Packed422, update_);
             picture = &out.Data;
         }
     }

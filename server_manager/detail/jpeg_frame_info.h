@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// One received JPEG picture and its side data, as handed to the frame decoder.
-// The pointers lie in the answer's data area for the length of one decode.
+// One received picture (a JPEG, or a compressed-video block of a live answer)
+// and its side data, as the live answer walker finds it and the frame decoder
+// takes it. The pointers lie in the answer's data area for the length of one decode.
 struct JpegFrameInfo
 {
     std::int32_t Camera = 0; // 0-based

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "server_client/client_limits.h"
+#include "server_manager/detail/jpeg_frame_info.h"
 
 #include <cstddef>
 #include <cstdint>
 
 // Walks the records a live request came back with, together with the data
-// area behind them: per record its two leading blocks, the picture, the side
-// data, the trailing block and, in the 72-byte form, a sixth block. Counts and
+// area behind them, whose blocks lie as live_record_blocks lists them. Counts and
 // lengths are the server's word: the count is bounded by what was asked, a
 // negative length counts as 0, offsets are summed in 64 bits, a block running
 // past the data area ends the walk, and a record whose camera lies outside
@@ -17,17 +17,6 @@ class LiveAnswerWalker
 public:
     static constexpr std::int32_t kCamerasMax = client_limits::kCamerasMax;
 
-    struct Frame
-    {
-        std::int32_t Camera = 0; // 0-based
-        double Time = 0.0;
-        std::int32_t Id = 0;
-        const std::uint8_t* Picture = nullptr;
-        std::int32_t Length = 0;
-        const std::uint8_t* Side = nullptr;
-        std::int32_t SideLength = 0;
-    };
-
     // records: returned records of recordSize bytes (48 or 72) each, of which
     // the client reports `returned` out of `asked`; data: the data area of
     // dataSize bytes.
@@ -35,7 +24,7 @@ public:
                      const std::uint8_t* data, std::uint64_t dataSize);
 
     // The next record with a camera in range; false once the walk is over.
-    bool Next(Frame& frame);
+    bool Next(JpegFrameInfo& frame);
 
 private:
     const std::uint8_t* records_;

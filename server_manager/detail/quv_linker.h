@@ -12,6 +12,7 @@
 #include "server_manager/i_quv_server_manager.h"
 
 #include "foundation/platform/critical_section.h"
+#include "foundation/platform/critical_section_lock.h"
 #include "foundation/platform/manual_reset_event.h"
 #include "server_client/i_quv_module.h"
 #include "video/mpeg4_frame_storage.h"
@@ -117,31 +118,65 @@ public:
     std::int32_t SetTeleSpeedV(std::int32_t camera, std::int32_t speed) override;
     std::int32_t GetTeleSpeedH(std::int32_t camera, std::int32_t* speed) override;
     std::int32_t GetTeleSpeedV(std::int32_t camera, std::int32_t* speed) override;
-    void SetCamFps(std::int32_t camera, std::int32_t fps) override;
-    std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize, std::int32_t fps,
-                               FrameCallback callback, void* user) override;
-    std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user) override;
-    std::int32_t SetLivePaused(bool paused) override;
     std::int32_t NotSupportedA(std::int32_t unused) override;
     std::int32_t NotSupportedB(std::int32_t unused1, std::int32_t unused2) override;
-    std::int32_t SetPlayDirection(std::int32_t forward) override;
-    std::int32_t GetPlayDirection(std::int32_t* forward) override;
-    std::int32_t SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
-                                  FrameCallback callback, void* user) override;
-    std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user) override;
-    std::int32_t SetPlayPaused(bool paused) override;
-    std::int32_t SetPlayMode(std::int32_t mode) override;
-    std::int32_t GetPlayMode(std::int32_t* mode) override;
     void ResetCamStream(std::int32_t camera, bool light) override;
     void ResetAllCamStreams(bool light) override;
     std::int32_t GetCamServerHandle(std::int32_t camera, std::int32_t* handle) override;
     void BeginShutdown() override;
+
+    // Frame pacing belongs to the frame sync; the manager forwards to it.
+    std::int32_t SubscribeLive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
+                               std::int32_t /*fps: SetCamFps paces*/, FrameCallback callback, void* user) override
+    {
+        return frameSync_->SubscribeLive(camera, buffer, bufferSize, callback, user);
+    }
+    std::int32_t UnsubscribeLive(std::int32_t camera, FrameCallback callback, void* user) override
+    {
+        return frameSync_->UnsubscribeLive(camera, callback, user);
+    }
+    std::int32_t SubscribeArchive(std::int32_t camera, std::uint8_t* buffer, std::int32_t bufferSize,
+                                  FrameCallback callback, void* user) override
+    {
+        return frameSync_->SubscribeArchive(camera, buffer, bufferSize, callback, user);
+    }
+    std::int32_t UnsubscribeArchive(std::int32_t camera, FrameCallback callback, void* user) override
+    {
+        return frameSync_->UnsubscribeArchive(camera, callback, user);
+    }
+    std::int32_t SetLivePaused(bool paused) override { return frameSync_->SetLivePaused(paused); }
+    std::int32_t SetPlayPaused(bool paused) override { return frameSync_->SetPlayPaused(paused); }
+    std::int32_t SetPlayDirection(std::int32_t forward) override { return frameSync_->SetPlayDirection(forward); }
+    std::int32_t GetPlayDirection(std::int32_t* forward) override { return frameSync_->GetPlayDirection(forward); }
+    std::int32_t SetPlayMode(std::int32_t mode) override { return frameSync_->SetPlayMode(mode); }
+    std::int32_t GetPlayMode(std::int32_t* mode) override { return frameSync_->GetPlayMode(mode); }
+    void SetCamFps(std::int32_t camera, std::int32_t fps) override { frameSync_->SetCamFps(camera, fps); }
 
     // The frame storage the live and archive fetches feed; tests wait on its
     // decoding through it.
     processing::MPEG4FrameStorage& FrameStorage() { return *frameStorage_; }
 
 private:
+    // Runs `locked` with the main lock held, tried `tries` times 1 ms apart;
+    // false, without running it, when another thread keeps the lock that long.
+    template <typename Locked>
+    bool UnderMainLock(unsigned tries, Locked&& locked)
+    {
+        CriticalSectionLock lock(mainLock_, tries); // main lock: outermost
+        if (!lock.IsLocked())
+            return false;
+        locked();
+        return true;
+    }
+    // The same for an operation that answers: `busy` when the lock stays taken.
+    template <typename Locked>
+    std::int32_t UnderMainLock(unsigned tries, std::int32_t busy, Locked&& locked)
+    {
+        std::int32_t answer = busy;
+        UnderMainLock(tries, [&] { answer = locked(); });
+        return answer;
+    }
+
     // Server list and connections.
     bool IsDuplicateServer(const std::string& host, std::int32_t port) const;
     void RemoveServers(bool all);
@@ -185,16 +220,16 @@ private:
     };
     bool TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std::int32_t format, TQuvFrame& frame);
     void FetchLiveFrames(std::int32_t handle, std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled);
-    void TakeLiveFrame(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+    void TakeLiveFrame(std::int32_t handle, const JpegFrameInfo& answer, std::int32_t format,
                        std::vector<TQuvFrame>& frames, std::size_t& filled);
     // The answer's pictures decoded on the pool, then taken in the order of
     // the walk as TakeLiveFrame would take them; false, having done nothing,
     // when the answer does not qualify.
     bool TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame>& frames, std::size_t& filled);
-    bool TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot);
+    bool TakeLiveJpeg(const JpegFrameInfo& answer, std::int32_t format, TQuvFrame& slot);
     // slot: where the block goes as received (formats 6 and 10); null pushes
     // it to the frame storage.
-    bool TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, TQuvFrame* slot);
+    bool TakeLiveVideoBlock(std::int32_t handle, const JpegFrameInfo& answer, TQuvFrame* slot);
     std::int32_t VariantOf(std::int32_t cam0) const;
 
     // The frame sync's live fetch: as GetLiveFrames asked for B,G,R, except
@@ -217,7 +252,7 @@ private:
     // Main lock held: puts back the stream states of the pictures the
     // workers are done with, so their cameras are asked again.
     void CollectHandedOff();
-    void HandOffLiveJpeg(const LiveAnswerWalker::Frame& answer);
+    void HandOffLiveJpeg(const JpegFrameInfo& answer);
     void DecodeHandedOff(std::unique_ptr<HandedOffJpeg> jpeg, CameraFrameDecoder& decoder, TQuvFrame& picture);
 
     // Archive read (main lock held).
@@ -274,7 +309,7 @@ private:
         std::unique_ptr<StreamState> State;
         bool Decoded = false;
     };
-    std::vector<LiveAnswerWalker::Frame> answerFrames_;
+    std::vector<JpegFrameInfo> answerFrames_;
     std::vector<LiveJob> liveJobs_;
     std::vector<std::int32_t> answerCameras_;
     std::unique_ptr<LiveDecodePool> livePool_;

@@ -44,73 +44,72 @@ std::int32_t QUVLinker::ReadArchiveFrame(std::int32_t kind, std::int32_t* count,
     // Positions and stream bits are kept for the kinds 0..3 only.
     if (cameras.empty() || kind < 0 || static_cast<std::uint32_t>(kind) > kArchiveKindsMax || !count || !frame)
         return kBadArgument;
-    CriticalSectionLock lock(mainLock_, kArchiveReadTries);
-    if (!lock.IsLocked())
-        return kTryAgain;
-    readParam = std::clamp(readParam, 0, kReadParamMax);
-    if (!FillArchiveFilter(cameras))
-        return kCameraNotPresent;
-    std::uint8_t* buffer = archiveBuffer_.Reserve(client_limits::kArchiveBufferSize);
-    if (!buffer)
-        return kFailed;
+    return UnderMainLock(kArchiveReadTries, kTryAgain, [&] {
+        readParam = std::clamp(readParam, 0, kReadParamMax);
+        if (!FillArchiveFilter(cameras))
+            return kCameraNotPresent;
+        std::uint8_t* buffer = archiveBuffer_.Reserve(client_limits::kArchiveBufferSize);
+        if (!buffer)
+            return kFailed;
 
-    ArchivePosition& position = archivePositions_[static_cast<std::size_t>(kind)];
-    std::int32_t camera = 0;
-    std::int32_t flags = kReadFlags;
-    std::int32_t length = 0;
-    std::int32_t sideLength = 0;
-    double time = position.Time;
-    std::uint8_t* side = buffer + kSideOffset;
-    const int result = forward ? module_->Arch_ReadNextAJPG(kind, readParam, &camera, archiveFilter_.data(), &flags,
-                                                            &time, side, &sideLength, buffer, &length)
-                               : module_->Arch_ReadPrevAJPG(kind, readParam, &camera, archiveFilter_.data(), &flags,
-                                                            &time, side, &sideLength, buffer, &length);
-    if (result <= 0)
-        return kFailed;
-    length = std::max(length, 0);
-    sideLength = std::max(sideLength, 0);
-    // Lengths beyond the room the client was given would read past it.
-    if (length > kFrameRoom || sideLength > kSideRoom)
-        return kFailed;
-    frame->Camera = camera;
-    frame->Time = time;
-    position.Time = time;
+        ArchivePosition& position = archivePositions_[static_cast<std::size_t>(kind)];
+        std::int32_t camera = 0;
+        std::int32_t flags = kReadFlags;
+        std::int32_t length = 0;
+        std::int32_t sideLength = 0;
+        double time = position.Time;
+        std::uint8_t* side = buffer + kSideOffset;
+        const int result = forward ? module_->Arch_ReadNextAJPG(kind, readParam, &camera, archiveFilter_.data(), &flags,
+                                                                &time, side, &sideLength, buffer, &length)
+                                   : module_->Arch_ReadPrevAJPG(kind, readParam, &camera, archiveFilter_.data(), &flags,
+                                                                &time, side, &sideLength, buffer, &length);
+        if (result <= 0)
+            return kFailed;
+        length = std::max(length, 0);
+        sideLength = std::max(sideLength, 0);
+        // Lengths beyond the room the client was given would read past it.
+        if (length > kFrameRoom || sideLength > kSideRoom)
+            return kFailed;
+        frame->Camera = camera;
+        frame->Time = time;
+        position.Time = time;
 
-    if (length < kMinPictureLength) {
-        frame->Data.clear();
-        frame->Width = 0;
-        frame->Height = 0;
-        frame->Format = FrameFormat::Unchanged;
-        ++frame->Camera;
-        *count = 1;
-        return kDone;
-    }
-    const bool jpeg = IsJpeg(buffer);
-    if (format == asked_format::kReceivedBlock) {
-        if (static_cast<std::uint32_t>(length) < kSmallBlock)
-            return kTryAgain;
-        frame->Data.assign(buffer, buffer + length);
-        frame->Format = jpeg ? FrameFormat::Jpeg : FrameFormat::StreamBlock;
-        frame->Width = 0;
-        frame->Height = 0;
-        ++frame->Camera;
-        *count = 1;
-        return kDone;
-    }
-    if (jpeg) {
-        const JpegFrameInfo info {camera, time, 0, buffer, length, side, sideLength};
-        const bool decoded = DecodeJpegFrame(format, CameraFrameDecoder::Road::Archive, info, *frame, false);
-        ++frame->Camera;
-        if (!decoded)
-            return kArchiveFrameNotDecodable;
-        *count = 1;
-        return kDone;
-    }
-    const std::int32_t taken
-        = TakeArchiveVideoFrame(kind, camera, flags, static_cast<std::uint32_t>(length), *frame, format, nearTime);
-    if (taken == kDone)
-        *count = 1;
-    return taken;
+        if (length < kMinPictureLength) {
+            frame->Data.clear();
+            frame->Width = 0;
+            frame->Height = 0;
+            frame->Format = FrameFormat::Unchanged;
+            ++frame->Camera;
+            *count = 1;
+            return kDone;
+        }
+        const bool jpeg = IsJpeg(buffer);
+        if (format == asked_format::kReceivedBlock) {
+            if (static_cast<std::uint32_t>(length) < kSmallBlock)
+                return kTryAgain;
+            frame->Data.assign(buffer, buffer + length);
+            frame->Format = jpeg ? FrameFormat::Jpeg : FrameFormat::StreamBlock;
+            frame->Width = 0;
+            frame->Height = 0;
+            ++frame->Camera;
+            *count = 1;
+            return kDone;
+        }
+        if (jpeg) {
+            const JpegFrameInfo info {camera, time, 0, buffer, length, side, sideLength};
+            const bool decoded = DecodeJpegFrame(format, CameraFrameDecoder::Road::Archive, info, *frame, false);
+            ++frame->Camera;
+            if (!decoded)
+                return kArchiveFrameNotDecodable;
+            *count = 1;
+            return kDone;
+        }
+        const std::int32_t taken
+            = TakeArchiveVideoFrame(kind, camera, flags, static_cast<std::uint32_t>(length), *frame, format, nearTime);
+        if (taken == kDone)
+            *count = 1;
+        return taken;
+    });
 }
 
 bool QUVLinker::FillArchiveFilter(const std::vector<std::int32_t>& cameras)

@@ -19,13 +19,13 @@ CameraStatus MakeCameraStatus(std::int32_t camera, const ServerRecord& record, i
     status.Present = record.IsPresent(position);
     status.Status = record.StatusTable[position];
     status.AlarmByte = alarm.MotionDetector;
-    status.AlarmWord1 = alarm.AlarmWord2;
-    status.AlarmWord2 = alarm.AlarmWord4;
-    status.AlarmValue = alarm.AlarmValue16;
-    std::memcpy(&status.AlarmTime1, alarm.AlarmValue8, sizeof(double));
-    std::memcpy(&status.AlarmTime2, alarm.AlarmValue24, sizeof(double));
+    status.AlarmWord2 = alarm.AlarmWord2;
+    status.AlarmWord4 = alarm.AlarmWord4;
+    status.AlarmValue16 = alarm.AlarmValue16;
+    std::memcpy(&status.AlarmTime8, alarm.AlarmValue8, sizeof(double));
+    std::memcpy(&status.AlarmTime24, alarm.AlarmValue24, sizeof(double));
     status.FirstFlag = alarm.FirstFlag != 0;
-    status.SecondFlag = alarm.SecondFlag == 0;
+    status.SecondFlagClear = alarm.SecondFlag == 0;
     return status;
 }
 
@@ -60,40 +60,37 @@ std::int32_t QUVLinker::FindCameraServer(int cam0, bool* present) const
 std::int32_t QUVLinker::IsCameraAvailable(std::int32_t camera, bool* available)
 {
     *available = false;
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    *available = FindCameraServer(camera - 1, nullptr) > 0;
-    return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        *available = FindCameraServer(camera - 1, nullptr) > 0;
+        return kDone;
+    });
 }
 
 std::int32_t QUVLinker::GetCamStatus(std::int32_t camera, CameraStatus* status)
 {
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    int position = 0;
-    const ServerRecord* record = FindHoldingServer(camera - 1, &position);
-    if (!record)
-        return kCameraNotFound;
-    *status = MakeCameraStatus(camera, *record, position);
-    return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        int position = 0;
+        const ServerRecord* record = FindHoldingServer(camera - 1, &position);
+        if (!record)
+            return kCameraNotFound;
+        *status = MakeCameraStatus(camera, *record, position);
+        return kDone;
+    });
 }
 
 std::int32_t QUVLinker::GetCamsStatus(std::vector<CameraStatus>& statuses)
 {
     statuses.clear();
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    for (const ServerRecord& record : servers_) {
-        if (!record.InfoRead)
-            continue;
-        const int count = record.TableCameraCount();
-        for (int p = 0; p < count; ++p)
-            statuses.push_back(MakeCameraStatus(record.Description.FirstCamera + p + 1, record, p));
-    }
-    return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        for (const ServerRecord& record : servers_) {
+            if (!record.InfoRead)
+                continue;
+            const int count = record.TableCameraCount();
+            for (int p = 0; p < count; ++p)
+                statuses.push_back(MakeCameraStatus(record.Description.FirstCamera + p + 1, record, p));
+        }
+        return kDone;
+    });
 }
 
 std::int32_t QUVLinker::GetCamName(std::int32_t camera, std::string& name)
@@ -101,74 +98,69 @@ std::int32_t QUVLinker::GetCamName(std::int32_t camera, std::string& name)
     name.clear();
     if (camera < 1 || camera > kCamerasMax)
         return kBadArgument;
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    for (const ServerRecord& record : servers_) {
-        const int position = record.Position(camera - 1);
-        if (position >= 0 && position < static_cast<int>(record.CameraNames.size())) {
-            name = record.CameraNames[position];
-            return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        for (const ServerRecord& record : servers_) {
+            const int position = record.Position(camera - 1);
+            if (position >= 0 && position < static_cast<int>(record.CameraNames.size())) {
+                name = record.CameraNames[position];
+                return kDone;
+            }
         }
-    }
-    return kFailed;
+        return kFailed;
+    });
 }
 
 std::int32_t QUVLinker::GetCamList(std::vector<CameraListEntry>& cameras)
 {
     cameras.clear();
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    for (const ServerRecord& record : servers_) {
-        const int count = record.TableCameraCount();
-        // A server whose names are incomplete is left out whole.
-        if (!record.InfoRead || count <= 0 || static_cast<int>(record.CameraNames.size()) != count)
-            continue;
-        for (int p = 0; p < count; ++p)
-            cameras.push_back({record.Description.FirstCamera + p + 1, record.CameraNames[p]});
-    }
-    return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        for (const ServerRecord& record : servers_) {
+            const int count = record.TableCameraCount();
+            // A server whose names are incomplete is left out whole.
+            if (!record.InfoRead || count <= 0 || static_cast<int>(record.CameraNames.size()) != count)
+                continue;
+            for (int p = 0; p < count; ++p)
+                cameras.push_back({record.Description.FirstCamera + p + 1, record.CameraNames[p]});
+        }
+        return kDone;
+    });
 }
 
 std::int32_t QUVLinker::GetCamServer(std::int32_t camera, std::string& host, std::string& password, std::int32_t* port,
                                      std::int32_t* bufferSize)
 {
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    int position = 0;
-    const ServerRecord* record = FindHoldingServer(camera - 1, &position);
-    if (!record)
-        return kFailed;
-    host = record->Host;
-    password = record->Password;
-    *port = record->Port;
-    *bufferSize = record->BufferSize;
-    return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        int position = 0;
+        const ServerRecord* record = FindHoldingServer(camera - 1, &position);
+        if (!record)
+            return kFailed;
+        host = record->Host;
+        password = record->Password;
+        *port = record->Port;
+        *bufferSize = record->BufferSize;
+        return kDone;
+    });
 }
 
 std::int32_t QUVLinker::GetCamServerHandle(std::int32_t camera, std::int32_t* handle)
 {
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    const std::int32_t found = FindCameraServer(camera - 1, nullptr);
-    if (found <= 0)
-        return kFailed;
-    *handle = found;
-    return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        const std::int32_t found = FindCameraServer(camera - 1, nullptr);
+        if (found <= 0)
+            return kFailed;
+        *handle = found;
+        return kDone;
+    });
 }
 
 std::int32_t QUVLinker::GetServerRanges(std::vector<ServerCameraRange>& ranges)
 {
     ranges.clear();
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    for (const ServerRecord& record : servers_) {
-        if (record.InfoRead)
-            ranges.push_back(record.ServedRange());
-    }
-    return kDone;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        for (const ServerRecord& record : servers_) {
+            if (record.InfoRead)
+                ranges.push_back(record.ServedRange());
+        }
+        return kDone;
+    });
 }

@@ -34,10 +34,7 @@ std::int32_t QUVLinker::RunClientCommand(CommandSuccess rule, const std::functio
 {
     if (!moduleLoaded_)
         return kModuleNotLoaded;
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    return Succeeded(rule, call()) ? kDone : kFailed;
+    return UnderMainLock(kQueryTries, kFailed, [&] { return Succeeded(rule, call()) ? kDone : kFailed; });
 }
 
 std::int32_t QUVLinker::ArchOpen(std::uint32_t kind, bool open)

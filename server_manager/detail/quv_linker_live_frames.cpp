@@ -57,56 +57,54 @@ std::int32_t QUVLinker::FetchLive(std::int32_t* count, const std::vector<std::in
     *count = 0;
     if (cameras.empty())
         return kBadArgument;
-    CriticalSectionLock lock(mainLock_, kLiveFetchTries);
-    if (!lock.IsLocked())
-        return kTryAgain;
-
-    CollectHandedOff();
-    handingOff_ = handOff && livePool_->Workers() > 0;
-    liveRequests_.clear();
-    for (const std::int32_t camera : cameras) {
-        const auto number = static_cast<std::uint32_t>(camera - 1);
-        liveRequests_.push_back(
-            {static_cast<std::int32_t>(number & kLowHalf), static_cast<std::int32_t>(number >> kVariantShift)});
-    }
-    lastLiveFetch_ = time_conversions::NowOleDate();
-    frames.resize(cameras.size());
-    liveTables_.Begin(extendedEntries_);
-
-    std::size_t filled = 0;
-    int present = 0;
-    for (const LiveRequest& request : liveRequests_) {
-        // 2048 itself lies outside the per-camera tables.
-        if (request.Cam0 >= kCamerasMax)
-            continue;
-        bool isPresent = false;
-        const std::int32_t handle = FindCameraServer(request.Cam0, &isPresent);
-        if (handle <= 0 || !isPresent)
-            continue;
-        ++present;
-        if (streamFlags_[request.Cam0] && TakePacedVideoFrame(handle, request.Cam0, format, frames[filled]))
-            ++filled;
-        double lastTime = 0.0;
-        std::int32_t lastId = 0;
-        const auto state = streamStates_.find(request.Cam0);
-        if (state != streamStates_.end() && state->second) {
-            lastTime = state->second->LastTime;
-            lastId = state->second->LastId;
+    return UnderMainLock(kLiveFetchTries, kTryAgain, [&] {
+        CollectHandedOff();
+        handingOff_ = handOff && livePool_->Workers() > 0;
+        liveRequests_.clear();
+        for (const std::int32_t camera : cameras) {
+            const auto number = static_cast<std::uint32_t>(camera - 1);
+            liveRequests_.push_back(
+                {static_cast<std::int32_t>(number & kLowHalf), static_cast<std::int32_t>(number >> kVariantShift)});
         }
-        if (handOff && handedOff_[request.Cam0])
-            continue;
-        // Beyond 128 cameras of one server, or a handle beyond the tables, is not asked.
-        liveTables_.Add(handle, request.Cam0, request.Variant, lastTime, lastId);
-    }
-    if (present == 0)
-        return kCameraNotPresent;
+        lastLiveFetch_ = time_conversions::NowOleDate();
+        frames.resize(cameras.size());
+        liveTables_.Begin(extendedEntries_);
 
-    for (std::int32_t handle = 1; handle <= LiveRequestTables::kHandlesMax; ++handle)
-        FetchLiveFrames(handle, format, frames, filled);
-    for (std::size_t i = 0; i < filled; ++i)
-        ++frames[i].Camera;
-    *count = static_cast<std::int32_t>(filled);
-    return kDone;
+        std::size_t filled = 0;
+        int present = 0;
+        for (const LiveRequest& request : liveRequests_) {
+            // 2048 itself lies outside the per-camera tables.
+            if (request.Cam0 >= kCamerasMax)
+                continue;
+            bool isPresent = false;
+            const std::int32_t handle = FindCameraServer(request.Cam0, &isPresent);
+            if (handle <= 0 || !isPresent)
+                continue;
+            ++present;
+            if (streamFlags_[request.Cam0] && TakePacedVideoFrame(handle, request.Cam0, format, frames[filled]))
+                ++filled;
+            double lastTime = 0.0;
+            std::int32_t lastId = 0;
+            const auto state = streamStates_.find(request.Cam0);
+            if (state != streamStates_.end() && state->second) {
+                lastTime = state->second->LastTime;
+                lastId = state->second->LastId;
+            }
+            if (handOff && handedOff_[request.Cam0])
+                continue;
+            // Beyond 128 cameras of one server, or a handle beyond the tables, is not asked.
+            liveTables_.Add(handle, request.Cam0, request.Variant, lastTime, lastId);
+        }
+        if (present == 0)
+            return kCameraNotPresent;
+
+        for (std::int32_t handle = 1; handle <= LiveRequestTables::kHandlesMax; ++handle)
+            FetchLiveFrames(handle, format, frames, filled);
+        for (std::size_t i = 0; i < filled; ++i)
+            ++frames[i].Camera;
+        *count = static_cast<std::int32_t>(filled);
+        return kDone;
+    });
 }
 
 // Asked under either variant's key, whatever variant was requested.
@@ -117,7 +115,7 @@ bool QUVLinker::TakePacedVideoFrame(std::int32_t handle, std::int32_t cam0, std:
         return false;
     frame.Camera = cam0;
     frame.Format = FrameFormat::Bgr24;
-    frame.Packed422 = 1;
+    frame.Packed422 = true;
     frameDecoder_.ConvertLiveVideoFrame(format, frame);
     return true;
 }
@@ -153,14 +151,14 @@ void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
 
         LiveAnswerWalker walker(records, recordSize, returned, asked, data, room);
         answerFrames_.clear();
-        LiveAnswerWalker::Frame answer;
+        JpegFrameInfo answer;
         while (walker.Next(answer)) {
             if (answer.Length >= kMinPictureLength)
                 answerFrames_.push_back(answer);
         }
         if (!handingOff_ && TakeLiveJpegsTogether(format, frames, filled))
             continue;
-        for (const LiveAnswerWalker::Frame& frame : answerFrames_) {
+        for (const JpegFrameInfo& frame : answerFrames_) {
             if (handingOff_ && IsJpeg(frame.Picture))
                 HandOffLiveJpeg(frame);
             else
@@ -169,7 +167,7 @@ void QUVLinker::FetchLiveFrames(std::int32_t handle, std::int32_t format, std::v
     }
 }
 
-void QUVLinker::TakeLiveFrame(std::int32_t handle, const LiveAnswerWalker::Frame& answer, std::int32_t format,
+void QUVLinker::TakeLiveFrame(std::int32_t handle, const JpegFrameInfo& answer, std::int32_t format,
                               std::vector<TQuvFrame>& frames, std::size_t& filled)
 {
     const bool jpeg = IsJpeg(answer.Picture);
@@ -196,7 +194,7 @@ bool QUVLinker::TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame
     if (livePool_->Workers() == 0 || count < 2 || count > frames.size() - filled)
         return false;
     answerCameras_.clear();
-    for (const LiveAnswerWalker::Frame& answer : answerFrames_) {
+    for (const JpegFrameInfo& answer : answerFrames_) {
         if (!IsJpeg(answer.Picture))
             return false;
         answerCameras_.push_back(answer.Camera);
@@ -207,10 +205,9 @@ bool QUVLinker::TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame
 
     liveJobs_.resize(std::max(liveJobs_.size(), count));
     for (std::size_t i = 0; i < count; ++i) {
-        const LiveAnswerWalker::Frame& answer = answerFrames_[i];
+        const JpegFrameInfo& answer = answerFrames_[i];
         LiveJob& job = liveJobs_[i];
-        job.Info
-            = {answer.Camera, answer.Time, answer.Id, answer.Picture, answer.Length, answer.Side, answer.SideLength};
+        job.Info = answer;
         job.State
             = CameraFrameDecoder::DecodesPicture(format, answer.SideLength) ? TakeStreamState(answer.Camera) : nullptr;
         job.Decoded = false;
@@ -240,20 +237,18 @@ bool QUVLinker::TakeLiveJpegsTogether(std::int32_t format, std::vector<TQuvFrame
     return true;
 }
 
-bool QUVLinker::TakeLiveJpeg(const LiveAnswerWalker::Frame& answer, std::int32_t format, TQuvFrame& slot)
+bool QUVLinker::TakeLiveJpeg(const JpegFrameInfo& answer, std::int32_t format, TQuvFrame& slot)
 {
     slot.Camera = answer.Camera;
     slot.Time = answer.Time;
-    const JpegFrameInfo info {answer.Camera, answer.Time, answer.Id,        answer.Picture,
-                              answer.Length, answer.Side, answer.SideLength};
-    if (DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, info, slot, true))
+    if (DecodeJpegFrame(format, CameraFrameDecoder::Road::Live, answer, slot, true))
         return true;
     ClearSlot(slot);
     return false;
 }
 
 // The first block after a new or reset stream state restarts the stream's decoding.
-bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const LiveAnswerWalker::Frame& answer, TQuvFrame* slot)
+bool QUVLinker::TakeLiveVideoBlock(std::int32_t handle, const JpegFrameInfo& answer, TQuvFrame* slot)
 {
     streamFlags_[answer.Camera] = 1;
     std::unique_ptr<StreamState> state = TakeStreamState(answer.Camera);
@@ -305,7 +300,7 @@ void QUVLinker::CollectHandedOff()
 
 // A second picture of a camera already on the pool (a server answering for
 // a camera twice) is dropped: its stream state is out.
-void QUVLinker::HandOffLiveJpeg(const LiveAnswerWalker::Frame& answer)
+void QUVLinker::HandOffLiveJpeg(const JpegFrameInfo& answer)
 {
     if (handedOff_[answer.Camera])
         return;

@@ -248,23 +248,22 @@ void QUVLinker::RefreshCamStatus()
 std::int32_t QUVLinker::GetServerList(std::vector<ServerInfo>& servers)
 {
     servers.clear();
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    for (const ServerRecord& record : servers_) {
-        ServerInfo info;
-        info.Handle = record.Handle;
-        info.Host = record.Host;
-        info.Password = record.Password;
-        info.Port = record.Port;
-        info.State = record.State;
-        if (record.InfoRead && record.State == socket_state::kConnected) {
-            const ServerCameraRange range = record.ServedRange();
-            info.FirstCamera = range.FirstCamera;
-            info.LastCamera = range.LastCamera;
-            info.CameraCount = range.CameraCount;
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        for (const ServerRecord& record : servers_) {
+            ServerInfo info;
+            info.Handle = record.Handle;
+            info.Host = record.Host;
+            info.Password = record.Password;
+            info.Port = record.Port;
+            info.State = record.State;
+            if (record.InfoRead && record.State == socket_state::kConnected) {
+                const ServerCameraRange range = record.ServedRange();
+                info.FirstCamera = range.FirstCamera;
+                info.LastCamera = range.LastCamera;
+                info.CameraCount = range.CameraCount;
+            }
+            servers.push_back(std::move(info));
         }
-        servers.push_back(std::move(info));
-    }
-    return kDone;
+        return kDone;
+    });
 }

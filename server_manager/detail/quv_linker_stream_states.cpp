@@ -38,25 +38,23 @@ bool QUVLinker::DecodeJpegFrame(std::int32_t format, CameraFrameDecoder::Road ro
 
 void QUVLinker::ResetCamStream(std::int32_t camera, bool light)
 {
-    CriticalSectionLock lock(mainLock_, kStreamResetTries);
-    if (!lock.IsLocked())
-        return;
-    const auto entry = streamStates_.find(camera - 1);
-    if (entry != streamStates_.end() && entry->second)
-        entry->second->Reset(light);
+    UnderMainLock(kStreamResetTries, [&] {
+        const auto entry = streamStates_.find(camera - 1);
+        if (entry != streamStates_.end() && entry->second)
+            entry->second->Reset(light);
+    });
 }
 
 void QUVLinker::ResetAllCamStreams(bool light)
 {
-    CriticalSectionLock lock(mainLock_, kStreamResetTries);
-    if (!lock.IsLocked())
-        return;
-    if (!light) {
-        streamStates_.clear();
-        return;
-    }
-    for (auto& entry : streamStates_) {
-        if (entry.second)
-            entry.second->Reset(true);
-    }
+    UnderMainLock(kStreamResetTries, [&] {
+        if (!light) {
+            streamStates_.clear();
+            return;
+        }
+        for (auto& entry : streamStates_) {
+            if (entry.second)
+                entry.second->Reset(true);
+        }
+    });
 }

@@ -56,12 +56,11 @@ std::int32_t QUVLinker::CamTeleWithSpeeds(std::int32_t camera, std::int32_t func
 {
     if (!moduleLoaded_)
         return kModuleNotLoaded;
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    TeleBlock block = SpeedBlock(speedH, speedV);
-    block[kExtraByte] = static_cast<std::uint8_t>(extra & 0xFF);
-    return SendTele(camera, function, block.data());
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        TeleBlock block = SpeedBlock(speedH, speedV);
+        block[kExtraByte] = static_cast<std::uint8_t>(extra & 0xFF);
+        return SendTele(camera, function, block.data());
+    });
 }
 
 std::int32_t QUVLinker::CamTeleWithParams(std::int32_t camera, std::int32_t function, const std::uint8_t* parameters)
@@ -70,27 +69,23 @@ std::int32_t QUVLinker::CamTeleWithParams(std::int32_t camera, std::int32_t func
         return kBadArgument;
     if (!moduleLoaded_)
         return kModuleNotLoaded;
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    return SendTele(camera, function, parameters);
+    return UnderMainLock(kQueryTries, kFailed, [&] { return SendTele(camera, function, parameters); });
 }
 
 std::int32_t QUVLinker::CamTele(std::int32_t camera, std::int32_t function)
 {
     if (!moduleLoaded_)
         return kModuleNotLoaded;
-    CriticalSectionLock lock(mainLock_, kQueryTries);
-    if (!lock.IsLocked())
-        return kFailed;
-    TeleBlock block {};
-    {
-        CriticalSectionLock tele(teleLock_);
-        const std::int32_t speedH = StoredTeleSpeed(teleSpeedsH_, camera);
-        const std::int32_t speedV = StoredTeleSpeed(teleSpeedsV_, camera);
-        block = SpeedBlock(speedH ? speedH : kDefaultTeleSpeed, speedV ? speedV : kDefaultTeleSpeed);
-    }
-    return SendTele(camera, function, block.data());
+    return UnderMainLock(kQueryTries, kFailed, [&] {
+        TeleBlock block {};
+        {
+            CriticalSectionLock tele(teleLock_);
+            const std::int32_t speedH = StoredTeleSpeed(teleSpeedsH_, camera);
+            const std::int32_t speedV = StoredTeleSpeed(teleSpeedsV_, camera);
+            block = SpeedBlock(speedH ? speedH : kDefaultTeleSpeed, speedV ? speedV : kDefaultTeleSpeed);
+        }
+        return SendTele(camera, function, block.data());
+    });
 }
 
 // Pan/tilt section held; an absent entry is created as 0.

@@ -18,7 +18,7 @@ struct StreamState
     std::vector<std::uint8_t> Jpeg;    // the last full picture not yet decoded into Picture
     std::int32_t Width = 0;
     std::int32_t Height = 0;
-    std::int32_t Packed422 = 0; // 1 packed 4:2:2, 0 luma
+    bool Packed422 = false; // packed 4:2:2, else luma
 
     // A light reset forgets the last frame only; a full one the picture too.
     void Reset(bool light)
@@ -31,6 +31,6 @@ struct StreamState
         Jpeg.clear();
         Width = 0;
         Height = 0;
-        Packed422 = 0;
+        Packed422 = false;
     }
 };

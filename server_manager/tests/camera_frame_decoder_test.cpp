@@ -126,6 +126,31 @@ TEST(CameraFrameDecoderTest, EachFormatGetsItsForm)
     }
 }
 
+TEST(CameraFrameDecoderTest, ServedJpegCarriesItsSubsampling)
+{
+    const int width = 32, height = 16;
+    struct Case
+    {
+        const char* name;
+        Bytes jpeg;
+        std::int32_t subsampling;
+    };
+    const Case cases[] = {
+        {"4:2:0", frame_test::TiledJpeg(width, height, 0, TJSAMP_420), TJSAMP_420},
+        {"4:2:2", frame_test::TiledJpeg(width, height, 0, TJSAMP_422), TJSAMP_422},
+        {"4:4:4", frame_test::TiledJpeg(width, height, 0, TJSAMP_444), TJSAMP_444},
+        {"grey", frame_test::GreyJpeg(width, height), TJSAMP_GRAY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraFrameDecoder decoder;
+        TQuvFrame out = StaleSlot();
+        ASSERT_TRUE(decoder.DecodeJpegFrame(af::kJpeg, Road::Live, Info(c.jpeg), out, nullptr));
+        EXPECT_EQ(out.Format, FrameFormat::Jpeg);
+        EXPECT_EQ(out.JpegSubsampling, c.subsampling);
+    }
+}
+
 TEST(CameraFrameDecoderTest, Bgr24MatchesTurboJpegsOwnDecode)
 {
     struct Case
@@ -423,7 +448,7 @@ TEST(CameraFrameDecoderTest, LiveVideoFramesComeInTheAskedForm)
         frame.Width = width;
         frame.Height = height;
         frame.Format = FrameFormat::Bgr24;
-        frame.Packed422 = 1;
+        frame.Packed422 = true;
         frame.Data = bgr;
         decoder.ConvertLiveVideoFrame(c.format, frame);
         EXPECT_EQ(frame.Format, c.expected);
@@ -463,7 +488,7 @@ TEST(CameraFrameDecoderTest, ArchiveVideoFramesComeAsBgr24OrJpeg)
         TQuvFrame frame;
         frame.Width = width;
         frame.Height = height;
-        frame.Packed422 = 1;
+        frame.Packed422 = true;
         frame.Data = yuyv;
         decoder.ConvertArchiveVideoFrame(c.format, frame);
         EXPECT_EQ(frame.Format, c.expected);

@@ -60,7 +60,7 @@ std::vector<std::string> Walk(const Answer& answer, std::size_t recordSize, int 
 {
     LiveAnswerWalker walker(answer.records.data(), recordSize, returned, asked, answer.data.data(), dataSize);
     std::vector<std::string> seen;
-    LiveAnswerWalker::Frame frame;
+    JpegFrameInfo frame;
     while (walker.Next(frame)) {
         seen.push_back(std::to_string(frame.Camera) + ":"
                        + std::string(reinterpret_cast<const char*>(frame.Picture), frame.Length) + "/"
@@ -140,7 +140,7 @@ TEST(LiveAnswerWalkerTest, NoDataAreaGivesOnlyEmptyRecords)
 {
     const Answer answer = Build({{3, "", "", "", "", "", ""}, {4, "", "", "PIC", "", "", ""}}, kShort);
     LiveAnswerWalker walker(answer.records.data(), kShort, 2, 2, nullptr, 1000);
-    LiveAnswerWalker::Frame frame;
+    JpegFrameInfo frame;
     ASSERT_TRUE(walker.Next(frame));
     EXPECT_EQ(frame.Length, 0);
     EXPECT_FALSE(walker.Next(frame));

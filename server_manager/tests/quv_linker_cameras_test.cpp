@@ -93,9 +93,9 @@ TEST(QuvLinkerCamerasTest, AnAbsentCameraIsStillAvailableWithAStatus)
     CameraStatus status;
     EXPECT_EQ(f.linker->GetCamStatus(3, &status), kDone);
     EXPECT_FALSE(status.Present);
-    // Never fetched alarm entries read as 0, so the second flag is set.
+    // Never fetched alarm entries read as 0, so the second flag is clear.
     EXPECT_FALSE(status.FirstFlag);
-    EXPECT_TRUE(status.SecondFlag);
+    EXPECT_TRUE(status.SecondFlagClear);
 }
 
 TEST(QuvLinkerCamerasTest, NamesInCameraOrderAndUnreadableOnesAsASpace)
@@ -182,10 +182,10 @@ TEST(QuvLinkerCamerasTest, AlarmsOfAServerWhoseFirstCameraIs200)
     ASSERT_EQ(f.linker->GetCamStatus(202, &status), kDone);
     EXPECT_EQ(status.Status.MotionDetector, 1);
     EXPECT_EQ(status.AlarmByte, 1);
-    EXPECT_EQ(status.AlarmValue, 42);
-    EXPECT_EQ(status.AlarmTime1, alarmTime);
+    EXPECT_EQ(status.AlarmValue16, 42);
+    EXPECT_EQ(status.AlarmTime8, alarmTime);
     EXPECT_TRUE(status.FirstFlag);
-    EXPECT_TRUE(status.SecondFlag);
+    EXPECT_TRUE(status.SecondFlagClear);
 }
 
 TEST(QuvLinkerCamerasTest, AfterDisconnectingNoCameraIsKnown)

@@ -35,9 +35,9 @@ constexpr int kDefaultHeight = 480;
 constexpr std::chrono::milliseconds kTick {50};
 // Archive pictures shift their gradient this far per recorded picture, so a
 // person (or a screenshot) sees which way the play-back runs. The gradient
-// repeats after kSeedCycle steps, so no more pictures than that are made.
+// repeats after kTestJpegSeedPeriod steps, so no more pictures than that are
+// made.
 constexpr int kArchiveSeedStep = 4;
-constexpr int kSeedCycle = 256;
 constexpr int kStreamFps = 25;
 // Two seconds of video; a whole number of key-frame groups, so the loop
 // starts over on a key frame.
@@ -115,7 +115,7 @@ std::vector<FakeArchiveFrame> MakeArchive(const Options& options)
     for (int picture = count; picture > 0; --picture) {
         const double msBefore = picture * 1000.0 / options.ArchiveFps;
         for (int camera = 0; camera < options.Cameras; ++camera) {
-            const int seed = (picture * kArchiveSeedStep + camera) % kSeedCycle;
+            const int seed = (picture * kArchiveSeedStep + camera) % kTestJpegSeedPeriod;
             auto& shared = pictures[seed];
             if (!shared)
                 shared = std::make_shared<const std::vector<std::uint8_t>>(
@@ -265,6 +265,8 @@ int main(int argc, char** argv)
     const auto archive = MakeArchive(options);
     for (int kind = 0; kind < protocol::kArchiveKinds; ++kind)
         server.SetArchive(kind, archive);
+    // Listening only once video and archive are in: a connection that sought
+    // in an empty archive would have nothing to play from.
     if (!server.Start(options.Port)) {
         std::cerr << "fake_video_server: cannot listen on 127.0.0.1:" << options.Port << "\n";
         return EXIT_FAILURE;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kQuality = 75;
 constexpr int kChannels = 3;
-constexpr int kColourSteps = 256;
+constexpr int kColourSteps = kTestJpegSeedPeriod;
 
 struct TurboJpegDeleter
 {

@@ -12,7 +12,7 @@ TEST(ConvertFrameToBgr24Test, PackedAndLumaFramesBecomeBgr)
     TQuvFrame packed;
     packed.Width = 2;
     packed.Height = 1;
-    packed.Packed422 = 1;
+    packed.Packed422 = true;
     packed.Data = {128, 128, 128, 128};
     Bytes scratch;
     ASSERT_TRUE(ConvertFrameToBgr24(packed, scratch));
@@ -31,14 +31,15 @@ TEST(ConvertFrameToBgr24Test, MissingOrShortDataFails)
     struct Case
     {
         const char* name;
-        int width, height, packed;
+        int width, height;
+        bool packed;
         std::size_t bytes;
     };
     const Case cases[] = {
-        {"no data", 2, 2, 0, 0},
-        {"no width", 0, 2, 0, 4},
-        {"luma one byte short", 4, 4, 0, 15},
-        {"packed one byte short", 4, 4, 1, 31},
+        {"no data", 2, 2, false, 0},
+        {"no width", 0, 2, false, 4},
+        {"luma one byte short", 4, 4, false, 15},
+        {"packed one byte short", 4, 4, true, 31},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

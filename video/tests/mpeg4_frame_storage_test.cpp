@@ -187,7 +187,7 @@ TEST_F(FrameStorageTest, SynchronousPicturesCarryTheirStamps)
             EXPECT_EQ(out.Time, times[i]);
             EXPECT_EQ(out.Data[0], 10 + i);
             EXPECT_EQ(out.Decoded, 1);
-            EXPECT_EQ(out.Packed422, 0);
+            EXPECT_FALSE(out.Packed422);
         }
         EXPECT_FALSE(storage->GetDecodedFrame(9, out));
     }

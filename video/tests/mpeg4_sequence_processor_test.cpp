@@ -55,7 +55,7 @@ TEST_F(SequenceProcessorTest, PacketsConvertToBgrWithTheirStamps)
     TQuvFrame out;
     ASSERT_TRUE(processor->TakeFrame(true, out));
     EXPECT_EQ(out.Width, 4);
-    EXPECT_EQ(out.Packed422, 1);
+    EXPECT_TRUE(out.Packed422);
     EXPECT_EQ(out.Decoded, 1);
     EXPECT_EQ(out.Data, std::vector<std::uint8_t>(4 * 2 * 3, 128));
     EXPECT_EQ(MsOf(out), 0.0);
