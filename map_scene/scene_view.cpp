@@ -271,12 +271,12 @@ void SceneView::UpdatePreviewServerInfo(int camera, const QString& text)
     emit SignalCameraPreviewServerInfo(camera, text);
 }
 
-void SceneView::PreviewNewFrame(int camera, double time, int width, int height, int size, int type,
+void SceneView::PreviewNewFrame(int camera, double time, int width, int height, int size, FrameFormat format,
                                 const unsigned char* data)
 {
     std::lock_guard<std::mutex> lock(previewMutex_); // after the frame-pacing lock
     if (preview_ != nullptr)
-        preview_->SetFrame(camera, time, width, height, size, type, data);
+        preview_->SetFrame(camera, time, width, height, size, format, data);
 }
 
 CameraGraphicsItem* SceneView::FindCameraItem(int camera) const

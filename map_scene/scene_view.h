@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/frame_format.h"
 #include "foundation/map_data.h"
 #include "map_scene/dialog_camera_edit.h"
 #include "map_scene/i_graphics_item_provider.h"
@@ -58,7 +59,8 @@ public:
     void UpdatePreviewCameraName(int camera, const QString& text);
     void UpdatePreviewServerInfo(int camera, const QString& text);
     // Frame-delivery thread; dropped when no preview is open.
-    void PreviewNewFrame(int camera, double time, int width, int height, int size, int type, const unsigned char* data);
+    void PreviewNewFrame(int camera, double time, int width, int height, int size, FrameFormat format,
+                         const unsigned char* data);
     // The first item of that camera number, or null.
     CameraGraphicsItem* FindCameraItem(int camera) const;
     bool HasBackground() const;

@@ -442,7 +442,7 @@ TEST(SceneViewTest, PreviewShowsAFrameDeliveredOnAnotherThread)
 
     const std::vector<std::uint8_t> frame = RedBgr(32, 24);
     std::thread delivery(
-        [&] { view.PreviewNewFrame(1, 0.0, 32, 24, int(frame.size()), CameraPreview::kFrameBgr24, frame.data()); });
+        [&] { view.PreviewNewFrame(1, 0.0, 32, 24, int(frame.size()), FrameFormat::Bgr24, frame.data()); });
     delivery.join();
     QApplication::processEvents();
     const QPoint picture = view.mapFromScene(preview->mapToScene(QPointF(65, 50)));
@@ -527,7 +527,7 @@ TEST(SceneViewTest, FramesWhileThePreviewComesAndGoes)
     std::atomic<int> delivered {0};
     std::thread delivery([&] {
         for (int camera = 1; !stop.load(); camera = 3 - camera, ++delivered) {
-            view.PreviewNewFrame(camera, 0.0, 64, 48, int(frame.size()), CameraPreview::kFrameBgr24, frame.data());
+            view.PreviewNewFrame(camera, 0.0, 64, 48, int(frame.size()), FrameFormat::Bgr24, frame.data());
         }
     });
     for (int round = 0; round < kRounds; ++round) {
