@@ -251,12 +251,12 @@ int SceneView::CollectCameras(MapData* map)
     return static_cast<int>(map->Cameras.size());
 }
 
-void SceneView::UpdateCameraItemState(int camera, int state)
+void SceneView::UpdateCameraItemState(int camera, IconState state)
 {
     emit SignalCameraItemState(camera, state);
 }
 
-void SceneView::UpdateAllCamerasItemState(int state)
+void SceneView::UpdateAllCamerasItemState(IconState state)
 {
     emit SignalAllCamerasItemState(state);
 }
@@ -290,13 +290,13 @@ bool SceneView::HasBackground() const
     return backgroundItem_ != nullptr;
 }
 
-void SceneView::SlotAllCamerasItemState(int state)
+void SceneView::SlotAllCamerasItemState(IconState state)
 {
     for (const auto& entry : cameraItems_)
         entry.second->SetState(state);
 }
 
-void SceneView::SlotCameraItemState(int camera, int state)
+void SceneView::SlotCameraItemState(int camera, IconState state)
 {
     if (CameraGraphicsItem* item = FindCameraItem(camera))
         item->SetState(state);
