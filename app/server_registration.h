@@ -15,7 +15,8 @@
 class ServerRegistration
 {
 public:
-    static constexpr std::int32_t kTrafficLimit = 500000;
+    // Every server goes in with the default limit, whatever its entry holds.
+    static constexpr std::int32_t kTrafficLimit = ServerEntry::kDefaultTraffic;
     static constexpr std::int32_t kAddServerExtra = 1;
 
     explicit ServerRegistration(std::shared_ptr<IQuvServerManager> serverManager);
