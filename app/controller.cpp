@@ -44,6 +44,8 @@ constexpr int kPlateHelperId = 0;
 constexpr int kCameraStatusPeriodMs = 1000;
 constexpr int kServerStatusPeriodMs = 5000;
 constexpr std::int32_t kPreviewFps = 25;
+// One thread: the registration's tasks must run in the order posted.
+constexpr unsigned kTaskPoolThreads = 1;
 
 std::shared_ptr<IQuvServerManager> CreateApplicationServerManager()
 {
@@ -96,11 +98,12 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
     , sceneView_(sceneView)
     , settingsStore_(baseFolder + QLatin1String(kSettingsFile))
     , mapsFolder_(baseFolder + QLatin1String(kMapsFolder))
+    , taskPool_(kTaskPoolThreads)
     , unsavedReporter_([window](const QString& text) { QMessageBox::warning(window, QStringLiteral("QuvMap"), text); })
     , dialogRunner_([](QDialog& dialog) { return dialog.exec(); })
 {
     serverManager_ = factory();
-    registration_ = std::make_unique<ServerRegistration>(serverManager_);
+    registration_ = std::make_unique<ServerRegistration>(serverManager_, taskPool_);
     plateHelper_ = std::make_shared<vexa::QuvVexaHelper>(serverManager_, kPlateHelperId);
     plateHelper_->SetRunning(true);
     windowManager_ = std::make_unique<DialogCameraViewManager>(window_, serverManager_);
@@ -130,7 +133,8 @@ Controller::~Controller()
     CloseMap(true);
     settings_.CameraWindows = windowManager_->GetCameraWindowSettings();
     NoteFailedSave(settingsStore_.Write(settings_));
-    registration_->DisconnectAndStop();
+    registration_->DisconnectAndWait();
+    taskPool_.Stop();
     DropRefresh();
     windowManager_.reset();
     plateHelper_->SetRunning(false);
@@ -487,8 +491,7 @@ void Controller::SlotCameraPreview(int camera)
     serverManager_->SubscribeLive(camera, nullptr, 0, kPreviewFps, &Controller::OnPreviewFrame, this);
     previewCameras_.push_back(camera);
     // The task holds what it uses, not the controller.
-    registration_->Pool().Post(
-        [manager = serverManager_, view = sceneView_, camera] { PreviewInfoTask(*manager, view, camera); });
+    taskPool_.Post([manager = serverManager_, view = sceneView_, camera] { PreviewInfoTask(*manager, view, camera); });
 }
 
 void Controller::SlotCameraPreviewClosed(int camera)
@@ -541,7 +544,7 @@ void Controller::SlotCameraLeftClick(int camera)
     // A new window gets its server's text now rather than at the next refresh.
     const std::vector<int> open = windowManager_->GetOpenCameras();
     if (std::find(open.begin(), open.end(), camera) != open.end())
-        serverInfoRequests_->Request(registration_->Pool(), camera);
+        serverInfoRequests_->Request(taskPool_, camera);
 }
 
 void Controller::SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate)
@@ -652,16 +655,16 @@ void Controller::ShowCameraStatuses()
     const bool showAlarmsDM = mapDocument_ && mapDocument_->GetSettings()->ShowAlarmsDM != 0;
     if (!cameraStatusRefresh_->Show(showAlarmsDM) || !mapDocument_)
         return;
-    plateRelay_->Request(registration_->Pool());
+    plateRelay_->Request(taskPool_);
     for (int camera : windowManager_->GetCamerasWithoutInfo())
-        serverInfoRequests_->Request(registration_->Pool(), camera);
+        serverInfoRequests_->Request(taskPool_, camera);
 }
 
 void Controller::SlotOnTimerServerStatus()
 {
     if (!mapDocument_ || !serverManager_)
         return;
-    serverStatus_->Request(registration_->Pool());
+    serverStatus_->Request(taskPool_);
 }
 
 } // namespace controller

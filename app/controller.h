@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "camera_windows/open_window_info.h"
 #include "foundation/general_settings.h"
+#include "foundation/thread_pool.h"
 #include "server_manager/i_quv_server_manager.h"
 
 #include <QObject>
@@ -37,7 +38,7 @@ namespace controller {
 
 // The application's coordinator: settings, maps, the link to the video
 // servers, the number-plate helper and the camera windows. The GUI thread
-// runs the constructor, the destructor and every slot; the registration's
+// runs the constructor, the destructor and every slot; the controller's
 // one-thread pool runs the server tasks.
 class Controller : public QObject
 {
@@ -168,6 +169,8 @@ private:
     std::vector<ServerEntry> registerList_;
     std::vector<int> alarmCameras_;
     std::vector<int> plateCameras_;
+    // Stopped in the destructor before anything its tasks use goes.
+    utils::ThreadPool taskPool_;
     std::unique_ptr<ServerRegistration> registration_;
     // The refresh's parts; their pool tasks end before the pool stops.
     std::unique_ptr<CameraStatusRefresh> cameraStatusRefresh_;
