@@ -117,7 +117,7 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& ba
     ConnectSignals();
     StartRefresh();
     if (settings_.LoadLatestMap != 0)
-        QTimer::singleShot(0, this, SLOT(SlotLoadLatestMap()));
+        QTimer::singleShot(0, this, &Controller::SlotLoadLatestMap);
     ReportFileProblems();
 }
 
@@ -190,25 +190,27 @@ void Controller::FillMapsToolbar()
 
 void Controller::ConnectSignals()
 {
-    connect(window_, SIGNAL(SignalAppExit()), this, SLOT(SlotExit()));
-    connect(window_, SIGNAL(SignalShowAppSettings()), this, SLOT(SlotShowAppSettings()));
-    connect(window_, SIGNAL(SignalEnableTopToolbar(bool)), this, SLOT(SlotShowHideTopToolbar(bool)));
-    connect(window_, SIGNAL(SignalCloseAllCameraWindows()), this, SLOT(SlotCloseCameraWindows()));
-    connect(window_, SIGNAL(SignalHideShowAllCameraWindows()), this, SLOT(SlotHideShowCameraWindows()));
-    connect(window_, SIGNAL(SignalResetZoom()), this, SLOT(SlotResetZoom()));
-    connect(window_, SIGNAL(SignalEnableCameraEditMode(bool)), this, SLOT(SlotEnableCamerasEditMode(bool)));
-    connect(window_, SIGNAL(SignalLoadMap(QString, QString)), this, SLOT(SlotLoadMap(QString, QString)));
-    connect(window_, SIGNAL(SignalAddMap()), this, SLOT(SlotAddMap()));
-    connect(window_, SIGNAL(SignalEditLoadedMap()), this, SLOT(SlotEditMap()));
+    connect(window_, &QuvMapQt::SignalAppExit, this, &Controller::SlotExit);
+    connect(window_, &QuvMapQt::SignalShowAppSettings, this, &Controller::SlotShowAppSettings);
+    connect(window_, &QuvMapQt::SignalEnableTopToolbar, this, &Controller::SlotShowHideTopToolbar);
+    connect(window_, &QuvMapQt::SignalCloseAllCameraWindows, this, &Controller::SlotCloseCameraWindows);
+    connect(window_, &QuvMapQt::SignalHideShowAllCameraWindows, this, &Controller::SlotHideShowCameraWindows);
+    connect(window_, &QuvMapQt::SignalResetZoom, this, &Controller::SlotResetZoom);
+    connect(window_, &QuvMapQt::SignalEnableCameraEditMode, this, &Controller::SlotEnableCamerasEditMode);
+    connect(window_, &QuvMapQt::SignalLoadMap, this, &Controller::SlotLoadMap);
+    connect(window_, &QuvMapQt::SignalAddMap, this, &Controller::SlotAddMap);
+    connect(window_, &QuvMapQt::SignalEditLoadedMap, this, &Controller::SlotEditMap);
 
-    connect(sceneView_, SIGNAL(SignalCameraLeftClick(int)), this, SLOT(SlotCameraLeftClick(int)), Qt::QueuedConnection);
-    connect(sceneView_, SIGNAL(SignalCloseCameraWindows()), this, SLOT(SlotCloseCameraWindows()), Qt::QueuedConnection);
-    connect(sceneView_, SIGNAL(SignalShowHideCameraWindows()), this, SLOT(SlotHideShowCameraWindows()),
+    connect(sceneView_, &SceneView::SignalCameraLeftClick, this, &Controller::SlotCameraLeftClick,
             Qt::QueuedConnection);
-    connect(sceneView_, SIGNAL(SignalCameraParamsChanged(int, bool, bool)), this,
-            SLOT(SlotCameraParamsChanged(int, bool, bool)), Qt::QueuedConnection);
-    connect(sceneView_, SIGNAL(SignalCameraPreview(int)), this, SLOT(SlotCameraPreview(int)), Qt::QueuedConnection);
-    connect(sceneView_, SIGNAL(SignalCameraPreviewClosed(int)), this, SLOT(SlotCameraPreviewClosed(int)),
+    connect(sceneView_, &SceneView::SignalCloseCameraWindows, this, &Controller::SlotCloseCameraWindows,
+            Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalShowHideCameraWindows, this, &Controller::SlotHideShowCameraWindows,
+            Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalCameraParamsChanged, this, &Controller::SlotCameraParamsChanged,
+            Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalCameraPreview, this, &Controller::SlotCameraPreview, Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalCameraPreviewClosed, this, &Controller::SlotCameraPreviewClosed,
             Qt::QueuedConnection);
     // Quitting through the last main window closes every camera window
     // before the event loop returns: the windows to reopen are taken first.
@@ -358,6 +360,7 @@ void Controller::SlotShowAppSettings()
 
 void Controller::SlotExit()
 {
+    // The main window ends the event loop itself; the shut-down is the destructor's.
 }
 
 void Controller::SlotEnableCamerasEditMode(bool enable)
@@ -599,13 +602,13 @@ void Controller::StartRefresh()
         *serverManager_, [this](const QString& text) { emit SignalNewServerStatusText(text); });
 
     auto* cameraStatusTimer = new QTimer(this);
-    connect(cameraStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerRefreshCameraStatus()));
+    connect(cameraStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerRefreshCameraStatus);
     cameraStatusTimer->start(kCameraStatusPeriodMs);
     auto* serverStatusTimer = new QTimer(this);
-    connect(serverStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerServerStatus()));
+    connect(serverStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerServerStatus);
     serverStatusTimer->start(kServerStatusPeriodMs);
     // Emitted on the pool thread, so it arrives queued.
-    connect(this, SIGNAL(SignalNewServerStatusText(QString)), this, SLOT(SlotNewServerStatusText(QString)));
+    connect(this, &Controller::SignalNewServerStatusText, this, &Controller::SlotNewServerStatusText);
 }
 
 void Controller::StopRefresh()

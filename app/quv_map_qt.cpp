@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QToolBar>
 
 namespace {
 
@@ -41,13 +42,13 @@ QuvMapQt::QuvMapQt(QWidget* parent, Qt::WindowFlags flags)
     statusText_->setObjectName(QStringLiteral("statusText"));
     ui_->statusBar->addPermanentWidget(statusText_, kStatusTextStretch);
 
-    connect(ui_->actionAppTopToolbar, SIGNAL(toggled(bool)), this, SLOT(SlotAppTopToolbar(bool)));
-    connect(ui_->actionAppSettings, SIGNAL(triggered()), this, SLOT(SlotAppSettings()));
-    connect(ui_->actionAppExit, SIGNAL(triggered()), this, SLOT(SlotAppExit()));
-    connect(ui_->actionMapAdd, SIGNAL(triggered()), this, SLOT(SlotMapAdd()));
-    connect(ui_->actionMapEdit, SIGNAL(triggered()), this, SLOT(SlotMapEdit()));
-    connect(ui_->actionCamsEdit, SIGNAL(toggled(bool)), this, SLOT(SlotMapToggleCamerasEditMode(bool)));
-    connect(ui_->mapsToolBar, SIGNAL(actionTriggered(QAction*)), this, SLOT(SlotMapsToolbarMapChange(QAction*)));
+    connect(ui_->actionAppTopToolbar, &QAction::toggled, this, &QuvMapQt::SlotAppTopToolbar);
+    connect(ui_->actionAppSettings, &QAction::triggered, this, &QuvMapQt::SlotAppSettings);
+    connect(ui_->actionAppExit, &QAction::triggered, this, &QuvMapQt::SlotAppExit);
+    connect(ui_->actionMapAdd, &QAction::triggered, this, &QuvMapQt::SlotMapAdd);
+    connect(ui_->actionMapEdit, &QAction::triggered, this, &QuvMapQt::SlotMapEdit);
+    connect(ui_->actionCamsEdit, &QAction::toggled, this, &QuvMapQt::SlotMapToggleCamerasEditMode);
+    connect(ui_->mapsToolBar, &QToolBar::actionTriggered, this, &QuvMapQt::SlotMapsToolbarMapChange);
 
     setWindowTitle(QString::fromLatin1(kTitle));
 }
@@ -185,12 +186,12 @@ void QuvMapQt::CreateToolbarActions()
     actionToolHideShow_ = AddToolbarAction("preferences_system_windows.png", QStringLiteral("Показать/скрыть окна"));
     actionToolClose_ = AddToolbarAction("preferences_system_windows_close.png", QStringLiteral("Закрыть окна"));
 
-    connect(actionToolMapAdd_, SIGNAL(triggered()), this, SLOT(SlotMapAdd()));
-    connect(actionToolMapEdit_, SIGNAL(triggered()), this, SLOT(SlotMapEdit()));
-    connect(actionToolCamsEdit_, SIGNAL(toggled(bool)), this, SLOT(SlotMapToggleCamerasEditMode(bool)));
-    connect(actionToolZoom_, SIGNAL(triggered()), this, SLOT(SlotRefreshZoom()));
-    connect(actionToolHideShow_, SIGNAL(triggered()), this, SLOT(SlotHideShowWindows()));
-    connect(actionToolClose_, SIGNAL(triggered()), this, SLOT(SlotCloseWindows()));
+    connect(actionToolMapAdd_, &QAction::triggered, this, &QuvMapQt::SlotMapAdd);
+    connect(actionToolMapEdit_, &QAction::triggered, this, &QuvMapQt::SlotMapEdit);
+    connect(actionToolCamsEdit_, &QAction::toggled, this, &QuvMapQt::SlotMapToggleCamerasEditMode);
+    connect(actionToolZoom_, &QAction::triggered, this, &QuvMapQt::SlotRefreshZoom);
+    connect(actionToolHideShow_, &QAction::triggered, this, &QuvMapQt::SlotHideShowWindows);
+    connect(actionToolClose_, &QAction::triggered, this, &QuvMapQt::SlotCloseWindows);
 }
 
 QAction* QuvMapQt::AddToolbarAction(const char* icon, const QString& text)
