@@ -9,7 +9,8 @@
 CameraServerInfoRequests::CameraServerInfoRequests(IQuvServerManager& serverManager, DialogCameraViewManager& windows)
     : serverManager_(serverManager), windows_(windows)
 {
-    connect(this, SIGNAL(SignalLookUpDone(int)), this, SLOT(SlotLookUpDone(int)), Qt::QueuedConnection);
+    connect(this, &CameraServerInfoRequests::SignalLookUpDone, this, &CameraServerInfoRequests::SlotLookUpDone,
+            Qt::QueuedConnection);
 }
 
 void CameraServerInfoRequests::Request(utils::ThreadPool& pool, int camera)

@@ -44,6 +44,8 @@ constexpr int kPlateHelperId = 0;
 constexpr int kCameraStatusPeriodMs = 1000;
 constexpr int kServerStatusPeriodMs = 5000;
 constexpr std::int32_t kPreviewFps = 25;
+// One thread: the registration's tasks must run in the order posted.
+constexpr unsigned kTaskPoolThreads = 1;
 
 std::shared_ptr<IQuvServerManager> CreateApplicationServerManager()
 {
@@ -92,29 +94,30 @@ Controller::Controller(QuvMapQt* window, SceneView* sceneView)
 }
 
 Controller::Controller(QuvMapQt* window, SceneView* sceneView, const QString& baseFolder, ServerManagerFactory factory)
-    : window(window)
-    , sceneView(sceneView)
-    , settingsStore(baseFolder + QLatin1String(kSettingsFile))
-    , mapsFolder(baseFolder + QLatin1String(kMapsFolder))
-    , unsavedReporter([window](const QString& text) { QMessageBox::warning(window, QStringLiteral("QuvMap"), text); })
-    , dialogRunner([](QDialog& dialog) { return dialog.exec(); })
+    : window_(window)
+    , sceneView_(sceneView)
+    , settingsStore_(baseFolder + QLatin1String(kSettingsFile))
+    , mapsFolder_(baseFolder + QLatin1String(kMapsFolder))
+    , taskPool_(kTaskPoolThreads)
+    , unsavedReporter_([window](const QString& text) { QMessageBox::warning(window, QStringLiteral("QuvMap"), text); })
+    , dialogRunner_([](QDialog& dialog) { return dialog.exec(); })
 {
-    serverManager = factory();
-    registration = std::make_unique<ServerRegistration>(serverManager);
-    plateHelper = std::make_shared<vexa::QuvVexaHelper>(serverManager, kPlateHelperId);
-    plateHelper->SetRunning(true);
-    windowManager = std::make_unique<DialogCameraViewManager>(window, serverManager);
+    serverManager_ = factory();
+    registration_ = std::make_unique<ServerRegistration>(serverManager_, taskPool_);
+    plateHelper_ = std::make_shared<vexa::QuvVexaHelper>(serverManager_, kPlateHelperId);
+    plateHelper_->SetRunning(true);
+    windowManager_ = std::make_unique<DialogCameraViewManager>(window_, serverManager_);
 
-    const QString readProblem = settingsStore.Read(settings);
+    const QString readProblem = settingsStore_.Read(settings_);
     if (!readProblem.isEmpty())
-        fileNotes.append(readProblem);
+        fileNotes_.append(readProblem);
     ScanMaps();
     ApplySettings();
     FillMapsToolbar();
     ConnectSignals();
     StartRefresh();
-    if (settings.LoadLatestMap != 0)
-        QTimer::singleShot(0, this, SLOT(SlotLoadLatestMap()));
+    if (settings_.LoadLatestMap != 0)
+        QTimer::singleShot(0, this, &Controller::SlotLoadLatestMap);
     ReportFileProblems();
 }
 
@@ -126,24 +129,25 @@ Controller::~Controller()
     StopRefresh();
     // From here nothing waits on a server, and the files are written before
     // the last disconnect, whatever the network does meanwhile.
-    serverManager->BeginShutdown();
+    serverManager_->BeginShutdown();
     CloseMap(true);
-    settings.CameraWindows = windowManager->GetCameraWindowSettings();
-    NoteFailedSave(settingsStore.Write(settings));
-    registration->DisconnectAndStop();
+    settings_.CameraWindows = windowManager_->GetCameraWindowSettings();
+    NoteFailedSave(settingsStore_.Write(settings_));
+    registration_->DisconnectAndWait();
+    taskPool_.Stop();
     DropRefresh();
-    windowManager.reset();
-    plateHelper->SetRunning(false);
-    plateHelper.reset();
-    registration.reset();
-    serverManager.reset();
-    if (!failedSaves.isEmpty() && unsavedReporter)
-        unsavedReporter(failedSaves.join(QLatin1Char('\n')));
+    windowManager_.reset();
+    plateHelper_->SetRunning(false);
+    plateHelper_.reset();
+    registration_.reset();
+    serverManager_.reset();
+    if (!failedSaves_.isEmpty() && unsavedReporter_)
+        unsavedReporter_(failedSaves_.join(QLatin1Char('\n')));
 }
 
 void Controller::SetUnsavedReporter(UnsavedReporter reporter)
 {
-    unsavedReporter = std::move(reporter);
+    unsavedReporter_ = std::move(reporter);
 }
 
 void Controller::TraceUnsaved(const QString& text)
@@ -153,92 +157,94 @@ void Controller::TraceUnsaved(const QString& text)
 
 void Controller::SetDialogRunner(DialogRunner runner)
 {
-    dialogRunner = std::move(runner);
+    dialogRunner_ = std::move(runner);
 }
 
 void Controller::ApplyWindowSettings()
 {
-    windowManager->SetDefaultWindowSize(settings.DefaultWindowWidth, settings.DefaultWindowHeight);
-    windowManager->SetArchiveControlsEnabled(settings.EnableArchiveControls != 0);
-    sceneView->SetCameraStateIndication(settings.CameraStateIndicationType);
+    windowManager_->SetDefaultWindowSize(settings_.DefaultWindowWidth, settings_.DefaultWindowHeight);
+    windowManager_->SetArchiveControlsEnabled(settings_.EnableArchiveControls != 0);
+    sceneView_->SetCameraStateIndication(settings_.CameraStateIndicationType);
 }
 
 void Controller::ApplySettings()
 {
     ApplyWindowSettings();
-    windowManager->SetCameraWindowSettings(settings.CameraWindows);
-    window->SetTopToolbarVisible(settings.TopToolbarShow != 0);
+    windowManager_->SetCameraWindowSettings(settings_.CameraWindows);
+    window_->SetTopToolbarVisible(settings_.TopToolbarShow != 0);
 }
 
 void Controller::ScanMaps()
 {
-    if (!mapsFolder.Prepare())
+    if (!mapsFolder_.Prepare())
         return;
-    const std::vector<ServerEntry> mapServers = mapsFolder.CollectServers();
-    settings.Servers.insert(settings.Servers.end(), mapServers.begin(), mapServers.end());
-    SortServersDroppingDuplicates(settings.Servers);
+    const std::vector<ServerEntry> mapServers = mapsFolder_.CollectServers();
+    settings_.Servers.insert(settings_.Servers.end(), mapServers.begin(), mapServers.end());
+    SortServersDroppingDuplicates(settings_.Servers);
 }
 
 void Controller::FillMapsToolbar()
 {
-    window->SetMapsList(mapsFolder.ToolbarEntries());
+    window_->SetMapsList(mapsFolder_.ToolbarEntries());
 }
 
 void Controller::ConnectSignals()
 {
-    connect(window, SIGNAL(SignalAppExit()), this, SLOT(SlotExit()));
-    connect(window, SIGNAL(SignalShowAppSettings()), this, SLOT(SlotShowAppSettings()));
-    connect(window, SIGNAL(SignalEnableTopToolbar(bool)), this, SLOT(SlotShowHideTopToolbar(bool)));
-    connect(window, SIGNAL(SignalCloseAllCameraWindows()), this, SLOT(SlotCloseCameraWindows()));
-    connect(window, SIGNAL(SignalHideShowAllCameraWindows()), this, SLOT(SlotHideShowCameraWindows()));
-    connect(window, SIGNAL(SignalResetZoom()), this, SLOT(SlotResetZoom()));
-    connect(window, SIGNAL(SignalEnableCameraEditMode(bool)), this, SLOT(SlotEnableCamerasEditMode(bool)));
-    connect(window, SIGNAL(SignalLoadMap(QString, QString)), this, SLOT(SlotLoadMap(QString, QString)));
-    connect(window, SIGNAL(SignalAddMap()), this, SLOT(SlotAddMap()));
-    connect(window, SIGNAL(SignalEditLoadedMap()), this, SLOT(SlotEditMap()));
+    connect(window_, &QuvMapQt::SignalAppExit, this, &Controller::SlotExit);
+    connect(window_, &QuvMapQt::SignalShowAppSettings, this, &Controller::SlotShowAppSettings);
+    connect(window_, &QuvMapQt::SignalEnableTopToolbar, this, &Controller::SlotShowHideTopToolbar);
+    connect(window_, &QuvMapQt::SignalCloseAllCameraWindows, this, &Controller::SlotCloseCameraWindows);
+    connect(window_, &QuvMapQt::SignalHideShowAllCameraWindows, this, &Controller::SlotHideShowCameraWindows);
+    connect(window_, &QuvMapQt::SignalResetZoom, this, &Controller::SlotResetZoom);
+    connect(window_, &QuvMapQt::SignalEnableCameraEditMode, this, &Controller::SlotEnableCamerasEditMode);
+    connect(window_, &QuvMapQt::SignalLoadMap, this, &Controller::SlotLoadMap);
+    connect(window_, &QuvMapQt::SignalAddMap, this, &Controller::SlotAddMap);
+    connect(window_, &QuvMapQt::SignalEditLoadedMap, this, &Controller::SlotEditMap);
 
-    connect(sceneView, SIGNAL(SignalCameraLeftClick(int)), this, SLOT(SlotCameraLeftClick(int)), Qt::QueuedConnection);
-    connect(sceneView, SIGNAL(SignalCloseCameraWindows()), this, SLOT(SlotCloseCameraWindows()), Qt::QueuedConnection);
-    connect(sceneView, SIGNAL(SignalShowHideCameraWindows()), this, SLOT(SlotHideShowCameraWindows()),
+    connect(sceneView_, &SceneView::SignalCameraLeftClick, this, &Controller::SlotCameraLeftClick,
             Qt::QueuedConnection);
-    connect(sceneView, SIGNAL(SignalCameraParamsChanged(int, bool, bool)), this,
-            SLOT(SlotCameraParamsChanged(int, bool, bool)), Qt::QueuedConnection);
-    connect(sceneView, SIGNAL(SignalCameraPreview(int)), this, SLOT(SlotCameraPreview(int)), Qt::QueuedConnection);
-    connect(sceneView, SIGNAL(SignalCameraPreviewClosed(int)), this, SLOT(SlotCameraPreviewClosed(int)),
+    connect(sceneView_, &SceneView::SignalCloseCameraWindows, this, &Controller::SlotCloseCameraWindows,
+            Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalShowHideCameraWindows, this, &Controller::SlotHideShowCameraWindows,
+            Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalCameraParamsChanged, this, &Controller::SlotCameraParamsChanged,
+            Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalCameraPreview, this, &Controller::SlotCameraPreview, Qt::QueuedConnection);
+    connect(sceneView_, &SceneView::SignalCameraPreviewClosed, this, &Controller::SlotCameraPreviewClosed,
             Qt::QueuedConnection);
     // Quitting through the last main window closes every camera window
     // before the event loop returns: the windows to reopen are taken first.
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
-        if (!windowsAtQuit)
-            windowsAtQuit = windowManager->GetOpenWindows();
+        if (!windowsAtQuit_)
+            windowsAtQuit_ = windowManager_->GetOpenWindows();
     });
 }
 
 void Controller::ReportFileProblems()
 {
-    const QString settingsProblem = FileWriteProblem(settingsStore.Path());
+    const QString settingsProblem = FileWriteProblem(settingsStore_.Path());
     if (!settingsProblem.isEmpty())
-        fileNotes.append(QStringLiteral("Настройки не будут сохранены: %1").arg(settingsProblem));
-    if (!mapsFolder.IsWritable())
-        fileNotes.append(QStringLiteral("Карты не будут сохранены: папка %1 недоступна для записи")
-                             .arg(QDir::toNativeSeparators(mapsFolder.Path())));
-    if (!fileNotes.isEmpty())
+        fileNotes_.append(QStringLiteral("Настройки не будут сохранены: %1").arg(settingsProblem));
+    if (!mapsFolder_.IsWritable())
+        fileNotes_.append(QStringLiteral("Карты не будут сохранены: папка %1 недоступна для записи")
+                              .arg(QDir::toNativeSeparators(mapsFolder_.Path())));
+    if (!fileNotes_.isEmpty())
         ShowStatusLine();
 }
 
 void Controller::ShowStatusLine()
 {
-    QStringList parts = fileNotes;
-    if (!mapNote.isEmpty())
-        parts.append(mapNote);
-    if (!serverStatusLine.isEmpty())
-        parts.append(serverStatusLine);
-    window->SetStatusText(parts.join(QLatin1String(kStatusSeparator)));
+    QStringList parts = fileNotes_;
+    if (!mapNote_.isEmpty())
+        parts.append(mapNote_);
+    if (!serverStatusLine_.isEmpty())
+        parts.append(serverStatusLine_);
+    window_->SetStatusText(parts.join(QLatin1String(kStatusSeparator)));
 }
 
 void Controller::ShowMapNote(const QString& text)
 {
-    mapNote = text;
+    mapNote_ = text;
     ShowStatusLine();
 }
 
@@ -246,155 +252,156 @@ void Controller::NoteFailedSave(const QString& text)
 {
     if (text.isEmpty())
         return;
-    failedSaves.append(text);
-    fileNotes.append(text);
+    failedSaves_.append(text);
+    fileNotes_.append(text);
     qWarning().noquote() << text;
     ShowStatusLine();
 }
 
 void Controller::RecordExitState()
 {
-    settings.LatestMapName.clear();
-    settings.WindowsOnScreen.clear();
+    settings_.LatestMapName.clear();
+    settings_.WindowsOnScreen.clear();
     // A map that could not be read is still the one to try at the next start.
-    if (mapDocument && mapDocument->IsLoaded())
-        settings.LatestMapName = mapDocument->GetSettings()->Name;
+    if (mapDocument_ && mapDocument_->IsLoaded())
+        settings_.LatestMapName = mapDocument_->GetSettings()->Name;
     else
-        settings.LatestMapName = unreadMapName;
-    if (settings.LatestMapName.empty() || !windowManager)
+        settings_.LatestMapName = unreadMapName_;
+    if (settings_.LatestMapName.empty() || !windowManager_)
         return;
-    const std::vector<OpenWindowInfo> windows = windowsAtQuit ? *windowsAtQuit : windowManager->GetOpenWindows();
+    const std::vector<OpenWindowInfo> windows = windowsAtQuit_ ? *windowsAtQuit_ : windowManager_->GetOpenWindows();
     for (const OpenWindowInfo& open : windows) {
         WindowOnScreen entry;
         entry.Camera = open.Camera;
         entry.Server = EntryOf(open);
-        settings.WindowsOnScreen.push_back(entry);
+        settings_.WindowsOnScreen.push_back(entry);
     }
 }
 
 bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerEntry>& extraServers)
 {
-    windowManager->OnMapLoaded();
-    if (settings.RemoveOnMapChange != 0)
-        windowManager->CloseAllWindows();
+    windowManager_->OnMapLoaded();
+    if (settings_.RemoveOnMapChange != 0)
+        windowManager_->CloseAllWindows();
     CloseMap(saveCurrent);
 
-    mapDocument = std::make_unique<MapDocument>();
-    if (!mapDocument->Load(path)) {
-        mapLoaded = false;
-        currentMapPath.clear();
-        unreadMapName = local_codepage::FromQString(QFileInfo(path).completeBaseName());
+    mapDocument_ = std::make_unique<MapDocument>();
+    if (!mapDocument_->Load(path)) {
+        mapLoaded_ = false;
+        currentMapPath_.clear();
+        unreadMapName_ = local_codepage::FromQString(QFileInfo(path).completeBaseName());
         ShowMapNote(UnreadMapText(path));
         return false;
     }
-    unreadMapName.clear();
-    currentMapPath = path;
-    MapData* map = mapDocument->GetSettings();
-    scene_provider::IGraphicsItemProvider* provider = mapDocument->CreateProvider();
-    ShowMapNote(mapDocument->GetBackgroundProblem());
+    unreadMapName_.clear();
+    currentMapPath_ = path;
+    MapData* map = mapDocument_->GetSettings();
+    scene_provider::IGraphicsItemProvider* provider = mapDocument_->CreateProvider();
+    ShowMapNote(mapDocument_->GetBackgroundProblem());
     if (provider == nullptr)
         return false;
-    sceneView->BuildScene(map, provider);
-    sceneView->ResetZoom();
+    sceneView_->BuildScene(map, provider);
+    sceneView_->ResetZoom();
 
-    alarmCameras.clear();
-    plateCameras.clear();
+    alarmCameras_.clear();
+    plateCameras_.clear();
     for (const MapCamera& camera : map->Cameras) {
         if (camera.ShowOnNewAlarm != 0)
-            alarmCameras.push_back(camera.QuvNumber);
+            alarmCameras_.push_back(camera.QuvNumber);
         if (camera.ShowOnNewAutoPlate != 0)
-            plateCameras.push_back(camera.QuvNumber);
+            plateCameras_.push_back(camera.QuvNumber);
     }
-    mapLoaded = true;
+    mapLoaded_ = true;
 
-    registerList = map->Servers;
-    for (const OpenWindowInfo& open : windowManager->GetOpenWindows())
-        registerList.push_back(EntryOf(open));
-    registerList.insert(registerList.end(), extraServers.begin(), extraServers.end());
-    registration->Post(registerList);
+    registerList_ = map->Servers;
+    for (const OpenWindowInfo& open : windowManager_->GetOpenWindows())
+        registerList_.push_back(EntryOf(open));
+    registerList_.insert(registerList_.end(), extraServers.begin(), extraServers.end());
+    registration_->Post(registerList_);
     return true;
 }
 
 void Controller::CloseMap(bool save)
 {
-    if (!mapDocument)
+    if (!mapDocument_)
         return;
     if (save) {
-        sceneView->CollectCameras(mapDocument->GetSettings());
-        sceneView->ClearScene();
-        if (!currentMapPath.isEmpty() && !mapDocument->SaveAs(currentMapPath))
-            NoteFailedSave(FailedSaveText(currentMapPath));
+        sceneView_->CollectCameras(mapDocument_->GetSettings());
+        sceneView_->ClearScene();
+        if (!currentMapPath_.isEmpty() && !mapDocument_->SaveAs(currentMapPath_))
+            NoteFailedSave(FailedSaveText(currentMapPath_));
     } else {
-        sceneView->ClearScene();
+        sceneView_->ClearScene();
     }
-    mapDocument.reset();
-    currentMapPath.clear();
+    mapDocument_.reset();
+    currentMapPath_.clear();
 }
 
 void Controller::EditingOff()
 {
-    sceneView->SetCamerasEditMode(false);
-    window->SetCamerasEditMode(false);
+    sceneView_->SetCamerasEditMode(false);
+    window_->SetCamerasEditMode(false);
 }
 
 void Controller::SlotShowHideTopToolbar(bool show)
 {
-    settings.TopToolbarShow = show ? 1 : 0;
-    window->SetTopToolbarVisible(show);
+    settings_.TopToolbarShow = show ? 1 : 0;
+    window_->SetTopToolbarVisible(show);
 }
 
 void Controller::SlotShowAppSettings()
 {
-    DialogAppSettings dialog(&settings, false, window);
+    DialogAppSettings dialog(&settings_, false, window_);
     // The servers edited there are kept for settings.xml; none is registered
     // until a map is loaded.
-    if (dialogRunner(dialog) != 0)
+    if (dialogRunner_(dialog) != 0)
         ApplyWindowSettings();
 }
 
 void Controller::SlotExit()
 {
+    // The main window ends the event loop itself; the shut-down is the destructor's.
 }
 
 void Controller::SlotEnableCamerasEditMode(bool enable)
 {
-    if (!mapLoaded) {
-        window->SetCamerasEditMode(false);
+    if (!mapLoaded_) {
+        window_->SetCamerasEditMode(false);
         return;
     }
-    sceneView->SetCamerasEditMode(enable);
-    window->SetCamerasEditMode(enable);
+    sceneView_->SetCamerasEditMode(enable);
+    window_->SetCamerasEditMode(enable);
 }
 
 void Controller::SlotLoadMap(QString, QString path)
 {
     EditingOff();
     LoadMap(path, true);
-    window->SetCurrentMap(currentMapPath);
+    window_->SetCurrentMap(currentMapPath_);
 }
 
 void Controller::SlotAddMap()
 {
     EditingOff();
     AddMap();
-    window->SetCurrentMap(currentMapPath);
+    window_->SetCurrentMap(currentMapPath_);
 }
 
 void Controller::SlotEditMap()
 {
     EditingOff();
     EditMap();
-    window->SetCurrentMap(currentMapPath);
+    window_->SetCurrentMap(currentMapPath_);
 }
 
 void Controller::AddMap()
 {
     MapDocument added;
     MapData* map = added.GetSettings();
-    DialogMapEdit dialog(map, &settings, mapsFolder.Path(), true, window);
-    if (dialogRunner(dialog) != DialogMapEdit::kResultSaved)
+    DialogMapEdit dialog(map, &settings_, mapsFolder_.Path(), true, window_);
+    if (dialogRunner_(dialog) != DialogMapEdit::kResultSaved)
         return;
-    const QString path = mapsFolder.MapPath(local_codepage::ToQString(map->Name));
+    const QString path = mapsFolder_.MapPath(local_codepage::ToQString(map->Name));
     // A map whose file was not written is not loaded: the one shown stays,
     // and its picture is not copied.
     if (!added.SaveAs(path)) {
@@ -414,22 +421,22 @@ void Controller::CommitPicture(DialogMapEdit& dialog)
 
 void Controller::EditMap()
 {
-    if (!mapDocument || currentMapPath.isEmpty())
+    if (!mapDocument_ || currentMapPath_.isEmpty())
         return;
-    const QString oldName = QFileInfo(currentMapPath).completeBaseName();
-    MapData* map = mapDocument->GetSettings();
+    const QString oldName = QFileInfo(currentMapPath_).completeBaseName();
+    MapData* map = mapDocument_->GetSettings();
     const MapData before = *map;
-    DialogMapEdit dialog(map, &settings, mapsFolder.Path(), false, window, currentMapPath);
-    switch (dialogRunner(dialog)) {
+    DialogMapEdit dialog(map, &settings_, mapsFolder_.Path(), false, window_, currentMapPath_);
+    switch (dialogRunner_(dialog)) {
     case DialogMapEdit::kResultSaved:
         SaveEditedMap(oldName, before, dialog);
         break;
     case DialogMapEdit::kResultDeleteKeepPicture:
-        QFile::remove(mapsFolder.MapPath(oldName));
+        QFile::remove(mapsFolder_.MapPath(oldName));
         CloseDeletedMap();
         break;
     case DialogMapEdit::kResultDeleteWithPicture:
-        RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
+        RemoveFilesWithBaseName(mapsFolder_.Path(), oldName);
         CloseDeletedMap();
         break;
     default:
@@ -446,11 +453,11 @@ void Controller::CloseDeletedMap()
 
 void Controller::SaveEditedMap(const QString& oldName, const MapData& before, DialogMapEdit& dialog)
 {
-    MapData* map = mapDocument->GetSettings();
+    MapData* map = mapDocument_->GetSettings();
     const QString newName = local_codepage::ToQString(map->Name);
-    const QString newPath = mapsFolder.MapPath(newName);
+    const QString newPath = mapsFolder_.MapPath(newName);
     const bool renamed = map->Name != local_codepage::FromQString(oldName);
-    sceneView->CollectCameras(map);
+    sceneView_->CollectCameras(map);
     // The dialog looks for a taken name by the record's name, which a map file
     // copied by hand need not share with its file name: another map's file
     // would be overwritten.
@@ -462,21 +469,21 @@ void Controller::SaveEditedMap(const QString& oldName, const MapData& before, Di
     }
     // The new file first, then its picture, the old files only once both are
     // in place.
-    if (!mapDocument->SaveAs(newPath)) {
+    if (!mapDocument_->SaveAs(newPath)) {
         RestoreMapRecord(before);
         NoteFailedSave(FailedSaveText(newPath));
         return;
     }
     CommitPicture(dialog);
     if (renamed)
-        RemoveFilesWithBaseName(mapsFolder.Path(), oldName);
+        RemoveFilesWithBaseName(mapsFolder_.Path(), oldName);
     FillMapsToolbar();
     LoadMap(newPath, false);
 }
 
 void Controller::RestoreMapRecord(const MapData& before)
 {
-    MapData* map = mapDocument->GetSettings();
+    MapData* map = mapDocument_->GetSettings();
     std::vector<MapCamera> cameras = std::move(map->Cameras);
     *map = before;
     map->Cameras = std::move(cameras);
@@ -484,26 +491,25 @@ void Controller::RestoreMapRecord(const MapData& before)
 
 void Controller::SlotCameraPreview(int camera)
 {
-    serverManager->SubscribeLive(camera, nullptr, 0, kPreviewFps, &Controller::OnPreviewFrame, this);
-    previewCameras.push_back(camera);
+    serverManager_->SubscribeLive(camera, nullptr, 0, kPreviewFps, &Controller::OnPreviewFrame, this);
+    previewCameras_.push_back(camera);
     // The task holds what it uses, not the controller.
-    registration->Pool().Post(
-        [manager = serverManager, view = sceneView, camera] { PreviewInfoTask(*manager, view, camera); });
+    taskPool_.Post([manager = serverManager_, view = sceneView_, camera] { PreviewInfoTask(*manager, view, camera); });
 }
 
 void Controller::SlotCameraPreviewClosed(int camera)
 {
-    serverManager->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
-    const auto found = std::find(previewCameras.begin(), previewCameras.end(), camera);
-    if (found != previewCameras.end())
-        previewCameras.erase(found);
+    serverManager_->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
+    const auto found = std::find(previewCameras_.begin(), previewCameras_.end(), camera);
+    if (found != previewCameras_.end())
+        previewCameras_.erase(found);
 }
 
 void Controller::UnsubscribePreviews()
 {
-    for (const int camera : previewCameras)
-        serverManager->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
-    previewCameras.clear();
+    for (const int camera : previewCameras_)
+        serverManager_->UnsubscribeLive(camera, &Controller::OnPreviewFrame, this);
+    previewCameras_.clear();
 }
 
 std::int32_t Controller::OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
@@ -511,7 +517,7 @@ std::int32_t Controller::OnPreviewFrame(std::int32_t camera, double time, std::i
 {
     if (size <= 0 || data == nullptr || width <= 0 || height <= 0 || user == nullptr)
         return 0;
-    static_cast<Controller*>(user)->sceneView->PreviewNewFrame(camera, time, width, height, size, format, data);
+    static_cast<Controller*>(user)->sceneView_->PreviewNewFrame(camera, time, width, height, size, format, data);
     return 0;
 }
 
@@ -532,77 +538,77 @@ void Controller::PreviewInfoTask(IQuvServerManager& manager, SceneView* view, in
 
 void Controller::SlotResetZoom()
 {
-    sceneView->ResetZoom();
+    sceneView_->ResetZoom();
 }
 
 void Controller::SlotCameraLeftClick(int camera)
 {
-    windowManager->ToggleCameraWindow(camera, window);
+    windowManager_->ToggleCameraWindow(camera, window_);
     // A new window gets its server's text now rather than at the next refresh.
-    const std::vector<int> open = windowManager->GetOpenCameras();
+    const std::vector<int> open = windowManager_->GetOpenCameras();
     if (std::find(open.begin(), open.end(), camera) != open.end())
-        serverInfoRequests->Request(registration->Pool(), camera);
+        serverInfoRequests_->Request(taskPool_, camera);
 }
 
 void Controller::SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate)
 {
-    FollowFlag(alarmCameras, camera, showOnNewAlarm);
-    FollowFlag(plateCameras, camera, showOnNewPlate);
+    FollowFlag(alarmCameras_, camera, showOnNewAlarm);
+    FollowFlag(plateCameras_, camera, showOnNewPlate);
 }
 
 void Controller::SlotCloseCameraWindows()
 {
-    windowManager->CloseAllWindows();
+    windowManager_->CloseAllWindows();
 }
 
 void Controller::SlotHideShowCameraWindows()
 {
-    windowManager->HideShowAllWindows();
+    windowManager_->HideShowAllWindows();
 }
 
 void Controller::SlotLoadLatestMap()
 {
-    if (settings.LatestMapName.empty())
+    if (settings_.LatestMapName.empty())
         return;
     std::vector<ServerEntry> extra;
-    for (const WindowOnScreen& open : settings.WindowsOnScreen)
+    for (const WindowOnScreen& open : settings_.WindowsOnScreen)
         extra.push_back(open.Server);
     SortServersDroppingDuplicates(extra);
-    const QString name = local_codepage::ToQString(settings.LatestMapName);
+    const QString name = local_codepage::ToQString(settings_.LatestMapName);
     // A name edited by hand into settings.xml could reach outside the maps
     // folder; such a map is not loaded, but the windows still reopen.
     if (StaysInMapsFolder(name))
-        LoadMap(mapsFolder.MapPath(name), false, extra);
+        LoadMap(mapsFolder_.MapPath(name), false, extra);
     else
         qWarning().noquote() << "The latest map's name cannot be a file name:" << name;
 
-    for (const WindowOnScreen& open : settings.WindowsOnScreen) {
-        windowManager->ToggleCameraWindow(open.Camera, window);
-        windowManager->SetCameraServerInfo(open.Camera, InfoOf(open.Server));
+    for (const WindowOnScreen& open : settings_.WindowsOnScreen) {
+        windowManager_->ToggleCameraWindow(open.Camera, window_);
+        windowManager_->SetCameraServerInfo(open.Camera, InfoOf(open.Server));
     }
-    window->SetCurrentMap(currentMapPath);
+    window_->SetCurrentMap(currentMapPath_);
 }
 
 void Controller::StartRefresh()
 {
-    cameraStatusRefresh
-        = std::make_unique<CameraStatusRefresh>(*serverManager, *sceneView, *windowManager, window, alarmCameras);
+    cameraStatusRefresh_
+        = std::make_unique<CameraStatusRefresh>(*serverManager_, *sceneView_, *windowManager_, window_, alarmCameras_);
     // Emitted on the pool thread, so it arrives queued.
-    connect(cameraStatusRefresh.get(), &CameraStatusRefresh::SignalStatusesTaken, this,
+    connect(cameraStatusRefresh_.get(), &CameraStatusRefresh::SignalStatusesTaken, this,
             [this] { ShowCameraStatuses(); });
-    plateRelay = std::make_unique<PlateEventRelay>(*plateHelper, *windowManager, window, plateCameras);
-    serverInfoRequests = std::make_unique<CameraServerInfoRequests>(*serverManager, *windowManager);
-    serverStatus = std::make_unique<ServerStatusRequest>(
-        *serverManager, [this](const QString& text) { emit SignalNewServerStatusText(text); });
+    plateRelay_ = std::make_unique<PlateEventRelay>(*plateHelper_, *windowManager_, window_, plateCameras_);
+    serverInfoRequests_ = std::make_unique<CameraServerInfoRequests>(*serverManager_, *windowManager_);
+    serverStatus_ = std::make_unique<ServerStatusRequest>(
+        *serverManager_, [this](const QString& text) { emit SignalNewServerStatusText(text); });
 
     auto* cameraStatusTimer = new QTimer(this);
-    connect(cameraStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerRefreshCameraStatus()));
+    connect(cameraStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerRefreshCameraStatus);
     cameraStatusTimer->start(kCameraStatusPeriodMs);
     auto* serverStatusTimer = new QTimer(this);
-    connect(serverStatusTimer, SIGNAL(timeout()), this, SLOT(SlotOnTimerServerStatus()));
+    connect(serverStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerServerStatus);
     serverStatusTimer->start(kServerStatusPeriodMs);
     // Emitted on the pool thread, so it arrives queued.
-    connect(this, SIGNAL(SignalNewServerStatusText(QString)), this, SLOT(SlotNewServerStatusText(QString)));
+    connect(this, &Controller::SignalNewServerStatusText, this, &Controller::SlotNewServerStatusText);
 }
 
 void Controller::StopRefresh()
@@ -611,8 +617,8 @@ void Controller::StopRefresh()
         timer->stop();
     // A message box at the end of the shut-down runs events: a click queued
     // then would find the camera windows gone.
-    disconnect(window, nullptr, this, nullptr);
-    disconnect(sceneView, nullptr, this, nullptr);
+    disconnect(window_, nullptr, this, nullptr);
+    disconnect(sceneView_, nullptr, this, nullptr);
     disconnect(qGuiApp, nullptr, this, nullptr);
 }
 
@@ -621,47 +627,47 @@ void Controller::DropRefresh()
     // What the pools handed back, and what was queued for us before, finds no
     // one: the refresh's parts go with their queued signals, the status query
     // first, since it ends its own thread.
-    cameraStatusRefresh.reset();
+    cameraStatusRefresh_.reset();
     QCoreApplication::removePostedEvents(this);
-    plateRelay.reset();
-    serverInfoRequests.reset();
-    serverStatus.reset();
+    plateRelay_.reset();
+    serverInfoRequests_.reset();
+    serverStatus_.reset();
 }
 
 void Controller::SlotNewServerStatusText(QString status)
 {
-    serverStatusLine = status;
+    serverStatusLine_ = status;
     ShowStatusLine();
 }
 
 void Controller::SlotOnTimerRefreshCameraStatus()
 {
-    if (!mapDocument || !serverManager || registration->IsPending())
+    if (!mapDocument_ || !serverManager_ || registration_->IsPending())
         return;
-    cameraStatusRefresh->Request();
+    cameraStatusRefresh_->Request();
 }
 
 bool Controller::IsCameraStatusPending() const
 {
-    return cameraStatusRefresh && cameraStatusRefresh->IsPending();
+    return cameraStatusRefresh_ && cameraStatusRefresh_->IsPending();
 }
 
 void Controller::ShowCameraStatuses()
 {
     // The map may have gone while the statuses were asked for.
-    const bool showAlarmsDM = mapDocument && mapDocument->GetSettings()->ShowAlarmsDM != 0;
-    if (!cameraStatusRefresh->Show(showAlarmsDM) || !mapDocument)
+    const bool showAlarmsDM = mapDocument_ && mapDocument_->GetSettings()->ShowAlarmsDM != 0;
+    if (!cameraStatusRefresh_->Show(showAlarmsDM) || !mapDocument_)
         return;
-    plateRelay->Request(registration->Pool());
-    for (int camera : windowManager->GetCamerasWithoutInfo())
-        serverInfoRequests->Request(registration->Pool(), camera);
+    plateRelay_->Request(taskPool_);
+    for (int camera : windowManager_->GetCamerasWithoutInfo())
+        serverInfoRequests_->Request(taskPool_, camera);
 }
 
 void Controller::SlotOnTimerServerStatus()
 {
-    if (!mapDocument || !serverManager)
+    if (!mapDocument_ || !serverManager_)
         return;
-    serverStatus->Request(registration->Pool());
+    serverStatus_->Request(taskPool_);
 }
 
 } // namespace controller

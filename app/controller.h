@@ -5,6 +5,7 @@
 #include "app/settings_store.h"
 #include "camera_windows/open_window_info.h"
 #include "foundation/general_settings.h"
+#include "foundation/thread_pool.h"
 #include "server_manager/i_quv_server_manager.h"
 
 #include <QObject>
@@ -37,7 +38,7 @@ namespace controller {
 
 // The application's coordinator: settings, maps, the link to the video
 // servers, the number-plate helper and the camera windows. The GUI thread
-// runs the constructor, the destructor and every slot; the registration's
+// runs the constructor, the destructor and every slot; the controller's
 // one-thread pool runs the server tasks.
 class Controller : public QObject
 {
@@ -69,16 +70,16 @@ public:
     bool LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerEntry>& extraServers = {});
     void CloseMap(bool save);
 
-    const GeneralSettings& Settings() const { return settings; }
-    const QString& CurrentMapPath() const { return currentMapPath; }
-    bool IsMapLoaded() const { return mapLoaded; }
-    const std::vector<int>& AlarmCameras() const { return alarmCameras; }
-    const std::vector<int>& PlateCameras() const { return plateCameras; }
-    const ServerRegistration& Registration() const { return *registration; }
+    const GeneralSettings& Settings() const { return settings_; }
+    const QString& CurrentMapPath() const { return currentMapPath_; }
+    bool IsMapLoaded() const { return mapLoaded_; }
+    const std::vector<int>& AlarmCameras() const { return alarmCameras_; }
+    const std::vector<int>& PlateCameras() const { return plateCameras_; }
+    const ServerRegistration& Registration() const { return *registration_; }
     // A camera status query of the refresh is queued or running, or its
     // statuses are on their way back.
     bool IsCameraStatusPending() const;
-    DialogCameraViewManager* WindowManager() { return windowManager.get(); }
+    DialogCameraViewManager* WindowManager() { return windowManager_.get(); }
 
     // The hover preview's frame callback, on the live-delivery thread; user is
     // the controller. Hands a frame with a picture to the map view; 0 always.
@@ -154,39 +155,41 @@ private:
     static void PreviewInfoTask(IQuvServerManager& manager, SceneView* view, int camera);
     void UnsubscribePreviews();
 
-    QuvMapQt* window;
-    SceneView* sceneView;
-    std::unique_ptr<MapDocument> mapDocument;
-    std::unique_ptr<DialogCameraViewManager> windowManager;
-    bool mapLoaded = false;
-    SettingsStore settingsStore;
-    MapsFolder mapsFolder;
-    QString currentMapPath;
-    GeneralSettings settings;
-    std::shared_ptr<IQuvServerManager> serverManager;
-    std::shared_ptr<vexa::QuvVexaHelper> plateHelper;
-    std::vector<ServerEntry> registerList;
-    std::vector<int> alarmCameras;
-    std::vector<int> plateCameras;
-    std::unique_ptr<ServerRegistration> registration;
+    QuvMapQt* window_;
+    SceneView* sceneView_;
+    std::unique_ptr<MapDocument> mapDocument_;
+    std::unique_ptr<DialogCameraViewManager> windowManager_;
+    bool mapLoaded_ = false;
+    SettingsStore settingsStore_;
+    MapsFolder mapsFolder_;
+    QString currentMapPath_;
+    GeneralSettings settings_;
+    std::shared_ptr<IQuvServerManager> serverManager_;
+    std::shared_ptr<vexa::QuvVexaHelper> plateHelper_;
+    std::vector<ServerEntry> registerList_;
+    std::vector<int> alarmCameras_;
+    std::vector<int> plateCameras_;
+    // Stopped in the destructor before anything its tasks use goes.
+    utils::ThreadPool taskPool_;
+    std::unique_ptr<ServerRegistration> registration_;
     // The refresh's parts; their pool tasks end before the pool stops.
-    std::unique_ptr<CameraStatusRefresh> cameraStatusRefresh;
-    std::unique_ptr<PlateEventRelay> plateRelay;
-    std::unique_ptr<CameraServerInfoRequests> serverInfoRequests;
-    std::unique_ptr<ServerStatusRequest> serverStatus;
+    std::unique_ptr<CameraStatusRefresh> cameraStatusRefresh_;
+    std::unique_ptr<PlateEventRelay> plateRelay_;
+    std::unique_ptr<CameraServerInfoRequests> serverInfoRequests_;
+    std::unique_ptr<ServerStatusRequest> serverStatus_;
     // The camera windows open when the last main window closed.
-    std::optional<std::vector<OpenWindowInfo>> windowsAtQuit;
-    QStringList fileNotes;
-    QString mapNote;
+    std::optional<std::vector<OpenWindowInfo>> windowsAtQuit_;
+    QStringList fileNotes_;
+    QString mapNote_;
     // The file's name of the map whose load failed last, kept as the latest
     // map until another one loads; record bytes.
-    std::string unreadMapName;
-    QString serverStatusLine;
-    QStringList failedSaves;
-    UnsavedReporter unsavedReporter;
-    DialogRunner dialogRunner;
+    std::string unreadMapName_;
+    QString serverStatusLine_;
+    QStringList failedSaves_;
+    UnsavedReporter unsavedReporter_;
+    DialogRunner dialogRunner_;
     // The cameras subscribed for the hover preview, once per open; GUI thread.
-    std::vector<int> previewCameras;
+    std::vector<int> previewCameras_;
 };
 
 } // namespace controller

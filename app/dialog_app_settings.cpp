@@ -56,6 +56,7 @@ void DialogAppSettings::SetupControls()
     ui_->lineEditVideoWidth->setValidator(new QIntValidator(0, kWindowSideMax, this));
     ui_->lineEditVideoHeight->setValidator(new QIntValidator(0, kWindowSideMax, this));
     ui_->lineEditQUVPort->setValidator(new QIntValidator(0, kPortEditMax, this));
+    ui_->lineEditQUVPort->setText(QString::number(ServerEntry::kDefaultPort));
     ui_->tableViewQUVServers->setModel(&model_);
     ui_->tableViewQUVServers->setItemDelegate(new QuvTableDelegate(this));
     ui_->tableViewQUVServers->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

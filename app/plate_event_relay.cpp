@@ -17,8 +17,7 @@ PlateEventRelay::PlateEventRelay(vexa::QuvVexaHelper& plates, DialogCameraViewMa
                                  const std::vector<int>& plateCameras)
     : plates_(plates), windows_(windows), parent_(parent), plateCameras_(plateCameras)
 {
-    connect(this, SIGNAL(SignalPlateTaken(int, QString)), this, SLOT(SlotShowPlate(int, QString)),
-            Qt::QueuedConnection);
+    connect(this, &PlateEventRelay::SignalPlateTaken, this, &PlateEventRelay::SlotShowPlate, Qt::QueuedConnection);
 }
 
 void PlateEventRelay::Request(utils::ThreadPool& pool)

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
+#include <QToolBar>
 
 namespace {
 
@@ -32,22 +33,22 @@ QString MapLabel(const QFontMetrics& metrics, const QString& name)
 const char* const QuvMapQt::kTitle = "QuvMap v.1.2.7";
 
 QuvMapQt::QuvMapQt(QWidget* parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), ui(std::make_unique<Ui::QuvMapQtClass>())
+    : QMainWindow(parent, flags), ui_(std::make_unique<Ui::QuvMapQtClass>())
 {
-    ui->setupUi(this);
-    ui->mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    ui->mapsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    statusText_ = new QLabel(ui->statusBar);
+    ui_->setupUi(this);
+    ui_->mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    ui_->mapsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    statusText_ = new QLabel(ui_->statusBar);
     statusText_->setObjectName(QStringLiteral("statusText"));
-    ui->statusBar->addPermanentWidget(statusText_, kStatusTextStretch);
+    ui_->statusBar->addPermanentWidget(statusText_, kStatusTextStretch);
 
-    connect(ui->actionAppTopToolbar, SIGNAL(toggled(bool)), this, SLOT(SlotAppTopToolbar(bool)));
-    connect(ui->actionAppSettings, SIGNAL(triggered()), this, SLOT(SlotAppSettings()));
-    connect(ui->actionAppExit, SIGNAL(triggered()), this, SLOT(SlotAppExit()));
-    connect(ui->actionMapAdd, SIGNAL(triggered()), this, SLOT(SlotMapAdd()));
-    connect(ui->actionMapEdit, SIGNAL(triggered()), this, SLOT(SlotMapEdit()));
-    connect(ui->actionCamsEdit, SIGNAL(toggled(bool)), this, SLOT(SlotMapToggleCamerasEditMode(bool)));
-    connect(ui->mapsToolBar, SIGNAL(actionTriggered(QAction*)), this, SLOT(SlotMapsToolbarMapChange(QAction*)));
+    connect(ui_->actionAppTopToolbar, &QAction::toggled, this, &QuvMapQt::SlotAppTopToolbar);
+    connect(ui_->actionAppSettings, &QAction::triggered, this, &QuvMapQt::SlotAppSettings);
+    connect(ui_->actionAppExit, &QAction::triggered, this, &QuvMapQt::SlotAppExit);
+    connect(ui_->actionMapAdd, &QAction::triggered, this, &QuvMapQt::SlotMapAdd);
+    connect(ui_->actionMapEdit, &QAction::triggered, this, &QuvMapQt::SlotMapEdit);
+    connect(ui_->actionCamsEdit, &QAction::toggled, this, &QuvMapQt::SlotMapToggleCamerasEditMode);
+    connect(ui_->mapsToolBar, &QToolBar::actionTriggered, this, &QuvMapQt::SlotMapsToolbarMapChange);
 
     setWindowTitle(QString::fromLatin1(kTitle));
 }
@@ -56,7 +57,7 @@ QuvMapQt::~QuvMapQt() = default;
 
 SceneView* QuvMapQt::GetSceneView()
 {
-    return ui->graphicsView;
+    return ui_->graphicsView;
 }
 
 void QuvMapQt::SetCamerasEditMode(bool on)
@@ -73,22 +74,22 @@ void QuvMapQt::SetTopToolbarVisible(bool visible)
 
 void QuvMapQt::SetMapsList(const std::vector<std::pair<QString, QString>>& maps)
 {
-    const auto old = ui->mapsToolBar->actions();
-    ui->mapsToolBar->clear();
+    const auto old = ui_->mapsToolBar->actions();
+    ui_->mapsToolBar->clear();
     qDeleteAll(old);
     for (const auto& [name, path] : maps) {
-        auto* action = new QAction(name, ui->mapsToolBar);
-        action->setIconText(MapLabel(ui->mapsToolBar->fontMetrics(), name));
+        auto* action = new QAction(name, ui_->mapsToolBar);
+        action->setIconText(MapLabel(ui_->mapsToolBar->fontMetrics(), name));
         action->setToolTip(name);
         action->setData(path);
         action->setCheckable(true);
-        ui->mapsToolBar->addAction(action);
+        ui_->mapsToolBar->addAction(action);
     }
 }
 
 void QuvMapQt::SetCurrentMap(const QString& path)
 {
-    for (QAction* action : ui->mapsToolBar->actions())
+    for (QAction* action : ui_->mapsToolBar->actions())
         action->setChecked(action->data().toString() == path);
     mapShown_ = !path.isEmpty();
     const QString title = QString::fromLatin1(kTitle);
@@ -162,14 +163,14 @@ void QuvMapQt::UpdateToolbarState()
     if (actionToolMapAdd_ == nullptr)
         CreateToolbarActions();
 
-    ui->mainToolBar->setVisible(topToolbarVisible_);
-    ui->actionAppTopToolbar->setChecked(topToolbarVisible_);
+    ui_->mainToolBar->setVisible(topToolbarVisible_);
+    ui_->actionAppTopToolbar->setChecked(topToolbarVisible_);
 
-    for (QAction* action : {ui->actionMapEdit, ui->actionCamsEdit, actionToolMapEdit_, actionToolCamsEdit_,
+    for (QAction* action : {ui_->actionMapEdit, ui_->actionCamsEdit, actionToolMapEdit_, actionToolCamsEdit_,
                             actionToolZoom_, actionToolHideShow_, actionToolClose_})
         action->setEnabled(mapShown_);
 
-    ui->actionCamsEdit->setChecked(camerasEditMode_);
+    ui_->actionCamsEdit->setChecked(camerasEditMode_);
     actionToolCamsEdit_->setChecked(camerasEditMode_);
 }
 
@@ -179,23 +180,24 @@ void QuvMapQt::CreateToolbarActions()
     actionToolMapEdit_ = AddToolbarAction("map-edit-icon.png", QStringLiteral("Настройка карты"));
     actionToolCamsEdit_ = AddToolbarAction("cctv-camera-icon.png", QStringLiteral("Настройка камер"));
     actionToolCamsEdit_->setCheckable(true);
-    ui->mainToolBar->addSeparator();
+    ui_->mainToolBar->addSeparator();
     actionToolZoom_ = AddToolbarAction("magnifying_glass.png", QStringLiteral("Сбросить зум"));
-    ui->mainToolBar->addSeparator();
+    ui_->mainToolBar->addSeparator();
     actionToolHideShow_ = AddToolbarAction("preferences_system_windows.png", QStringLiteral("Показать/скрыть окна"));
     actionToolClose_ = AddToolbarAction("preferences_system_windows_close.png", QStringLiteral("Закрыть окна"));
 
-    connect(actionToolMapAdd_, SIGNAL(triggered()), this, SLOT(SlotMapAdd()));
-    connect(actionToolMapEdit_, SIGNAL(triggered()), this, SLOT(SlotMapEdit()));
-    connect(actionToolCamsEdit_, SIGNAL(toggled(bool)), this, SLOT(SlotMapToggleCamerasEditMode(bool)));
-    connect(actionToolZoom_, SIGNAL(triggered()), this, SLOT(SlotRefreshZoom()));
-    connect(actionToolHideShow_, SIGNAL(triggered()), this, SLOT(SlotHideShowWindows()));
-    connect(actionToolClose_, SIGNAL(triggered()), this, SLOT(SlotCloseWindows()));
+    connect(actionToolMapAdd_, &QAction::triggered, this, &QuvMapQt::SlotMapAdd);
+    connect(actionToolMapEdit_, &QAction::triggered, this, &QuvMapQt::SlotMapEdit);
+    connect(actionToolCamsEdit_, &QAction::toggled, this, &QuvMapQt::SlotMapToggleCamerasEditMode);
+    connect(actionToolZoom_, &QAction::triggered, this, &QuvMapQt::SlotRefreshZoom);
+    connect(actionToolHideShow_, &QAction::triggered, this, &QuvMapQt::SlotHideShowWindows);
+    connect(actionToolClose_, &QAction::triggered, this, &QuvMapQt::SlotCloseWindows);
 }
 
 QAction* QuvMapQt::AddToolbarAction(const char* icon, const QString& text)
 {
-    auto* action = new QAction(QIcon(QPixmap(QLatin1String(kIconPrefix) + QLatin1String(icon))), text, ui->mainToolBar);
-    ui->mainToolBar->addAction(action);
+    auto* action
+        = new QAction(QIcon(QPixmap(QLatin1String(kIconPrefix) + QLatin1String(icon))), text, ui_->mainToolBar);
+    ui_->mainToolBar->addAction(action);
     return action;
 }

@@ -69,7 +69,7 @@ private:
     void CreateToolbarActions();
     QAction* AddToolbarAction(const char* icon, const QString& text);
 
-    std::unique_ptr<Ui::QuvMapQtClass> ui;
+    std::unique_ptr<Ui::QuvMapQtClass> ui_;
     QAction* actionToolMapAdd_ = nullptr;
     QAction* actionToolMapEdit_ = nullptr;
     QAction* actionToolCamsEdit_ = nullptr;

@@ -4,37 +4,23 @@
 #include <future>
 #include <utility>
 
-namespace {
-
-constexpr unsigned kPoolThreads = 1;
-
-} // namespace
-
-ServerRegistration::ServerRegistration(std::shared_ptr<IQuvServerManager> serverManager)
-    : serverManager_(std::move(serverManager)), taskPool_(std::make_unique<utils::ThreadPool>(kPoolThreads))
+ServerRegistration::ServerRegistration(std::shared_ptr<IQuvServerManager> serverManager, utils::ThreadPool& pool)
+    : serverManager_(std::move(serverManager)), taskPool_(pool)
 {
-}
-
-ServerRegistration::~ServerRegistration()
-{
-    if (taskPool_)
-        taskPool_->Stop();
 }
 
 void ServerRegistration::Post(std::vector<ServerEntry> servers)
 {
     ++registerPosted_;
-    taskPool_->Post([this] { DisconnectServersTask(); });
-    taskPool_->Post([this, servers = std::move(servers)] { RegisterServersTask(servers); });
+    taskPool_.Post([this] { DisconnectServersTask(); });
+    taskPool_.Post([this, servers = std::move(servers)] { RegisterServersTask(servers); });
 }
 
-void ServerRegistration::DisconnectAndStop()
+void ServerRegistration::DisconnectAndWait()
 {
-    if (!taskPool_)
-        return;
     std::promise<void> disconnected;
     std::future<void> done = disconnected.get_future();
-    taskPool_->Post([this, &disconnected] {
+    taskPool_.Post([this, &disconnected] {
         // Set even when the manager throws: the pool traces it and goes on.
         struct Finished
         {
@@ -44,8 +30,6 @@ void ServerRegistration::DisconnectAndStop()
         DisconnectServersTask();
     });
     done.wait();
-    taskPool_->Stop();
-    taskPool_.reset();
 }
 
 void ServerRegistration::DisconnectServersTask()

@@ -8,18 +8,19 @@
 #include <memory>
 #include <vector>
 
-// Hands the servers of a loaded map to the server manager on the controller's
+// Hands the servers of a loaded map to the server manager on the owner's
 // one-thread pool: a disconnect task, then a register task with its own copy
 // of the list; the two run in the order posted. The counters tell the GUI
-// thread whether a registration is still pending.
+// thread whether a registration is still pending. The owner stops the pool
+// before this goes: the queued tasks hold it.
 class ServerRegistration
 {
 public:
-    static constexpr std::int32_t kTrafficLimit = 500000;
+    // Every server goes in with the default limit, whatever its entry holds.
+    static constexpr std::int32_t kTrafficLimit = ServerEntry::kDefaultTraffic;
     static constexpr std::int32_t kAddServerExtra = 1;
 
-    explicit ServerRegistration(std::shared_ptr<IQuvServerManager> serverManager);
-    ~ServerRegistration();
+    ServerRegistration(std::shared_ptr<IQuvServerManager> serverManager, utils::ThreadPool& pool);
     ServerRegistration(const ServerRegistration&) = delete;
     ServerRegistration& operator=(const ServerRegistration&) = delete;
 
@@ -28,11 +29,9 @@ public:
     bool IsPending() const { return registerPosted_.load() != registerDone_.load(); }
     int Posted() const { return registerPosted_.load(); }
     int Done() const { return registerDone_.load(); }
-    // The pool, for the controller's other tasks.
-    utils::ThreadPool& Pool() { return *taskPool_; }
-    // Runs a disconnect task to its end behind everything queued, then stops
-    // the pool; the pool's own Stop would drop tasks that have not started.
-    void DisconnectAndStop();
+    // Runs a disconnect task to its end behind everything queued, so that the
+    // pool may be stopped then: its Stop would drop tasks that have not started.
+    void DisconnectAndWait();
 
 private:
     void DisconnectServersTask();
@@ -41,5 +40,5 @@ private:
     std::shared_ptr<IQuvServerManager> serverManager_;
     std::atomic<int> registerPosted_ {0};
     std::atomic<int> registerDone_ {0};
-    std::unique_ptr<utils::ThreadPool> taskPool_;
+    utils::ThreadPool& taskPool_;
 };

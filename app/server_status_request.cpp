@@ -13,14 +13,14 @@ ServerStatusRequest::ServerStatusRequest(IQuvServerManager& serverManager, Publi
 
 void ServerStatusRequest::Request(utils::ThreadPool& pool)
 {
-    if (statusPending.load() != 0)
+    if (statusPending_.load() != 0)
         return;
-    statusPending.exchange(1);
+    statusPending_.exchange(1);
     pool.Post([this] {
         QString text;
         {
             // Cleared even when the build throws, or the line would never be built again.
-            const auto cleared = qScopeGuard([this] { statusPending.exchange(0); });
+            const auto cleared = qScopeGuard([this] { statusPending_.exchange(0); });
             text = BuildServerStatusText(serverManager_);
         }
         publish_(text);

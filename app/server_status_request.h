@@ -27,5 +27,5 @@ private:
     IQuvServerManager& serverManager_;
     Publisher publish_;
     // Set on the GUI thread, cleared on the pool thread, both by exchange.
-    std::atomic<int> statusPending {0};
+    std::atomic<int> statusPending_ {0};
 };

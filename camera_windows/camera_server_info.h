@@ -1,21 +1,20 @@
 #pragma once
 
+#include "foundation/server_entry.h"
+
 #include <string>
 
 // The server that delivers one window's camera, as the controller looked it
 // up. Texts are bytes in the local code page.
 struct CameraServerInfo
 {
-    static constexpr int kDefaultPort = 5001;
-    static constexpr int kDefaultTraffic = 500000;
-
     // Address and port joined by a colon, as the window title shows them.
     std::string Info;
     std::string Address;
     // The server's password, as the server entry keeps it.
     std::string Username;
-    int Port = kDefaultPort;
-    int Traffic = kDefaultTraffic;
+    int Port = ServerEntry::kDefaultPort;
+    int Traffic = ServerEntry::kDefaultTraffic;
     int Status = 0;
 
     // "host:port", the form of Info; empty without a host (the server was never learnt).

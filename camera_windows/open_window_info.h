@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera_windows/camera_server_info.h"
+#include "foundation/server_entry.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@ struct OpenWindowInfo
     std::string Info;
     std::string Address;
     std::string Username;
-    int Port = CameraServerInfo::kDefaultPort;
-    int Traffic = CameraServerInfo::kDefaultTraffic;
+    int Port = ServerEntry::kDefaultPort;
+    int Traffic = ServerEntry::kDefaultTraffic;
     int Status = 0;
 };

@@ -21,12 +21,13 @@ ServerEntry Entry(const char* address, int port, const char* password, int traff
 TEST(ServerRegistrationTest, DisconnectsThenRegistersEveryAddressedServer)
 {
     auto manager = std::make_shared<RecordingServerManager>();
-    ServerRegistration registration(manager);
+    utils::ThreadPool pool(1);
+    ServerRegistration registration(manager, pool);
     registration.Post(
         {Entry("A", 5001, "pa"), Entry("", 5001, ""), Entry("C", 5002, "pc", 77), Entry("A", 5001, "pa")});
     EXPECT_EQ(registration.Posted(), 1);
     // The last disconnect runs behind the queued tasks, so they have all ended.
-    registration.DisconnectAndStop();
+    registration.DisconnectAndWait();
 
     const std::vector<std::string> expected {
         "disconnect",
@@ -54,9 +55,10 @@ TEST(ServerRegistrationTest, ARegistrationThatThrowsStillEnds)
         std::int32_t ConnectServers() override { throw std::runtime_error("connect failed"); }
     };
     auto manager = std::make_shared<ThrowingManager>();
-    ServerRegistration registration(manager);
+    utils::ThreadPool pool(1);
+    ServerRegistration registration(manager, pool);
     registration.Post({Entry("A", 5001, "pa")});
-    registration.DisconnectAndStop();
+    registration.DisconnectAndWait();
     EXPECT_EQ(registration.Done(), 1);
     EXPECT_FALSE(registration.IsPending());
 }

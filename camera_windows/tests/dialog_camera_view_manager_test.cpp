@@ -1,6 +1,7 @@
 #include "camera_windows/dialog_camera_view_manager.h"
 
 #include "camera_windows/tests/manager_fixture.h"
+#include "foundation/server_entry.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -439,7 +440,7 @@ TEST_F(DialogCameraViewManagerTest, ServerInfoFromAnotherThreadReachesTheTitle)
     ASSERT_EQ(windows.size(), 1U);
     EXPECT_EQ(windows[0].Camera, 8);
     EXPECT_EQ(windows[0].Address, "10.0.0.1");
-    EXPECT_EQ(windows[0].Port, CameraServerInfo::kDefaultPort);
+    EXPECT_EQ(windows[0].Port, ServerEntry::kDefaultPort);
     EXPECT_EQ(windows[0].Status, 2);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/server_entry.h"
 #include "server_client/client_limits.h"
 #include "server_client/t_cam_alarm_data.h"
 #include "server_client/t_cam_status_data.h"
@@ -18,7 +19,7 @@
 struct ServerRecord
 {
     static constexpr std::int32_t kDefaultBufferSize = 524288;
-    static constexpr std::int32_t kDefaultPort = 5001;
+    static constexpr std::int32_t kDefaultPort = ServerEntry::kDefaultPort;
     static constexpr std::int32_t kPortMax = 65535;
     static constexpr int kTableSize = TServerData::kPresenceSize;
     static constexpr int kCamerasMax = client_limits::kCamerasMax;
