@@ -4,12 +4,12 @@ CameraIconState IconStateOf(const CameraStatus& status, bool showAlarmsDM)
 {
     CameraIconState shown;
     if (status.FirstFlag) {
-        shown.State = CameraIconState::kBlue;
+        shown.State = IconState::Blue;
     } else if (!status.SecondFlagClear) {
-        shown.State = CameraIconState::kGrey;
+        shown.State = IconState::Grey;
     } else {
         const bool motion = status.Status.MotionDetector != 0;
-        shown.State = showAlarmsDM && motion ? CameraIconState::kRed : CameraIconState::kGreen;
+        shown.State = showAlarmsDM && motion ? IconState::Red : IconState::Green;
         shown.MotionAlarm = motion;
     }
     return shown;

@@ -513,7 +513,7 @@ void Controller::UnsubscribePreviews()
 }
 
 std::int32_t Controller::OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
-                                        std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
+                                        std::int32_t size, FrameFormat format, const std::uint8_t* data, void* user)
 {
     if (size <= 0 || data == nullptr || width <= 0 || height <= 0 || user == nullptr)
         return 0;

@@ -84,7 +84,7 @@ public:
     // The hover preview's frame callback, on the live-delivery thread; user is
     // the controller. Hands a frame with a picture to the map view; 0 always.
     static std::int32_t OnPreviewFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
-                                       std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+                                       std::int32_t size, FrameFormat format, const std::uint8_t* data, void* user);
 
 signals:
     void SignalNewServerStatusText(QString status);

@@ -22,7 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
-constexpr std::int32_t kFormatBgr24 = 3;
 constexpr int kBytesPerPixel = 3;
 constexpr std::uint8_t kFill = 7;
 constexpr int kD1Width = 720;
@@ -96,7 +95,7 @@ void BM_HandOver(benchmark::State& state)
     double time = 0.0;
     for (auto _ : state)
         DialogCameraViewManager::OnLiveFrame(1, ++time, width, height, static_cast<std::int32_t>(frame.size()),
-                                             kFormatBgr24, frame.data(), bridge);
+                                             FrameFormat::Bgr24, frame.data(), bridge);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frame.size()));
 }
 BENCHMARK(BM_HandOver)->Args({kD1Width, kD1Height})->Args({kFullHdWidth, kFullHdHeight});
@@ -159,7 +158,7 @@ void BM_SixteenWindowsPainted(benchmark::State& state)
                 for (int camera = 1; camera <= kWindows; ++camera) {
                     watch.HandedNs[static_cast<std::size_t>(camera)] = PaintWatch::Now();
                     DialogCameraViewManager::OnLiveFrame(camera, ++time, kD1Width, kD1Height,
-                                                         static_cast<std::int32_t>(frame.size()), kFormatBgr24,
+                                                         static_cast<std::int32_t>(frame.size()), FrameFormat::Bgr24,
                                                          frame.data(), bridges[static_cast<std::size_t>(camera)]);
                 }
                 next += kFrameInterval;

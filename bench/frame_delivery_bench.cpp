@@ -50,7 +50,7 @@ double SteadyMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::int32_t OnLiveFrame(std::int32_t, double time, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+std::int32_t OnLiveFrame(std::int32_t, double time, std::int32_t, std::int32_t, std::int32_t, FrameFormat,
                          const std::uint8_t*, void* user)
 {
     auto& delivery = *static_cast<Delivery*>(user);
@@ -61,7 +61,7 @@ std::int32_t OnLiveFrame(std::int32_t, double time, std::int32_t, std::int32_t, 
     return 0;
 }
 
-std::int32_t OnArchiveFrame(std::int32_t, double time, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+std::int32_t OnArchiveFrame(std::int32_t, double time, std::int32_t, std::int32_t, std::int32_t, FrameFormat,
                             const std::uint8_t*, void* user)
 {
     auto& delivery = *static_cast<Delivery*>(user);

@@ -147,7 +147,7 @@ std::size_t LatencyCount(Delivery& delivery)
 
 // From the moment the picture fell due at the server (its stamp, to the
 // microsecond), so the wait for the next poll counts.
-std::int32_t OnLiveFrame(std::int32_t camera, double time, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+std::int32_t OnLiveFrame(std::int32_t camera, double time, std::int32_t, std::int32_t, std::int32_t, FrameFormat,
                          const std::uint8_t*, void* user)
 {
     auto& delivery = *static_cast<Delivery*>(user);

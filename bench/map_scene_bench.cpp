@@ -25,6 +25,12 @@ constexpr float kLargeScale = 2.0f;
 constexpr int kNotch = 120;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
+// The n-th of the icon states, round and round.
+IconState NthState(int n)
+{
+    return static_cast<IconState>(n % kStates);
+}
+
 // A fresh 4000 x 3000 background each time; the view's scene owns it.
 class PlanProvider : public scene_provider::IGraphicsItemProvider
 {
@@ -96,7 +102,7 @@ struct Shown
     void Refresh(int round, int cameras = kCameras)
     {
         for (int camera = 1; camera <= cameras; ++camera)
-            View.UpdateCameraItemState(camera, (camera + round) % kStates);
+            View.UpdateCameraItemState(camera, NthState(camera + round));
         Repainted();
     }
     double HeapAtStart = HeapMegabytes();
@@ -131,9 +137,9 @@ BENCHMARK(BM_BuildScene_2048)->Unit(benchmark::kMillisecond);
 void BM_StateChanges_2048(benchmark::State& state)
 {
     Shown shown;
-    int cameraState = 0;
+    IconState cameraState = IconState::Grey;
     for (auto _ : state) {
-        cameraState = 1 - cameraState;
+        cameraState = cameraState == IconState::Grey ? IconState::Green : IconState::Grey;
         for (int camera = 1; camera <= kCameras; ++camera)
             shown.View.UpdateCameraItemState(camera, cameraState);
     }
@@ -151,7 +157,7 @@ void BM_OneStateChangeAndRepaint_2048(benchmark::State& state)
     constexpr int kChanged = kCameras / 2;
     int round = 0;
     for (auto _ : state) {
-        shown.View.UpdateCameraItemState(kChanged, ++round % kStates);
+        shown.View.UpdateCameraItemState(kChanged, NthState(++round));
         shown.Repainted();
     }
     state.counters["target_ms"] = kOneChangeTargetMs;

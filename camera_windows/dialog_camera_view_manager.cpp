@@ -15,8 +15,6 @@
 namespace {
 
 constexpr std::uint32_t kArchiveKind = 0;
-constexpr std::int32_t kFormatJpeg = 1;
-constexpr std::int32_t kFormatBgr24 = 3;
 constexpr int kBytesPerPixel = 3;
 constexpr int kPoolThreads = 1;
 constexpr int kCommandThreads = 1;
@@ -417,7 +415,7 @@ double DialogCameraViewManager::GetArchiveCurrent()
 }
 
 std::int32_t DialogCameraViewManager::OnLiveFrame(std::int32_t camera, double time, std::int32_t width,
-                                                  std::int32_t height, std::int32_t size, std::int32_t format,
+                                                  std::int32_t height, std::int32_t size, FrameFormat format,
                                                   const std::uint8_t* data, void* user)
 {
     DeliverFrame(WidgetCamWindow::kLivePicture, camera, time, width, height, size, format, data, user);
@@ -425,7 +423,7 @@ std::int32_t DialogCameraViewManager::OnLiveFrame(std::int32_t camera, double ti
 }
 
 std::int32_t DialogCameraViewManager::OnArchiveFrame(std::int32_t camera, double time, std::int32_t width,
-                                                     std::int32_t height, std::int32_t size, std::int32_t format,
+                                                     std::int32_t height, std::int32_t size, FrameFormat format,
                                                      const std::uint8_t* data, void* user)
 {
     DeliverFrame(WidgetCamWindow::kArchivePicture, camera, time, width, height, size, format, data, user);
@@ -433,18 +431,18 @@ std::int32_t DialogCameraViewManager::OnArchiveFrame(std::int32_t camera, double
 }
 
 void DialogCameraViewManager::DeliverFrame(int kind, int camera, double time, std::int32_t width, std::int32_t height,
-                                           std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
+                                           std::int32_t size, FrameFormat format, const std::uint8_t* data, void* user)
 {
     auto* bridge = static_cast<FrameBridge*>(user);
     if (!bridge || size <= 0 || !data || width <= 0 || height <= 0)
         return;
-    if (format == kFormatBgr24) {
+    if (format == FrameFormat::Bgr24) {
         // The picture is wrapped, not copied: the bytes must all be there.
         if (static_cast<std::int64_t>(size) < std::int64_t {width} * height * kBytesPerPixel)
             return;
         const QImage image(data, width, height, width * kBytesPerPixel, QImage::Format_BGR888);
         WidgetCamWindow::DeliverTo(*bridge, image, camera, kind, time, true);
-    } else if (format == kFormatJpeg) {
+    } else if (format == FrameFormat::Jpeg) {
         QImage image;
         if (image.loadFromData(data, size, "JPG"))
             WidgetCamWindow::DeliverTo(*bridge, image, camera, kind, time, false);

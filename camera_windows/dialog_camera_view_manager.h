@@ -4,6 +4,7 @@
 #include "camera_windows/i_dialog_camera_view_manager.h"
 #include "camera_windows/open_window_info.h"
 #include "foundation/camera_window_settings.h"
+#include "foundation/frame_format.h"
 #include "server_manager/i_quv_server_manager.h"
 
 #include <QObject>
@@ -88,12 +89,12 @@ public:
     virtual double GetArchiveCurrent();
 
     // The FrameCallbacks of a window's live and archive subscriptions; user is
-    // the window's FrameBridge. Format 3 (packed B,G,R) and format 1 (JPEG)
-    // reach the window; anything else is dropped.
+    // the window's FrameBridge. Packed B,G,R and JPEG frames reach the
+    // window; anything else is dropped.
     static std::int32_t OnLiveFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
-                                    std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+                                    std::int32_t size, FrameFormat format, const std::uint8_t* data, void* user);
     static std::int32_t OnArchiveFrame(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
-                                       std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+                                       std::int32_t size, FrameFormat format, const std::uint8_t* data, void* user);
 
     int Reserved(int value) override;
     int SetArchiveMode(int camera, bool archive) override;
@@ -179,7 +180,7 @@ private:
     void PostTelemetryProbe(int camera);
 
     static void DeliverFrame(int kind, int camera, double time, std::int32_t width, std::int32_t height,
-                             std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user);
+                             std::int32_t size, FrameFormat format, const std::uint8_t* data, void* user);
     void CheckTelemetryTask(int camera);
     void ReprobeReachableCameras();
     void ArchiveInfoTask(bool repeat);

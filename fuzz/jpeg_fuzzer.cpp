@@ -60,7 +60,7 @@ void Decode(processing::JpegDecoder& decoder, const std::uint8_t* data, std::siz
     decoder.DecodeToYuyv(data, size, yuyv.data(), yuyv.size());
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBgrBytes);
     decoder.DecodeToBgrDirect(data, size, pixels.data(), pixels.size());
-    decoder.DecodeToRgbDirect(data, size, pixels.data(), pixels.size());
+    decoder.DecodeToBgr24(data, size, pixels.data(), pixels.size());
 }
 
 } // namespace

@@ -38,17 +38,17 @@ constexpr double kLinearSteps = 1 << 20;
 
 struct StateEntry
 {
-    int state;
+    IconState state;
     QRgb color;
 };
 constexpr StateEntry kStateColors[] = {
-    {0, qRgb(120, 120, 120)},
-    {1, qRgb(40, 160, 0)},
-    {2, qRgb(220, 25, 0)},
-    {3, qRgb(20, 20, 220)},
+    {IconState::Grey, qRgb(120, 120, 120)},
+    {IconState::Green, qRgb(40, 160, 0)},
+    {IconState::Red, qRgb(220, 25, 0)},
+    {IconState::Blue, qRgb(20, 20, 220)},
 };
 
-QColor RingColor(int state)
+QColor RingColor(IconState state)
 {
     QColor color = CameraGraphicsItem::StateColor(state);
     color.setAlpha(kRingAlpha);
@@ -169,7 +169,7 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setWorldTransform(device);
 }
 
-QColor CameraGraphicsItem::StateColor(int state)
+QColor CameraGraphicsItem::StateColor(IconState state)
 {
     for (const StateEntry& entry : kStateColors) {
         if (entry.state == state)
@@ -319,7 +319,7 @@ void CameraGraphicsItem::DrawCaption(QPainter& painter) const
     painter.drawText(QPoint(band.left() + 1, metrics.height() - 1), numberText_);
 }
 
-void CameraGraphicsItem::SetState(int state)
+void CameraGraphicsItem::SetState(IconState state)
 {
     if (state == state_)
         return;
@@ -452,7 +452,7 @@ std::uint32_t CameraGraphicsItem::GetColor() const
     return camera_.Color;
 }
 
-int CameraGraphicsItem::GetState() const
+IconState CameraGraphicsItem::GetState() const
 {
     return state_;
 }

@@ -3,6 +3,7 @@
 #include "foundation/map_camera.h"
 #include "map_scene/detail/icon_look.h"
 #include "map_scene/detail/icon_picture_cache.h"
+#include "map_scene/icon_state.h"
 
 #include <QColor>
 #include <QGraphicsItem>
@@ -48,7 +49,7 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    static QColor StateColor(int state);
+    static QColor StateColor(IconState state);
     // What the pictures shared by all icons take, and the most they may.
     static std::size_t PicturesBytes();
     static std::size_t PicturesBudgetBytes();
@@ -58,7 +59,7 @@ public:
     QRectF IconRect() const;
 
     // Repaints only when the state changes.
-    void SetState(int state);
+    void SetState(IconState state);
     void SetStateIndication(int type);
     // Every field of the record; the item's position stays, its size follows
     // the new scale at once.
@@ -83,7 +84,7 @@ public:
     float GetAlpha() const;
     float GetScale() const;
     std::uint32_t GetColor() const;
-    int GetState() const;
+    IconState GetState() const;
     int GetStateIndication() const;
     QString GetNumberText() const;
 
@@ -112,7 +113,7 @@ private:
     bool highlight_ = false;
     bool showCaption_ = false;
     QColor highlightColor_;
-    int state_ = 0;
+    IconState state_ = IconState::Grey;
     int stateIndication_;
     // The shared picture of the last paint and the look it was drawn for;
     // holding it keeps it in the cache.

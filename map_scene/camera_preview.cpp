@@ -108,19 +108,19 @@ void CameraPreview::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     }
 }
 
-void CameraPreview::SetFrame(int camera, double time, int width, int height, int size, int type,
+void CameraPreview::SetFrame(int camera, double time, int width, int height, int size, FrameFormat format,
                              const unsigned char* data)
 {
     if (size <= 0 || data == nullptr || width <= 0 || height <= 0)
         return;
     QImage picture;
-    if (type == kFrameBgr24) {
+    if (format == FrameFormat::Bgr24) {
         // The size comes from the server: a short frame would be read past its end.
         if (std::int64_t {width} * height * kBgr24BytesPerPixel > size)
             return;
         const QImage frame(data, width, height, width * kBgr24BytesPerPixel, QImage::Format_BGR888);
         picture = Squeezed(frame);
-    } else if (type == kFrameJpeg) {
+    } else if (format == FrameFormat::Jpeg) {
         picture = DecodeJpeg(data, size);
     }
     if (camera != camera_)

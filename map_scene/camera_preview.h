@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/frame_bridge.h"
+#include "foundation/frame_format.h"
 
 #include <QFont>
 #include <QGraphicsItem>
@@ -24,12 +25,6 @@ public:
     {
         Type = UserType + 2
     };
-    // Frame format codes of the frame callback.
-    enum FrameType
-    {
-        kFrameJpeg = 1,
-        kFrameBgr24 = 3
-    };
 
     CameraPreview(int camera, QString name, QString info, QString serverText, QGraphicsItem* parent = nullptr);
     ~CameraPreview() override;
@@ -39,8 +34,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Frame-delivery thread, data valid only for the call. A frame of another
-    // camera, or of a type that makes no picture, leaves the preview blank.
-    void SetFrame(int camera, double time, int width, int height, int size, int type, const unsigned char* data);
+    // camera, or of a format that makes no picture, leaves the preview blank.
+    void SetFrame(int camera, double time, int width, int height, int size, FrameFormat format,
+                  const unsigned char* data);
     // GUI thread, just before the preview goes: no picture is shown or taken any more.
     void Reset();
     int GetCamera() const;

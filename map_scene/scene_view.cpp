@@ -251,12 +251,12 @@ int SceneView::CollectCameras(MapData* map)
     return static_cast<int>(map->Cameras.size());
 }
 
-void SceneView::UpdateCameraItemState(int camera, int state)
+void SceneView::UpdateCameraItemState(int camera, IconState state)
 {
     emit SignalCameraItemState(camera, state);
 }
 
-void SceneView::UpdateAllCamerasItemState(int state)
+void SceneView::UpdateAllCamerasItemState(IconState state)
 {
     emit SignalAllCamerasItemState(state);
 }
@@ -271,12 +271,12 @@ void SceneView::UpdatePreviewServerInfo(int camera, const QString& text)
     emit SignalCameraPreviewServerInfo(camera, text);
 }
 
-void SceneView::PreviewNewFrame(int camera, double time, int width, int height, int size, int type,
+void SceneView::PreviewNewFrame(int camera, double time, int width, int height, int size, FrameFormat format,
                                 const unsigned char* data)
 {
     std::lock_guard<std::mutex> lock(previewMutex_); // after the frame-pacing lock
     if (preview_ != nullptr)
-        preview_->SetFrame(camera, time, width, height, size, type, data);
+        preview_->SetFrame(camera, time, width, height, size, format, data);
 }
 
 CameraGraphicsItem* SceneView::FindCameraItem(int camera) const
@@ -290,13 +290,13 @@ bool SceneView::HasBackground() const
     return backgroundItem_ != nullptr;
 }
 
-void SceneView::SlotAllCamerasItemState(int state)
+void SceneView::SlotAllCamerasItemState(IconState state)
 {
     for (const auto& entry : cameraItems_)
         entry.second->SetState(state);
 }
 
-void SceneView::SlotCameraItemState(int camera, int state)
+void SceneView::SlotCameraItemState(int camera, IconState state)
 {
     if (CameraGraphicsItem* item = FindCameraItem(camera))
         item->SetState(state);

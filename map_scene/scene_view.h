@@ -1,8 +1,10 @@
 #pragma once
 
+#include "foundation/frame_format.h"
 #include "foundation/map_data.h"
 #include "map_scene/dialog_camera_edit.h"
 #include "map_scene/i_graphics_item_provider.h"
+#include "map_scene/icon_state.h"
 
 #include <QGraphicsView>
 #include <QPixmap>
@@ -50,15 +52,16 @@ public:
     // shown map placed no items on a background of some size, map's cameras
     // stay as they were loaded: nothing on screen says where they are.
     int CollectCameras(MapData* map);
-    void UpdateCameraItemState(int camera, int state);
-    void UpdateAllCamerasItemState(int state);
+    void UpdateCameraItemState(int camera, IconState state);
+    void UpdateAllCamerasItemState(IconState state);
     // Any thread. The controller sends the camera's "host:port" as its name and
     // the name its server reports as the server text; the preview shows them
     // on its second and third lines.
     void UpdatePreviewCameraName(int camera, const QString& text);
     void UpdatePreviewServerInfo(int camera, const QString& text);
     // Frame-delivery thread; dropped when no preview is open.
-    void PreviewNewFrame(int camera, double time, int width, int height, int size, int type, const unsigned char* data);
+    void PreviewNewFrame(int camera, double time, int width, int height, int size, FrameFormat format,
+                         const unsigned char* data);
     // The first item of that camera number, or null.
     CameraGraphicsItem* FindCameraItem(int camera) const;
     bool HasBackground() const;
@@ -81,14 +84,14 @@ signals:
     void SignalCameraPreview(int camera);
     void SignalCameraPreviewClosed(int camera);
     void SignalCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
-    void SignalAllCamerasItemState(int state);
-    void SignalCameraItemState(int camera, int state);
+    void SignalAllCamerasItemState(IconState state);
+    void SignalCameraItemState(int camera, IconState state);
     void SignalCameraPreviewServerInfo(int camera, QString info);
     void SignalCameraPreviewCameraName(int camera, QString name);
 
 public slots:
-    void SlotAllCamerasItemState(int state);
-    void SlotCameraItemState(int camera, int state);
+    void SlotAllCamerasItemState(IconState state);
+    void SlotCameraItemState(int camera, IconState state);
     void SlotCameraPreviewServerInfo(int camera, QString info);
     void SlotCameraPreviewCameraName(int camera, QString name);
 

@@ -322,8 +322,8 @@ void JpegDecoder::PairChroma(int y, const std::uint8_t*& cb, const std::uint8_t*
     cr = crPairs;
 }
 
-std::int32_t JpegDecoder::DecodeDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,
-                                       std::size_t capacity, int pixelFormat)
+std::int32_t JpegDecoder::DecodeToBgrDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,
+                                            std::size_t capacity)
 {
     if (!handle_ || !jpeg || width_ <= 0)
         return kJpegCodecFailed;
@@ -331,20 +331,8 @@ std::int32_t JpegDecoder::DecodeDirect(const std::uint8_t* jpeg, std::size_t siz
     if (!out || capacity < needed)
         return kJpegBufferTooSmall;
     const int pitch = width_ * static_cast<int>(kThreeBytes);
-    const int result = tjDecompress2(handle_, jpeg, size, out, width_, pitch, height_, pixelFormat, 0);
+    const int result = tjDecompress2(handle_, jpeg, size, out, width_, pitch, height_, TJPF_BGR, 0);
     return Succeeded(result) ? kJpegOk : kJpegCodecFailed;
-}
-
-std::int32_t JpegDecoder::DecodeToBgrDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,
-                                            std::size_t capacity)
-{
-    return DecodeDirect(jpeg, size, out, capacity, TJPF_BGR);
-}
-
-std::int32_t JpegDecoder::DecodeToRgbDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out,
-                                            std::size_t capacity)
-{
-    return DecodeDirect(jpeg, size, out, capacity, TJPF_RGB);
 }
 
 } // namespace processing

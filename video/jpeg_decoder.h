@@ -44,7 +44,6 @@ public:
     // JPEG ConvertGreyToBgr24) gives, without the packed picture between.
     std::int32_t DecodeToBgr24(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
     std::int32_t DecodeToBgrDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
-    std::int32_t DecodeToRgbDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity);
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
@@ -52,8 +51,6 @@ public:
     const PlaneLayout& Layout() const { return layout_; }
 
 private:
-    std::int32_t DecodeDirect(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out, std::size_t capacity,
-                              int pixelFormat);
     std::int32_t DecodeGrey(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* out);
     std::int32_t DecodePlanes(const std::uint8_t* jpeg, std::size_t size, std::uint8_t* destination);
     // Into workBuffer_, padded rows; refuses what the converters cannot take.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/frame_format.h"
+#include "foundation/frame_format.h"
 
 #include <cstdint>
 #include <vector>

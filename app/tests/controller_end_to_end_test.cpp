@@ -183,8 +183,8 @@ TEST_F(ControllerEndToEndTest, TheMapFollowsTheServer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->IsMapLoaded(); }, kWaitMs));
 
     for (int camera : {kAlarmCamera, kPlateCamera, kQuietCamera})
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return window.GetSceneView()->FindCameraItem(camera)->GetState() == 1; }, kWaitMs))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window.GetSceneView()->FindCameraItem(camera)->GetState() == IconState::Green; }, kWaitMs))
             << camera;
     EXPECT_TRUE(QTest::qWaitFor([&] { return IconIsGreen(kQuietCamera); }, kWaitMs));
     const QString line = QStringLiteral("127.0.0.1:%1 - Подключен").arg(server.Port());
@@ -195,7 +195,7 @@ TEST_F(ControllerEndToEndTest, TheMapFollowsTheServer)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return View(kAlarmCamera) != nullptr && ShowsBottomText(View(kAlarmCamera)); }, kWaitMs));
     // Without red icons on this map the motion keeps the icon green.
-    EXPECT_EQ(window.GetSceneView()->FindCameraItem(kAlarmCamera)->GetState(), 1);
+    EXPECT_EQ(window.GetSceneView()->FindCameraItem(kAlarmCamera)->GetState(), IconState::Green);
     EXPECT_EQ(View(kQuietCamera), nullptr);
 
     // Every plate is taken on the pool while the GUI thread goes on.

@@ -142,7 +142,7 @@ protected:
         return QTest::qWaitFor([this] { return !controller->Registration().IsPending(); }, kWaitMs);
     }
 
-    int IconState(int camera) { return window.GetSceneView()->FindCameraItem(camera)->GetState(); }
+    IconState ShownState(int camera) { return window.GetSceneView()->FindCameraItem(camera)->GetState(); }
 
     bool IsOpen(int camera)
     {
@@ -192,19 +192,22 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
         bool showAlarmsDM;
         bool openOnAlarm;
         bool openBefore;
-        int state;
+        IconState state;
         bool open;
         bool text;
     };
     const Case cases[] = {
-        {"quiet", false, true, false, true, true, false, 1, false, false},
-        {"motion, red icons, opens", false, true, true, true, true, false, 2, true, true},
-        {"motion without red icons stays green, opens", false, true, true, false, true, false, 1, true, true},
-        {"motion, no alarm flag, no window", false, true, true, true, false, false, 2, false, false},
-        {"motion, no alarm flag, window open", false, true, true, false, false, true, 1, true, true},
-        {"first flag is blue whatever the motion", true, true, true, true, true, false, 3, false, false},
-        {"first flag wins over a set second flag", true, false, false, true, true, false, 3, false, false},
-        {"second flag set is grey even with motion", false, false, true, true, true, false, 0, false, false},
+        {"quiet", false, true, false, true, true, false, IconState::Green, false, false},
+        {"motion, red icons, opens", false, true, true, true, true, false, IconState::Red, true, true},
+        {"motion without red icons stays green, opens", false, true, true, false, true, false, IconState::Green, true,
+         true},
+        {"motion, no alarm flag, no window", false, true, true, true, false, false, IconState::Red, false, false},
+        {"motion, no alarm flag, window open", false, true, true, false, false, true, IconState::Green, true, true},
+        {"first flag is blue whatever the motion", true, true, true, true, true, false, IconState::Blue, false, false},
+        {"first flag wins over a set second flag", true, false, false, true, true, false, IconState::Blue, false,
+         false},
+        {"second flag set is grey even with motion", false, false, true, true, true, false, IconState::Grey, false,
+         false},
     };
     constexpr int kCamera = 7;
     for (const Case& c : cases) {
@@ -216,8 +219,8 @@ TEST_F(ControllerRefreshTest, CameraStatesAlarmsAndWindows)
             controller->WindowManager()->ShowCameraWindow(kCamera, &window);
 
         Refresh();
-        EXPECT_EQ(IconState(kCamera), c.state);
-        EXPECT_EQ(IconState(kCamera + 1), 1);
+        EXPECT_EQ(ShownState(kCamera), c.state);
+        EXPECT_EQ(ShownState(kCamera + 1), IconState::Green);
         EXPECT_EQ(IsOpen(kCamera), c.open);
         EXPECT_EQ(IsOpen(kCamera + 1), false);
 
@@ -254,12 +257,12 @@ TEST_F(ControllerRefreshTest, NothingIsRefreshedWithoutAMapOrWhileServersRegiste
     ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
     Refresh();
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
-    EXPECT_EQ(IconState(3), 0);
+    EXPECT_EQ(ShownState(3), IconState::Grey);
 
     manager->Hold(Operation::ConnectServers, false);
     ASSERT_TRUE(WaitForRegistration());
     Refresh();
-    EXPECT_EQ(IconState(3), 1);
+    EXPECT_EQ(ShownState(3), IconState::Green);
 }
 
 TEST_F(ControllerRefreshTest, ABusyManagerSkipsTheRefresh)
@@ -268,13 +271,13 @@ TEST_F(ControllerRefreshTest, ABusyManagerSkipsTheRefresh)
     manager->SetCamsStatus({Status(3, false, true, false)});
     manager->SetServers({}, -1);
     Refresh();
-    EXPECT_EQ(IconState(3), 0);
+    EXPECT_EQ(ShownState(3), IconState::Grey);
     EXPECT_EQ(manager->CallCount(Operation::GetCamsStatus), 0);
 
     manager->SetServers({});
     manager->SetCamsStatus({Status(3, false, true, false)}, -1);
     Refresh();
-    EXPECT_EQ(IconState(3), 0);
+    EXPECT_EQ(ShownState(3), IconState::Grey);
 }
 
 TEST_F(ControllerRefreshTest, StatusLineOfTheServers)
@@ -428,7 +431,7 @@ TEST_F(ControllerRefreshTest, PlatesAreTakenOffTheGuiThreadOneAtATime)
     ASSERT_TRUE(manager->WaitForCalls(Operation::ReadArchiveFrame, 1, kPatience));
     manager->SetCamsStatus({Status(12, false, true, false), Status(13, false, true, false)});
     Refresh();
-    EXPECT_EQ(IconState(13), 1);
+    EXPECT_EQ(ShownState(13), IconState::Green);
     EXPECT_FALSE(IsOpen(12));
 
     manager->Hold(Operation::ReadArchiveFrame, false);
@@ -531,10 +534,10 @@ TEST_F(ControllerRefreshTest, TheRefreshNeverWaitsForTheManager)
         // Held, the call has not returned, yet every tick has.
         EXPECT_EQ(manager->Returned(c.held), returned);
         EXPECT_TRUE(controller->IsCameraStatusPending());
-        EXPECT_EQ(IconState(3), 0);
+        EXPECT_EQ(ShownState(3), IconState::Grey);
 
         manager->Hold(c.held, false);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return IconState(3) == 1; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShownState(3) == IconState::Green; }, kWaitMs));
         EXPECT_EQ(manager->CallCount(Operation::GetServerList), asked + 1);
         Stop();
     }

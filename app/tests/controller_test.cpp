@@ -965,7 +965,7 @@ TEST_F(ControllerMapCommandsTest, PreviewSubscribesWhileOpenAndShowsTheCamerasSe
     ScriptedFrameDelivery::Frame frame;
     frame.Width = kFrameSide;
     frame.Height = kFrameSide;
-    frame.Format = CameraPreview::kFrameBgr24;
+    frame.Format = FrameFormat::Bgr24;
     frame.Data = RedBgr();
     scripted->Delivery().Start(frame, kFrameInterval);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->Delivery().RoundsDone() > 0; }, kWait.count()));
@@ -1018,7 +1018,7 @@ TEST_F(ControllerMapCommandsTest, PreviewFramesWithoutAPictureAreDropped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(controller::Controller::OnPreviewFrame(kPreviewCamera, 0.0, c.width, c.height, c.size,
-                                                         CameraPreview::kFrameBgr24, c.data, c.user),
+                                                         FrameFormat::Bgr24, c.data, c.user),
                   0);
         EXPECT_EQ(PictureColor(*preview) == QColor(Qt::red), c.shown);
     }
@@ -1034,7 +1034,7 @@ TEST_F(ControllerMapCommandsTest, PreviewOpenAtShutDownIsUnsubscribed)
     ScriptedFrameDelivery::Frame frame;
     frame.Width = kFrameSide;
     frame.Height = kFrameSide;
-    frame.Format = CameraPreview::kFrameBgr24;
+    frame.Format = FrameFormat::Bgr24;
     frame.Data = RedBgr();
     scripted->Delivery().Start(frame, kFrameInterval);
     void* const user = controller.get();

@@ -19,9 +19,8 @@ namespace {
 constexpr int kCamera = 3;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr std::int32_t kFormatJpeg = 1;
-constexpr std::int32_t kFormatBgr24 = 3;
-constexpr std::int32_t kFormatOther = 2;
+// A code no frame format has.
+constexpr auto kFormatOther = static_cast<FrameFormat>(2);
 constexpr std::chrono::microseconds kFastFrames {200};
 
 std::vector<std::uint8_t> RedBgr24(int width, int height)
@@ -44,7 +43,7 @@ protected:
         return grabbed.pixelColor(grabbed.width() / 2, grabbed.height() / 2);
     }
 
-    static void Frame(std::int32_t width, std::int32_t height, std::int32_t format,
+    static void Frame(std::int32_t width, std::int32_t height, FrameFormat format,
                       const std::vector<std::uint8_t>& data, std::int32_t size)
     {
         EXPECT_EQ(DialogCameraViewManager::OnLiveFrame(kCamera, 45000.0, width, height, size, format, data.data(),
@@ -62,7 +61,7 @@ protected:
         ScriptedFrameDelivery::Frame frame;
         frame.Width = kWidth;
         frame.Height = kHeight;
-        frame.Format = kFormatBgr24;
+        frame.Format = FrameFormat::Bgr24;
         frame.Data = RedBgr24(kWidth, kHeight);
         server_->Delivery().Start(frame, kFastFrames);
         const int rounds = server_->Delivery().RoundsDone();
@@ -83,13 +82,13 @@ TEST_F(DialogCameraViewManagerFramesTest, OnlyWholeFramesOfKnownFormatsReachTheW
         bool shown;
     };
     const Case cases[] = {
-        {"whole B,G,R frame", [&] { Frame(kWidth, kHeight, kFormatBgr24, red, whole); }, true},
-        {"one byte short", [&] { Frame(kWidth, kHeight, kFormatBgr24, red, whole - 1); }, false},
-        {"half the bytes", [&] { Frame(kWidth, kHeight, kFormatBgr24, red, whole / 2); }, false},
+        {"whole B,G,R frame", [&] { Frame(kWidth, kHeight, FrameFormat::Bgr24, red, whole); }, true},
+        {"one byte short", [&] { Frame(kWidth, kHeight, FrameFormat::Bgr24, red, whole - 1); }, false},
+        {"half the bytes", [&] { Frame(kWidth, kHeight, FrameFormat::Bgr24, red, whole / 2); }, false},
         {"unknown format", [&] { Frame(kWidth, kHeight, kFormatOther, red, whole); }, false},
-        {"no width", [&] { Frame(0, kHeight, kFormatBgr24, red, whole); }, false},
+        {"no width", [&] { Frame(0, kHeight, FrameFormat::Bgr24, red, whole); }, false},
         {"JPEG that does not load",
-         [&] { Frame(kWidth, kHeight, kFormatJpeg, garbage, static_cast<std::int32_t>(garbage.size())); }, false},
+         [&] { Frame(kWidth, kHeight, FrameFormat::Jpeg, garbage, static_cast<std::int32_t>(garbage.size())); }, false},
     };
     for (const Case& c : cases) {
         manager_->ToggleCameraWindow(kCamera, nullptr);
@@ -104,7 +103,7 @@ TEST_F(DialogCameraViewManagerFramesTest, JpegFramesAreDecodedIntoTheWindow)
     manager_->ToggleCameraWindow(kCamera, nullptr);
     const QColor before = Middle(kCamera);
     const std::vector<std::uint8_t> jpeg = MakeTestJpeg(kWidth, kHeight, 1);
-    Frame(kWidth, kHeight, kFormatJpeg, jpeg, static_cast<std::int32_t>(jpeg.size()));
+    Frame(kWidth, kHeight, FrameFormat::Jpeg, jpeg, static_cast<std::int32_t>(jpeg.size()));
     EXPECT_NE(Middle(kCamera), before);
 }
 
@@ -112,7 +111,7 @@ TEST_F(DialogCameraViewManagerFramesTest, FramesWithoutAWindowAreDropped)
 {
     const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
     for (auto* callback : {&DialogCameraViewManager::OnLiveFrame, &DialogCameraViewManager::OnArchiveFrame})
-        EXPECT_EQ(callback(kCamera, 45000.0, kWidth, kHeight, static_cast<std::int32_t>(red.size()), kFormatBgr24,
+        EXPECT_EQ(callback(kCamera, 45000.0, kWidth, kHeight, static_cast<std::int32_t>(red.size()), FrameFormat::Bgr24,
                            red.data(), nullptr),
                   0);
 }
@@ -181,7 +180,7 @@ ScriptedFrameDelivery::Frame RedFrame(double time, double archiveTime = 0.0)
     ScriptedFrameDelivery::Frame frame;
     frame.Width = kWidth;
     frame.Height = kHeight;
-    frame.Format = kFormatBgr24;
+    frame.Format = FrameFormat::Bgr24;
     frame.Data = RedBgr24(kWidth, kHeight);
     frame.Time = time;
     frame.ArchiveTime = archiveTime;
@@ -234,7 +233,7 @@ TEST_F(DialogCameraViewManagerFramesTest, AFrameForAWindowAlreadyClosedIsDropped
     // Late, to the closed window's bridge (the window is not deleted yet).
     const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
     DialogCameraViewManager::OnLiveFrame(kCamera, 45000.0, kWidth, kHeight, static_cast<std::int32_t>(red.size()),
-                                         kFormatBgr24, red.data(), closed);
+                                         FrameFormat::Bgr24, red.data(), closed);
     QApplication::processEvents();
     EXPECT_EQ(Middle(kCamera), before);
     EXPECT_NE(Middle(kCamera), QColor(Qt::red));

@@ -64,15 +64,16 @@ TEST(CameraGraphicsItemTest, StateColors)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.state);
-        EXPECT_EQ(CameraGraphicsItem::StateColor(c.state), c.color);
+        EXPECT_EQ(CameraGraphicsItem::StateColor(static_cast<IconState>(c.state)), c.color);
     }
 }
 
 // A transparent icon leaves only the ring, in the state's colour at alpha 100.
 TEST(CameraGraphicsItemTest, RingInTheStateColour)
 {
-    for (int state : {0, 1, 2, 3, 5}) {
-        SCOPED_TRACE(state);
+    for (int code : {0, 1, 2, 3, 5}) {
+        SCOPED_TRACE(code);
+        const auto state = static_cast<IconState>(code);
         CameraGraphicsItem item(Transparent(kSide, kSide), Camera(), CameraGraphicsItem::kIndicationRing);
         item.SetState(state);
         const QImage image = scene_test::PaintItem(item, QSize(kSide, kSide));
@@ -99,7 +100,7 @@ TEST(CameraGraphicsItemTest, IconTintByIndication)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.indication);
         CameraGraphicsItem item(Opaque(kSide, kSide), Camera(0x10CC10), c.indication);
-        item.SetState(2);
+        item.SetState(IconState::Red);
         const QImage image = scene_test::PaintItem(item, QSize(kSide, kSide));
         EXPECT_TRUE(Near(image.pixelColor(kSide / 2, kSide / 2), c.center));
         // The ring at alpha 100 over the opaque tint.
@@ -217,14 +218,14 @@ TEST(CameraGraphicsItemTest, OnlyAChangedStateRepaints)
     QCoreApplication::processEvents();
     changed.clear();
 
-    item->SetState(1);
+    item->SetState(IconState::Green);
     ASSERT_TRUE(changed.wait());
     QCoreApplication::processEvents();
     changed.clear();
-    item->SetState(1);
+    item->SetState(IconState::Green);
     QCoreApplication::processEvents();
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(item->GetState(), 1);
+    EXPECT_EQ(item->GetState(), IconState::Green);
 }
 
 TEST(CameraGraphicsItemTest, SetCameraCopiesTheRecord)

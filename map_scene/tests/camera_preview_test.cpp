@@ -94,32 +94,31 @@ TEST(CameraPreviewTest, FramesByTypeAndSize)
         int width;
         int height;
         int size;
-        int type;
+        FrameFormat format;
         const Bytes* data;
         Outcome outcome;
     } kCases[] = {
-        {"bgr24", kCamera, 3, 2, 18, CameraPreview::kFrameBgr24, &red, kShowsRed},
-        {"jpeg", kCamera, 16, 16, int(jpeg.size()), CameraPreview::kFrameJpeg, &jpeg, kShowsRed},
-        {"jpeg that does not decode", kCamera, 16, 16, int(garbage.size()), CameraPreview::kFrameJpeg, &garbage,
-         kBlank},
-        {"type without a picture", kCamera, 3, 2, 18, 4, &red, kBlank},
-        {"another camera's frame", kOtherCamera, 3, 2, 18, CameraPreview::kFrameBgr24, &red, kBlank},
-        {"size 0", kCamera, 3, 2, 0, CameraPreview::kFrameBgr24, &red, kKeepsGreen},
-        {"no data", kCamera, 3, 2, 18, CameraPreview::kFrameBgr24, nullptr, kKeepsGreen},
-        {"width 0", kCamera, 0, 2, 18, CameraPreview::kFrameBgr24, &red, kKeepsGreen},
-        {"negative height", kCamera, 3, -2, 18, CameraPreview::kFrameBgr24, &red, kKeepsGreen},
-        {"one byte short", kCamera, 3, 2, 17, CameraPreview::kFrameBgr24, &red, kKeepsGreen},
+        {"bgr24", kCamera, 3, 2, 18, FrameFormat::Bgr24, &red, kShowsRed},
+        {"jpeg", kCamera, 16, 16, int(jpeg.size()), FrameFormat::Jpeg, &jpeg, kShowsRed},
+        {"jpeg that does not decode", kCamera, 16, 16, int(garbage.size()), FrameFormat::Jpeg, &garbage, kBlank},
+        {"format without a picture", kCamera, 3, 2, 18, FrameFormat::Grey8, &red, kBlank},
+        {"another camera's frame", kOtherCamera, 3, 2, 18, FrameFormat::Bgr24, &red, kBlank},
+        {"size 0", kCamera, 3, 2, 0, FrameFormat::Bgr24, &red, kKeepsGreen},
+        {"no data", kCamera, 3, 2, 18, FrameFormat::Bgr24, nullptr, kKeepsGreen},
+        {"width 0", kCamera, 0, 2, 18, FrameFormat::Bgr24, &red, kKeepsGreen},
+        {"negative height", kCamera, 3, -2, 18, FrameFormat::Bgr24, &red, kKeepsGreen},
+        {"one byte short", kCamera, 3, 2, 17, FrameFormat::Bgr24, &red, kKeepsGreen},
         // 65536 x 65536 x 3 is 0 in 32 bits.
-        {"size that wraps in 32 bits", kCamera, 65536, 65536, 18, CameraPreview::kFrameBgr24, &red, kKeepsGreen},
+        {"size that wraps in 32 bits", kCamera, 65536, 65536, 18, FrameFormat::Bgr24, &red, kKeepsGreen},
     };
     const Bytes green = Solid(2, 2, Qt::green);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         CameraPreview preview(kCamera, QString(), QString(), QString());
-        preview.SetFrame(kCamera, 0.0, 2, 2, int(green.size()), CameraPreview::kFrameBgr24, green.data());
+        preview.SetFrame(kCamera, 0.0, 2, 2, int(green.size()), FrameFormat::Bgr24, green.data());
         ASSERT_TRUE(Close(Paint(preview).pixelColor(kPictureMiddle), Qt::green, 0));
 
-        preview.SetFrame(c.camera, 0.0, c.width, c.height, c.size, c.type, c.data ? c.data->data() : nullptr);
+        preview.SetFrame(c.camera, 0.0, c.width, c.height, c.size, c.format, c.data ? c.data->data() : nullptr);
         const QColor shown = Paint(preview).pixelColor(kPictureMiddle);
         switch (c.outcome) {
         case kKeepsGreen:
@@ -142,7 +141,7 @@ TEST(CameraPreviewTest, SqueezesAFullHdFrame)
     constexpr int kHeight = 1080;
     const Bytes frame = Bgr(kWidth, kHeight, [](int x, int) { return x < kWidth / 2 ? Qt::red : Qt::blue; });
     CameraPreview preview(kCamera, QString(), QString(), QString());
-    preview.SetFrame(kCamera, 0.0, kWidth, kHeight, int(frame.size()), CameraPreview::kFrameBgr24, frame.data());
+    preview.SetFrame(kCamera, 0.0, kWidth, kHeight, int(frame.size()), FrameFormat::Bgr24, frame.data());
     const QImage image = Paint(preview);
     EXPECT_TRUE(Close(image.pixelColor(5, 5), Qt::red, 0));
     EXPECT_TRUE(Close(image.pixelColor(5 + 59, 5 + 89), Qt::red, 0));
@@ -168,7 +167,7 @@ TEST(CameraPreviewTest, JpegClaimingAHugePictureShowsNothing)
         jpeg[offset + 1] = kClaimedSide & 0xFF;
     }
     CameraPreview preview(kCamera, QString(), QString(), QString());
-    preview.SetFrame(kCamera, 0.0, 16, 16, int(jpeg.size()), CameraPreview::kFrameJpeg, jpeg.data());
+    preview.SetFrame(kCamera, 0.0, 16, 16, int(jpeg.size()), FrameFormat::Jpeg, jpeg.data());
     EXPECT_LT(Paint(preview).pixelColor(kPictureMiddle).alpha(), 255);
 }
 
@@ -176,10 +175,10 @@ TEST(CameraPreviewTest, ResetDropsThePicture)
 {
     const Bytes red = Solid(2, 2, Qt::red);
     CameraPreview preview(kCamera, QString(), QString(), QString());
-    preview.SetFrame(kCamera, 0.0, 2, 2, int(red.size()), CameraPreview::kFrameBgr24, red.data());
+    preview.SetFrame(kCamera, 0.0, 2, 2, int(red.size()), FrameFormat::Bgr24, red.data());
     ASSERT_TRUE(Close(Paint(preview).pixelColor(kPictureMiddle), Qt::red, 0));
     preview.Reset();
-    preview.SetFrame(kCamera, 0.0, 2, 2, int(red.size()), CameraPreview::kFrameBgr24, red.data());
+    preview.SetFrame(kCamera, 0.0, 2, 2, int(red.size()), FrameFormat::Bgr24, red.data());
     EXPECT_LT(Paint(preview).pixelColor(kPictureMiddle).alpha(), 255);
 }
 

@@ -85,14 +85,14 @@ TEST(IconPictureCacheTest, IconsThatLookTheSameShareAPicture)
     }
     EXPECT_EQ(cache.Count(), before + 1);
 
-    items[1]->SetState(2);
+    items[1]->SetState(IconState::Red);
     painter.setTransform(QTransform::fromTranslate(places[1].x(), places[1].y()));
     items[1]->paint(&painter, nullptr, nullptr);
     EXPECT_EQ(cache.Count(), before + 2);
     painter.end();
-    EXPECT_TRUE(scene_test::Near(canvas.pixelColor(30, 30), CameraGraphicsItem::StateColor(0)));
-    EXPECT_TRUE(scene_test::Near(canvas.pixelColor(80, 30), CameraGraphicsItem::StateColor(2)));
-    EXPECT_TRUE(scene_test::Near(canvas.pixelColor(130, 30), CameraGraphicsItem::StateColor(0)));
+    EXPECT_TRUE(scene_test::Near(canvas.pixelColor(30, 30), CameraGraphicsItem::StateColor(IconState::Grey)));
+    EXPECT_TRUE(scene_test::Near(canvas.pixelColor(80, 30), CameraGraphicsItem::StateColor(IconState::Red)));
+    EXPECT_TRUE(scene_test::Near(canvas.pixelColor(130, 30), CameraGraphicsItem::StateColor(IconState::Grey)));
 }
 
 // Icons as large as a map file may ask for, each turned its own way, keep no

@@ -505,7 +505,7 @@ TEST(SceneViewEditingTest, DeletingACameraClosesThePreview)
         EXPECT_EQ(closed.at(0).at(0).toInt(), 1);
         EXPECT_EQ(view.FindCameraItem(deleted), nullptr);
         const unsigned char pixel[3] = {0, 0, 255};
-        view.PreviewNewFrame(1, 0.0, 1, 1, 3, CameraPreview::kFrameBgr24, pixel);
+        view.PreviewNewFrame(1, 0.0, 1, 1, 3, FrameFormat::Bgr24, pixel);
         view.viewport()->grab();
         if (deleted == 2) {
             EXPECT_EQ(PreviewOf(view.FindCameraItem(1)), nullptr);

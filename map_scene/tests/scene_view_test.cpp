@@ -442,7 +442,7 @@ TEST(SceneViewTest, PreviewShowsAFrameDeliveredOnAnotherThread)
 
     const std::vector<std::uint8_t> frame = RedBgr(32, 24);
     std::thread delivery(
-        [&] { view.PreviewNewFrame(1, 0.0, 32, 24, int(frame.size()), CameraPreview::kFrameBgr24, frame.data()); });
+        [&] { view.PreviewNewFrame(1, 0.0, 32, 24, int(frame.size()), FrameFormat::Bgr24, frame.data()); });
     delivery.join();
     QApplication::processEvents();
     const QPoint picture = view.mapFromScene(preview->mapToScene(QPointF(65, 50)));
@@ -455,17 +455,17 @@ TEST(SceneViewTest, StatesReachTheFirstItemOfTheirNumber)
     RectProvider provider;
     MapData map = Map({Camera(1, 10, 10), Camera(2, 20, 20), Camera(2, 30, 30)});
     view.BuildScene(&map, &provider);
-    view.UpdateCameraItemState(2, 1);
-    view.UpdateCameraItemState(9, 3);
+    view.UpdateCameraItemState(2, IconState::Green);
+    view.UpdateCameraItemState(9, IconState::Blue);
     const CameraGraphicsItem* firstTwo = view.FindCameraItem(2);
     EXPECT_EQ(firstTwo->pos(), QPointF(20, 20));
-    EXPECT_EQ(firstTwo->GetState(), 1);
-    EXPECT_EQ(view.FindCameraItem(1)->GetState(), 0);
+    EXPECT_EQ(firstTwo->GetState(), IconState::Green);
+    EXPECT_EQ(view.FindCameraItem(1)->GetState(), IconState::Grey);
 
-    view.UpdateAllCamerasItemState(3);
+    view.UpdateAllCamerasItemState(IconState::Blue);
     for (QGraphicsItem* item : view.scene()->items())
         if (item->type() == CameraGraphicsItem::Type) {
-            EXPECT_EQ(static_cast<CameraGraphicsItem*>(item)->GetState(), 3);
+            EXPECT_EQ(static_cast<CameraGraphicsItem*>(item)->GetState(), IconState::Blue);
         }
 
     view.SetCameraStateIndication(CameraGraphicsItem::kIndicationNone);
@@ -489,8 +489,8 @@ TEST(SceneViewTest, IconPicturesFollowStateZoomAndRecord)
     item->SetPixmap(scene_test::MaskPixmap(kIconSide, kIconSide, [](int, int) { return true; }));
     const auto seen = [&view](QPoint at) { return view.viewport()->grab().toImage().pixelColor(at); };
 
-    for (int state : {1, 2, 1, 3, 2}) {
-        SCOPED_TRACE(state);
+    for (IconState state : {IconState::Green, IconState::Red, IconState::Green, IconState::Blue, IconState::Red}) {
+        SCOPED_TRACE(static_cast<int>(state));
         view.UpdateCameraItemState(1, state);
         EXPECT_TRUE(scene_test::Near(seen(OnScreen(view, item)), CameraGraphicsItem::StateColor(state)));
     }
@@ -501,15 +501,15 @@ TEST(SceneViewTest, IconPicturesFollowStateZoomAndRecord)
     const QPoint after = OnScreen(view, item);
     ASSERT_FALSE(view.mapFromScene(item->sceneBoundingRect()).boundingRect().contains(before));
     EXPECT_TRUE(scene_test::Near(seen(before), kPlanColor));
-    EXPECT_TRUE(scene_test::Near(seen(after), CameraGraphicsItem::StateColor(2)));
+    EXPECT_TRUE(scene_test::Near(seen(after), CameraGraphicsItem::StateColor(IconState::Red)));
 
     const QPoint outsideSmall = after + QPoint(kBeyondSmallIcon, 0);
     EXPECT_TRUE(scene_test::Near(seen(outsideSmall), kPlanColor));
     MapCamera record = item->GetCamera();
     record.Scale = 1.0f;
     item->SetCamera(record);
-    EXPECT_TRUE(scene_test::Near(seen(OnScreen(view, item)), CameraGraphicsItem::StateColor(2)));
-    EXPECT_TRUE(scene_test::Near(seen(outsideSmall), CameraGraphicsItem::StateColor(2)));
+    EXPECT_TRUE(scene_test::Near(seen(OnScreen(view, item)), CameraGraphicsItem::StateColor(IconState::Red)));
+    EXPECT_TRUE(scene_test::Near(seen(outsideSmall), CameraGraphicsItem::StateColor(IconState::Red)));
 }
 
 // Frames keep coming on a delivery thread while the GUI opens and closes the
@@ -527,7 +527,7 @@ TEST(SceneViewTest, FramesWhileThePreviewComesAndGoes)
     std::atomic<int> delivered {0};
     std::thread delivery([&] {
         for (int camera = 1; !stop.load(); camera = 3 - camera, ++delivered) {
-            view.PreviewNewFrame(camera, 0.0, 64, 48, int(frame.size()), CameraPreview::kFrameBgr24, frame.data());
+            view.PreviewNewFrame(camera, 0.0, 64, 48, int(frame.size()), FrameFormat::Bgr24, frame.data());
         }
     });
     for (int round = 0; round < kRounds; ++round) {
@@ -611,7 +611,7 @@ TEST(SceneViewTest, NumbersThatAreNoNumbersFromAMapFile)
         // Painting with a transform that is not a number makes QPainter say so.
         const CapturedMessages messages;
         view.BuildScene(document.GetSettings(), document.CreateProvider());
-        view.UpdateAllCamerasItemState(2);
+        view.UpdateAllCamerasItemState(IconState::Red);
         QApplication::processEvents();
         view.viewport()->grab();
         painterWarnings = messages.Messages().filter(QStringLiteral("QPainter"));
@@ -665,12 +665,12 @@ TEST(SceneViewTest, AChangedStateRepaintsItsIconWholeAndNothingElse)
         view.FindCameraItem(number)->SetPixmap(square);
     QApplication::processEvents();
     view.viewport()->repaint();
-    const auto shows = [&view](int number, QPoint offset, int state) {
+    const auto shows = [&view](int number, QPoint offset, IconState state) {
         return scene_test::Near(OnScreenAt(view, OnScreen(view, view.FindCameraItem(number)) + offset),
                                 CameraGraphicsItem::StateColor(state));
     };
     const QPoint corner(0, -kTurnedCorner);
-    ASSERT_TRUE(shows(1, {}, 0) && shows(2, {}, 0) && shows(3, corner, 0));
+    ASSERT_TRUE(shows(1, {}, IconState::Grey) && shows(2, {}, IconState::Grey) && shows(3, corner, IconState::Grey));
     const auto area = [&view](int number) {
         return view.mapFromScene(view.FindCameraItem(number)->sceneBoundingRect()).boundingRect();
     };
@@ -678,13 +678,13 @@ TEST(SceneViewTest, AChangedStateRepaintsItsIconWholeAndNothingElse)
     const QImage firstBefore = OnScreenArea(view, area(1));
     const QImage thirdBefore = OnScreenArea(view, area(3));
 
-    view.UpdateCameraItemState(2, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(2, {}, 2); }));
-    EXPECT_TRUE(shows(2, corner, 2));
-    EXPECT_TRUE(shows(2, -corner, 2));
+    view.UpdateCameraItemState(2, IconState::Red);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(2, {}, IconState::Red); }));
+    EXPECT_TRUE(shows(2, corner, IconState::Red));
+    EXPECT_TRUE(shows(2, -corner, IconState::Red));
     EXPECT_EQ(OnScreenArea(view, area(1)), firstBefore);
     EXPECT_EQ(OnScreenArea(view, area(3)), thirdBefore);
     const QImage repainted = view.viewport()->grab().toImage();
     EXPECT_TRUE(scene_test::Near(repainted.pixelColor(OnScreen(view, view.FindCameraItem(1))),
-                                 CameraGraphicsItem::StateColor(0)));
+                                 CameraGraphicsItem::StateColor(IconState::Grey)));
 }

@@ -1,5 +1,6 @@
 #include "server_manager/detail/quv_dll_frame_sync.h"
 
+#include "server_manager/asked_frame_format.h"
 #include "server_manager/i_quv_server_manager.h"
 #include "server_manager/server_manager_codes.h"
 
@@ -31,6 +32,7 @@ constexpr std::int32_t kNoPendingCamera = -1;
 // Clears only the stream's last time and id, so its server sends the current frame.
 constexpr bool kLightReset = true;
 constexpr auto kDeliveredFormat = FrameFormat::Bgr24;
+constexpr std::int32_t kAskedFormat = asked_format::kBgr24;
 
 } // namespace
 
@@ -221,8 +223,8 @@ int QuvDllFrameSync::Deliver(const SubscriberMap& subscribers, const TQuvFrame& 
             std::memcpy(subscriber.Buffer, data, frame.Data.size());
             data = subscriber.Buffer;
         }
-        subscriber.Callback(frame.Camera, frame.Time, frame.Width, frame.Height, size,
-                            static_cast<std::int32_t>(kDeliveredFormat), data, subscriber.User);
+        subscriber.Callback(frame.Camera, frame.Time, frame.Width, frame.Height, size, kDeliveredFormat, data,
+                            subscriber.User);
         ++calls;
     }
     return calls;
@@ -244,9 +246,8 @@ void QuvDllFrameSync::LiveThread()
         if (cameras.empty())
             continue;
         std::int32_t count = 0;
-        const std::int32_t result
-            = liveFetch_ ? liveFetch_(&count, cameras, frames)
-                         : manager_.GetLiveFrames(&count, cameras, frames, static_cast<std::int32_t>(kDeliveredFormat));
+        const std::int32_t result = liveFetch_ ? liveFetch_(&count, cameras, frames)
+                                               : manager_.GetLiveFrames(&count, cameras, frames, kAskedFormat);
         if (result != server_manager_codes::kDone)
             continue;
         const std::size_t delivered = std::min(static_cast<std::size_t>(std::max(count, 0)), frames.size());
@@ -298,9 +299,8 @@ void QuvDllFrameSync::ArchiveThread()
         }
         const bool forward = direction_ != kDirectionBackward;
         std::int32_t count = 0;
-        const std::int32_t result
-            = manager_.ReadArchiveFrame(kArchiveKind, &count, cameras, forward, kArchiveReadParam, &scratch,
-                                        static_cast<std::int32_t>(kDeliveredFormat), kNoNearTime);
+        const std::int32_t result = manager_.ReadArchiveFrame(kArchiveKind, &count, cameras, forward, kArchiveReadParam,
+                                                              &scratch, kAskedFormat, kNoNearTime);
         if (result == server_manager_codes::kTryAgain)
             continue;
         if (result != server_manager_codes::kDone) {

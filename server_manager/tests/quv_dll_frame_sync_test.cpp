@@ -87,7 +87,7 @@ struct Delivery
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::int32_t Size = 0;
-    std::int32_t Format = 0;
+    FrameFormat Format = FrameFormat::Unchanged;
     const std::uint8_t* Data = nullptr;
     std::uint8_t FirstByte = 0;
     std::uint8_t LastByte = 0;
@@ -101,7 +101,7 @@ public:
     explicit Recorder(const PausedTime* time = nullptr, std::int64_t costMs = 0) : time_(time), costMs_(costMs) { }
 
     static std::int32_t Callback(std::int32_t camera, double time, std::int32_t width, std::int32_t height,
-                                 std::int32_t size, std::int32_t format, const std::uint8_t* data, void* user)
+                                 std::int32_t size, FrameFormat format, const std::uint8_t* data, void* user)
     {
         Recorder& self = *static_cast<Recorder*>(user);
         Delivery delivery {camera, time, width, height, size, format, data, 0, 0, 0};
@@ -197,10 +197,10 @@ TEST_F(FrameSyncTest, TwoSubscribersOfOneCameraKeepTheCameraUntilBothLeave)
     EXPECT_EQ(delivery.Width, kSmallSide);
     EXPECT_EQ(delivery.Height, kSmallSide);
     EXPECT_EQ(delivery.Size, kSmallSide * kSmallSide * kBytesPerPixel);
-    EXPECT_EQ(delivery.Format, static_cast<std::int32_t>(FrameFormat::Bgr24));
+    EXPECT_EQ(delivery.Format, FrameFormat::Bgr24);
 }
 
-std::int32_t OtherCallback(std::int32_t, double, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+std::int32_t OtherCallback(std::int32_t, double, std::int32_t, std::int32_t, std::int32_t, FrameFormat,
                            const std::uint8_t*, void*)
 {
     return 0;
@@ -236,7 +236,7 @@ TEST_F(FrameSyncTest, MismatchedUnsubscribeChangesNothing)
 // Blocks in its first call until released.
 struct SlowSubscriber
 {
-    static std::int32_t Callback(std::int32_t, double, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+    static std::int32_t Callback(std::int32_t, double, std::int32_t, std::int32_t, std::int32_t, FrameFormat,
                                  const std::uint8_t*, void* user)
     {
         SlowSubscriber& self = *static_cast<SlowSubscriber*>(user);

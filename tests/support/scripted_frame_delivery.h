@@ -25,7 +25,7 @@ public:
     {
         std::int32_t Width = 0;
         std::int32_t Height = 0;
-        std::int32_t Format = 0;
+        FrameFormat Format = FrameFormat::Unchanged;
         std::vector<std::uint8_t> Data;
         double Time = 0.0;
         // The time archive subscribers get, when not 0 (live ones get Time).

@@ -122,9 +122,6 @@ TEST(JpegDecoderTest, Yuv444OfWidthTenFailsWhileDirectDecodeWorks)
     ASSERT_EQ(decoder.DecodeToBgrDirect(jpeg.data(), jpeg.size(), out.data(), out.size()), kJpegOk);
     EXPECT_EQ(out, jpeg_test::ReferenceDecode(jpeg, 10, 8, TJPF_BGR));
     EXPECT_EQ(decoder.DecodeToBgrDirect(jpeg.data(), jpeg.size(), out.data(), out.size() - 1), kJpegBufferTooSmall);
-    Bytes rgb(out.size());
-    ASSERT_EQ(decoder.DecodeToRgbDirect(jpeg.data(), jpeg.size(), rgb.data(), rgb.size()), kJpegOk);
-    EXPECT_EQ(rgb[0], out[2]);
 }
 
 TEST(JpegDecoderTest, AbsurdHeaderSizesAreRejected)
