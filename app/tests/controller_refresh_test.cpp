@@ -526,19 +526,22 @@ TEST_F(ControllerRefreshTest, TheRefreshNeverWaitsForTheManager)
         SCOPED_TRACE(c.name);
         StartWithMap({Camera(3)});
         manager->SetCamsStatus({Status(3, false, true, false)});
-        const int asked = manager->CallCount(Operation::GetServerList);
+        const int asked = manager->CallCount(c.held);
         const int returned = manager->Returned(c.held);
         manager->Hold(c.held, true);
         for (int tick = 0; tick < 3; ++tick)
             controller->SlotOnTimerRefreshCameraStatus();
-        // Held, the call has not returned, yet every tick has.
+        ASSERT_TRUE(manager->WaitForCalls(c.held, asked + 1, std::chrono::milliseconds(kWaitMs)));
+        // Held, the call has not returned, yet every tick has, and asked no more.
+        // Counted while held: the statuses once back ask for a plate, which
+        // reads the server list too.
         EXPECT_EQ(manager->Returned(c.held), returned);
+        EXPECT_EQ(manager->CallCount(c.held), asked + 1);
         EXPECT_TRUE(controller->IsCameraStatusPending());
         EXPECT_EQ(ShownState(3), IconState::Grey);
 
         manager->Hold(c.held, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ShownState(3) == IconState::Green; }, kWaitMs));
-        EXPECT_EQ(manager->CallCount(Operation::GetServerList), asked + 1);
         Stop();
     }
 }
