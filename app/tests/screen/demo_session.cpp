@@ -58,6 +58,13 @@ bool DemoSession::StartProgram(const QProcessEnvironment& environment)
     QProcessEnvironment programEnvironment = environment;
     // The key file of sealed passwords stays in the test's folder.
     programEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.File(QStringLiteral("config")));
+#ifdef __SANITIZE_THREAD__
+    // Qt's own threads (its session-bus connection, started as the main
+    // window builds its menu bar) are not built with the sanitizer, so strings
+    // they share read as races: the program goes on and its log keeps them.
+    programEnvironment.insert(QStringLiteral("TSAN_OPTIONS"), programEnvironment.value(QStringLiteral("TSAN_OPTIONS"))
+                                                                  + QStringLiteral(" halt_on_error=0"));
+#endif
     program_.setProcessEnvironment(programEnvironment);
     program_.setProcessChannelMode(QProcess::MergedChannels);
     program_.setStandardOutputFile(LogPath());

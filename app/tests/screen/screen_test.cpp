@@ -511,6 +511,11 @@ TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
 // recorded, by the one play-back clock.
 TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
 {
+#ifdef QUVMAP_SANITIZED
+    // Grabs seconds apart alias the gradient's turn, and the program cannot
+    // keep the recorded pace: the rate is measured in the default build.
+    GTEST_SKIP() << "the play-back rate is not measured in a sanitized build";
+#endif
     const QRect plan = WaitForMap();
     ASSERT_FALSE(plan.isEmpty());
     // As in the first test, so no window opens over an icon still to be
