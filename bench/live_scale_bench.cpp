@@ -7,6 +7,7 @@
 // on one thread, so the CPU ratio compares figures taken side by side; the
 // rounds give the median and the spread.
 #include "bench/bench_measures.h"
+#include "bench/server_process.h"
 #include "server_manager/create_server_manager.h"
 #include "server_manager/normalise_password.h"
 
@@ -25,10 +26,8 @@
 #include <ctime>
 #include <mutex>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <turbojpeg.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,74 +62,26 @@ const std::vector<Bytes>& Pictures()
 }
 
 // The server in a child process, so its work stays out of our CPU figures.
-// The child writes its port and lives until the pipe closes.
-class ServerProcess
+void RunServerChild(int cameras, bool spread, int portOut, int keepAlive)
 {
-public:
-    ServerProcess(int cameras, bool spread)
-    {
-        int toParent[2] = {-1, -1};
-        int toChild[2] = {-1, -1};
-        if (pipe(toParent) != 0 || pipe(toChild) != 0)
-            return;
-        Pictures();
-        child_ = fork();
-        if (child_ == 0) {
-            close(toParent[0]);
-            close(toChild[1]);
-            RunChild(cameras, spread, toParent[1], toChild[0]);
-            _exit(0);
-        }
-        close(toParent[1]);
-        close(toChild[0]);
-        keepAlive_ = toChild[1];
-        unsigned short port = 0;
-        if (child_ > 0 && read(toParent[0], &port, sizeof(port)) == static_cast<ssize_t>(sizeof(port)))
-            port_ = port;
-        close(toParent[0]);
+    FakeVideoServer server;
+    server.SetPassword(NormalisePassword("bench"));
+    server.SetCameras(0, cameras);
+    unsigned short port = 0;
+    if (server.Start())
+        port = server.Port();
+    const auto interval = std::chrono::duration<double>(1.0 / kFps / cameras);
+    for (int camera = 0; camera < cameras; ++camera) {
+        FakeLiveStream stream;
+        stream.Pictures = Pictures();
+        stream.Fps = kFps;
+        stream.Loop = true;
+        server.SetLiveStream(camera, stream);
+        if (spread)
+            std::this_thread::sleep_for(interval);
     }
-    ~ServerProcess()
-    {
-        if (keepAlive_ >= 0)
-            close(keepAlive_);
-        if (child_ > 0)
-            waitpid(child_, nullptr, 0);
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    unsigned short Port() const { return port_; }
-
-private:
-    static void RunChild(int cameras, bool spread, int portOut, int keepAlive)
-    {
-        FakeVideoServer server;
-        server.SetPassword(NormalisePassword("bench"));
-        server.SetCameras(0, cameras);
-        unsigned short port = 0;
-        if (server.Start())
-            port = server.Port();
-        const auto interval = std::chrono::duration<double>(1.0 / kFps / cameras);
-        for (int camera = 0; camera < cameras; ++camera) {
-            FakeLiveStream stream;
-            stream.Pictures = Pictures();
-            stream.Fps = kFps;
-            stream.Loop = true;
-            server.SetLiveStream(camera, stream);
-            if (spread)
-                std::this_thread::sleep_for(interval);
-        }
-        (void)!write(portOut, &port, sizeof(port));
-        close(portOut);
-        char byte = 0;
-        while (read(keepAlive, &byte, 1) > 0) {
-        }
-    }
-
-    pid_t child_ = -1;
-    int keepAlive_ = -1;
-    unsigned short port_ = 0;
-};
+    ReportPortAndWait(port, portOut, keepAlive);
+}
 
 struct Delivery
 {
@@ -212,7 +163,10 @@ void BM_LiveAtScale(benchmark::State& state)
     const bool spread = state.range(1) != 0;
     bench::ResetPeakRss();
     const long rssBefore = bench::RssKb();
-    ServerProcess server(cameras, spread);
+    // Made once, before the fork, so the child does not make them again.
+    Pictures();
+    ServerProcess server(
+        [cameras, spread](int portOut, int keepAlive) { RunServerChild(cameras, spread, portOut, keepAlive); });
     if (server.Port() == 0) {
         state.SkipWithError("the fake server did not start");
         return;

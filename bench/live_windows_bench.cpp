@@ -9,6 +9,7 @@
 // any bare decode; run one case a process (--benchmark_filter=case:N) for
 // it: buffers freed by an earlier case are reused by the next.
 #include "bench/bench_measures.h"
+#include "bench/server_process.h"
 #include "camera_windows/dialog_camera_view.h"
 #include "camera_windows/dialog_camera_view_manager.h"
 #include "server_client/client_link_type.h"
@@ -25,9 +26,6 @@
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,8 +48,6 @@ constexpr int kSettleMs = 2000;
 constexpr auto kConnectWait = std::chrono::seconds(30);
 constexpr int kBgrBytes = 3;
 constexpr double kMb = 1024.0 * 1024.0;
-constexpr int kFirstFreeFd = 3;
-constexpr int kFdsClosedInChild = 1024;
 // The program's live decode threads: one fewer than the processors, at most 7.
 const int kLiveDecodeThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 7);
 
@@ -82,75 +78,24 @@ const std::vector<Bytes>& Pictures(const Case& c)
     return PicturesBySize()[c.Width];
 }
 
-// A server child per case, forked before any thread of ours exists. It
-// writes its port and lives until the pipe closes.
-class ServerProcess
+// A server child per case, forked before any thread of ours exists.
+void RunServerChild(const Case& c, int portOut, int keepAlive)
 {
-public:
-    explicit ServerProcess(const Case& c)
-    {
-        int toParent[2] = {-1, -1};
-        int toChild[2] = {-1, -1};
-        if (pipe(toParent) != 0 || pipe(toChild) != 0)
-            return;
-        child_ = fork();
-        if (child_ == 0) {
-            // Also the ends of the other children's pipes, so each child
-            // goes when its own pipe closes.
-            for (int fd = kFirstFreeFd; fd < kFdsClosedInChild; ++fd) {
-                if (fd != toParent[1] && fd != toChild[0])
-                    close(fd);
-            }
-            RunChild(c, toParent[1], toChild[0]);
-            _exit(0);
-        }
-        close(toParent[1]);
-        close(toChild[0]);
-        keepAlive_ = toChild[1];
-        unsigned short port = 0;
-        if (child_ > 0 && read(toParent[0], &port, sizeof(port)) == static_cast<ssize_t>(sizeof(port)))
-            port_ = port;
-        close(toParent[0]);
+    FakeVideoServer server;
+    server.SetPassword(NormalisePassword(""));
+    server.SetCameras(0, c.Cameras);
+    unsigned short port = 0;
+    if (server.Start())
+        port = server.Port();
+    for (int camera = 0; camera < c.Cameras; ++camera) {
+        FakeLiveStream stream;
+        stream.Pictures = Pictures(c);
+        stream.Fps = kFps;
+        stream.Loop = true;
+        server.SetLiveStream(camera, stream);
     }
-    ~ServerProcess()
-    {
-        if (keepAlive_ >= 0)
-            close(keepAlive_);
-        if (child_ > 0)
-            waitpid(child_, nullptr, 0);
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    unsigned short Port() const { return port_; }
-
-private:
-    static void RunChild(const Case& c, int portOut, int keepAlive)
-    {
-        FakeVideoServer server;
-        server.SetPassword(NormalisePassword(""));
-        server.SetCameras(0, c.Cameras);
-        unsigned short port = 0;
-        if (server.Start())
-            port = server.Port();
-        for (int camera = 0; camera < c.Cameras; ++camera) {
-            FakeLiveStream stream;
-            stream.Pictures = Pictures(c);
-            stream.Fps = kFps;
-            stream.Loop = true;
-            server.SetLiveStream(camera, stream);
-        }
-        (void)!write(portOut, &port, sizeof(port));
-        close(portOut);
-        char byte = 0;
-        while (read(keepAlive, &byte, 1) > 0) {
-        }
-    }
-
-    pid_t child_ = -1;
-    int keepAlive_ = -1;
-    unsigned short port_ = 0;
-};
+    ReportPortAndWait(port, portOut, keepAlive);
+}
 
 std::vector<std::unique_ptr<ServerProcess>>& Servers()
 {
@@ -354,7 +299,8 @@ int main(int argc, char** argv)
             pictures.push_back(MakeTestJpeg(c.Width, c.Height, i));
     }
     for (const Case& c : kCases)
-        Servers().push_back(std::make_unique<ServerProcess>(c));
+        Servers().push_back(std::make_unique<ServerProcess>(
+            [&c](int portOut, int keepAlive) { RunServerChild(c, portOut, keepAlive); }));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
