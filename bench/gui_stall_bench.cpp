@@ -101,6 +101,30 @@ std::vector<double> LoopGapsMs(int milliseconds)
     return gaps;
 }
 
+void SetStallCounters(benchmark::State& state, const std::vector<double>& gaps)
+{
+    state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
+    state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
+}
+
+// The program itself on the bench folder: main window and controller over the
+// real server manager, settled; then the GUI thread's loop gaps, with `look`
+// reading the controller before it goes.
+std::vector<double> ProgramLoopGapsMs(const test_support::TempFolder& folder,
+                                      const std::function<void(controller::Controller&)>& look = {})
+{
+    QuvMapQt window;
+    controller::Controller appController(&window, window.GetSceneView(), folder.Path(),
+                                         [] { return CreateServerManager(client_link::kApplication, false); });
+    appController.SetUnsavedReporter([](const QString&) {});
+    window.show();
+    RunEvents(kSettleMs);
+    std::vector<double> gaps = LoopGapsMs(kRunMs);
+    if (look)
+        look(appController);
+    return gaps;
+}
+
 // Counts the paints of the windows' pictures, so a run shows that pictures flowed.
 class PaintCounter : public QObject
 {
@@ -165,8 +189,7 @@ void BM_GuiLongestStall(benchmark::State& state)
                     Click(*views.front(), "buttonArchiveBackward");
             }
             std::vector<double> gaps = LoopGapsMs(kRunMs);
-            state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
-            state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
+            SetStallCounters(state, gaps);
             state.counters["reference_ms"] = kReferenceMs;
             state.counters["paints_per_window_per_s"] = counter.Paints * 1000.0 / kRunMs / kWindows;
             manager.CloseAllWindows();
@@ -241,8 +264,7 @@ void BM_GuiLongestStallDuringArchiveCommands(benchmark::State& state)
             for (std::size_t i = 0; i < steps.size(); ++i)
                 QTimer::singleShot(static_cast<int>(i) * kCommandStepMs, &context, steps[i]);
             std::vector<double> gaps = LoopGapsMs(kCommandRunMs);
-            state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
-            state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
+            SetStallCounters(state, gaps);
             state.counters["target_ms"] = kCommandStallTargetMs;
             manager.CloseAllWindows();
         }
@@ -320,20 +342,12 @@ void BM_GuiLongestStallWithRefresh(benchmark::State& state)
                 std::this_thread::sleep_for(kEventInterval);
             }
         });
-        {
-            QuvMapQt window;
-            controller::Controller appController(&window, window.GetSceneView(), folder.Path(),
-                                                 [] { return CreateServerManager(client_link::kApplication, false); });
-            appController.SetUnsavedReporter([](const QString&) {});
-            window.show();
-            RunEvents(kSettleMs);
-            std::vector<double> gaps = LoopGapsMs(kRunMs);
-            state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
-            state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
-            state.counters["reference_ms"] = kReferenceMs;
-            state.counters["windows_open"]
-                = static_cast<double>(appController.WindowManager()->GetOpenCameras().size());
-        }
+        std::size_t windowsOpen = 0;
+        SetStallCounters(state, ProgramLoopGapsMs(folder, [&](controller::Controller& appController) {
+                             windowsOpen = appController.WindowManager()->GetOpenCameras().size();
+                         }));
+        state.counters["reference_ms"] = kReferenceMs;
+        state.counters["windows_open"] = static_cast<double>(windowsOpen);
         running = false;
         events.join();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -364,18 +378,8 @@ void BM_GuiStallRefreshSlowServer(benchmark::State& state)
         }
         test_support::TempFolder folder;
         WriteBenchFolder(folder, server.Port(), false);
-        {
-            QuvMapQt window;
-            controller::Controller appController(&window, window.GetSceneView(), folder.Path(),
-                                                 [] { return CreateServerManager(client_link::kApplication, false); });
-            appController.SetUnsavedReporter([](const QString&) {});
-            window.show();
-            RunEvents(kSettleMs);
-            std::vector<double> gaps = LoopGapsMs(kRunMs);
-            state.counters["longest_stall_ms"] = gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end());
-            state.counters["gap_p99_ms"] = bench::Percentile(gaps, kP99);
-            state.counters["target_ms"] = kStallTargetMs;
-        }
+        SetStallCounters(state, ProgramLoopGapsMs(folder));
+        state.counters["target_ms"] = kStallTargetMs;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         server.Stop();
     }
