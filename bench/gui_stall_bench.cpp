@@ -11,6 +11,7 @@
 #include "tests/support/fake_faults.h"
 #include "tests/support/fake_scenario.h"
 #include "tests/support/fake_video_server.h"
+#include "tests/support/paint_counter.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_jpeg.h"
 
@@ -124,20 +125,6 @@ std::vector<double> ProgramLoopGapsMs(const test_support::TempFolder& folder,
         look(appController);
     return gaps;
 }
-
-// Counts the paints of the windows' pictures, so a run shows that pictures flowed.
-class PaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        Paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 void Click(DialogCameraView& view, const char* button)
 {

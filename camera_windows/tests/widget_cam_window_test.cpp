@@ -3,6 +3,7 @@
 #include "camera_windows/i_dialog_camera_view_manager.h"
 #include "camera_windows/tests/surface_pictures.h"
 #include "foundation/time_conversions.h"
+#include "tests/support/paint_counter.h"
 
 #include <QEvent>
 #include <QTest>
@@ -187,20 +188,6 @@ TEST(WidgetCamWindowTest, ARepaintWithoutANewPictureKeepsTheNewestOne)
     EXPECT_EQ(Grab(surface).pixelColor(200, 150), QColor(Qt::red));
     EXPECT_EQ(Grab(surface).pixelColor(200, 150), QColor(Qt::red));
 }
-
-// Counts a widget's paints.
-class PaintCounter : public QObject
-{
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        Paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 void RunPendingEvents()
 {
