@@ -216,6 +216,13 @@ void DialogCameraView::ApplyTransform()
     ui_->widgetVideo->SetTransform(settings_.Rotate, settings_.MirrorH, settings_.MirrorV);
 }
 
+void DialogCameraView::MoveArchivePlace(double time)
+{
+    archiveCurrent_ = time;
+    // Until the first archive picture, the caption shows where the play will start.
+    ui_->widgetVideo->SetArchivePlace(time);
+}
+
 void DialogCameraView::SlotOnEnableTelemetry(bool on)
 {
     ui_->buttonTelemetry->setEnabled(on);
@@ -237,7 +244,7 @@ void DialogCameraView::SlotOnNewArchiveDates(double from, double to)
 
 void DialogCameraView::SlotOnNewArchiveCurrent(double current)
 {
-    archiveCurrent_ = current;
+    MoveArchivePlace(current);
 }
 
 void DialogCameraView::SlotOnPictureTaken(int kind, double time)
@@ -245,7 +252,7 @@ void DialogCameraView::SlotOnPictureTaken(int kind, double time)
     // Only an archive picture moves the archive position: a live one may
     // still arrive while the window leaves live video.
     if (kind == WidgetCamWindow::kArchivePicture) {
-        archiveCurrent_ = time;
+        MoveArchivePlace(time);
         emit SignalArchivePictureShown(time);
     } else if (kind == WidgetCamWindow::kLivePicture) {
         liveCurrent_ = time;
@@ -308,7 +315,7 @@ void DialogCameraView::SlotArchiveSliderValueChanged(int pos)
     lastSliderPos_ = pos;
     lastSeekForward_ = forward;
     manager_->ArchiveSeek(time, forward);
-    archiveCurrent_ = time;
+    MoveArchivePlace(time);
 }
 
 void DialogCameraView::SlotArchiveSliderPressed()

@@ -101,6 +101,8 @@ private:
     void PlaceWindow();
     void SetMode(int state);
     void ApplyModeAnswer(int mode);
+    // The archive current time, for the dates and the caption.
+    void MoveArchivePlace(double time);
     void ApplyTransform();
     void PlaceTelePanel();
     void HandleClosing();

@@ -231,8 +231,12 @@ DialogCameraViewManager::ViewPointer DialogCameraViewManager::GetOrCreateView(co
             views_.push_back({view, camera, CameraServerInfo(), view->FrameTarget(), place});
             connect(view.get(), &DialogCameraView::SignalClosing, this,
                     &DialogCameraViewManager::SlotOnCameraViewClosing);
-            connect(view.get(), &DialogCameraView::SignalArchivePictureShown, this,
-                    [this](double time) { archiveCurrent_ = time; });
+            connect(view.get(), &DialogCameraView::SignalArchivePictureShown, this, [this](double time) {
+                // Delivered before the latest archive command had run, the
+                // picture is of the old place: a seek would be undone.
+                if (commandsDone_ == commandsIssued_)
+                    archiveCurrent_ = time;
+            });
         }
     }
     PostTelemetryProbe(camera);
@@ -463,10 +467,14 @@ int DialogCameraViewManager::SetArchiveMode(int camera, bool archive)
         return window_mode::kLive;
     }
     int mode = FindOtherArchiveMode();
-    if (mode != window_mode::kNone)
+    if (mode != window_mode::kNone) {
         pool_->Post([this] { ArchiveInfoTask(false); });
-    else
+        // Seeks made in other windows never reached this one.
+        if (ViewPointer view = FindView(camera))
+            emit view->SignalNewArchiveCurrent(archiveCurrent_);
+    } else {
         mode = StartArchivePlayback();
+    }
     SubscribeArchive(camera);
     serverManager_->UnsubscribeLive(camera, &OnLiveFrame, BridgeOf(camera).get());
     return mode;
@@ -646,9 +654,11 @@ int DialogCameraViewManager::TeleCommand(int camera, int code)
         platform::DebuggerOutput("TeleTest " + std::to_string(camera) + "   = " + std::to_string(result));
         return result;
     }
+    // On the worker, in the order pressed: a silent server holds no screen,
+    // and a release's stop always follows its press.
     for (const TeleMove& move : kTeleMoves)
         if (move.Code == code)
-            serverManager_->CamTele(camera, move.Function);
+            commands_->Post([this, camera, function = move.Function] { serverManager_->CamTele(camera, function); });
     return 0;
 }
 

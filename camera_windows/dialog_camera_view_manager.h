@@ -35,14 +35,15 @@ class ThreadPool;
 //
 // Threads: each window's frames are subscribed with the window's own frame
 // bridge as the user value, so frame callbacks (delivery threads, frame-pacing
-// lock held) never reach the manager. The archive commands run in order on a
-// one-thread worker, the windows showing their new mode at once; the pan/tilt
-// probes and the archive polls run on a one-thread pool. Both are stopped
+// lock held) never reach the manager. The archive and pan/tilt commands run in
+// order on a one-thread worker, the windows showing their new mode at once;
+// the pan/tilt probes and the archive polls run on a one-thread pool. Both are stopped
 // first by the destructor, so their tasks may use the manager. Windows are
 // released through deferred deletion, so a window never goes inside its own
 // close handling.
 // Lock order: frame-pacing lock -> the bridge's mutex (frame callbacks take no
-// other); listMutex_ is taken alone, and only Qt's event-queue lock inside it.
+// other); listMutex_ is taken alone, with only Qt's event-queue lock and, in
+// GetOrCreateView, the building of a window (its native one too) inside it.
 // The GUI thread never subscribes, unsubscribes or pauses the play-back while
 // holding listMutex_, and emits window signals only after releasing it.
 class DialogCameraViewManager : public QObject, public IDialogCameraViewManager
@@ -186,7 +187,7 @@ private:
     void ArchiveInfoTask(bool repeat);
     void ArchiveStateTask(bool repeat);
 
-    mutable std::mutex listMutex_; // guards views_; a leaf but for Qt's event-queue lock
+    mutable std::mutex listMutex_; // guards views_; a leaf but for Qt's event-queue lock and window building
     std::atomic<double> archiveCurrent_ {0.0};
     double archiveFrom_ = 0.0;
     double archiveTo_ = 0.0;

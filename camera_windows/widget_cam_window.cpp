@@ -49,6 +49,12 @@ QString ModeText(int mode)
     }
 }
 
+bool IsArchiveMode(int mode)
+{
+    return mode == window_mode::kArchiveForward || mode == window_mode::kArchiveBackward
+           || mode == window_mode::kArchivePaused;
+}
+
 bool IsPackedBgr24(const QImage& image)
 {
     return image.format() == QImage::Format_BGR888 && image.bytesPerLine() == image.width() * 3;
@@ -88,6 +94,12 @@ void WidgetCamWindow::SetImage(QImage* image, int camera, int kind, double time,
 void WidgetCamWindow::SetMode(int mode)
 {
     mode_ = mode;
+    update();
+}
+
+void WidgetCamWindow::SetArchivePlace(double place)
+{
+    archivePlace_ = place;
     update();
 }
 
@@ -144,10 +156,16 @@ bool WidgetCamWindow::Accepts(int kind) const
 {
     if (kind == kAnyPicture)
         return true;
-    const bool live = mode_ == window_mode::kLive;
-    const bool archive = mode_ == window_mode::kArchiveForward || mode_ == window_mode::kArchiveBackward
-                         || mode_ == window_mode::kArchivePaused;
-    return kind == kLivePicture ? !archive : !live;
+    return kind == kLivePicture ? !IsArchiveMode(mode_) : mode_ != window_mode::kLive;
+}
+
+double WidgetCamWindow::CaptionTime() const
+{
+    const bool fits = shown_.Kind == kAnyPicture || (shown_.Kind == kLivePicture) == (mode_ == window_mode::kLive);
+    if (fits)
+        return shown_.Time;
+    // The picture kept from before the mode changed: its time is not the mode's.
+    return IsArchiveMode(mode_) ? archivePlace_ : 0.0;
 }
 
 double WidgetCamWindow::ComputeAspect() const
@@ -201,7 +219,8 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
 
 void WidgetCamWindow::DrawBands(QPainter& painter, const QRect& target) const
 {
-    if (shown_.Time == 0.0 && shown_.Camera == 0)
+    const double time = CaptionTime();
+    if (time == 0.0 && shown_.Camera == 0)
         return;
     const QColor bandColor(0, 0, 0, kBandAlpha);
     // The bands are as wide as the picture, measured from the widget's sides.
@@ -210,8 +229,8 @@ void WidgetCamWindow::DrawBands(QPainter& painter, const QRect& target) const
     painter.setPen(QPen(Qt::white, 1));
 
     const QString cameraText = shown_.Camera != 0 ? QStringLiteral("Камера %1").arg(shown_.Camera) : QString();
-    const QString modeText = shown_.Time != 0.0 && mode_ != window_mode::kNone
-                                 ? ModeText(mode_) + time_conversions::FormatOleDate(shown_.Time)
+    const QString modeText = time != 0.0 && mode_ != window_mode::kNone
+                                 ? ModeText(mode_) + time_conversions::FormatOleDate(time)
                                  : QString();
     const QFontMetrics metrics(captionFont_);
     const int textWidth = bandWidth - 2 * kBandTextMargin;

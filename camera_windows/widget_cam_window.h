@@ -46,6 +46,9 @@ public:
 
     // The window's mode, shown in the caption from the next paint on.
     void SetMode(int mode);
+    // OLE date the archive play-back stands at (0: not known), captioned in an
+    // archive mode while the picture is still a live one.
+    void SetArchivePlace(double place);
 
     // rotation in quarter turns clockwise; outside 0..3 it counts as 0.
     void SetTransform(int rotation, int mirrorH, int mirrorV);
@@ -64,6 +67,8 @@ protected:
 private:
     void TakeNewPicture();
     bool Accepts(int kind) const;
+    // The time after the mode text; 0 for none.
+    double CaptionTime() const;
     double ComputeAspect() const;
     void DrawBands(QPainter& painter, const QRect& target) const;
     void RepaintWhenBottomTextEnds();
@@ -73,6 +78,7 @@ private:
     FrameBridge::Picture shown_;
     FrameBridge::Picture taken_;
     int mode_ = 0;
+    double archivePlace_ = 0.0;
 
     long double bottomTextEnd_ = 0.0L;
     QString bottomText_;

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -226,6 +227,7 @@ TEST_F(DialogCameraViewManagerFramesTest, ArchiveFramesMoveThePlaceAndTheWindows
 TEST_F(DialogCameraViewManagerFramesTest, AFrameForAWindowAlreadyClosedIsDropped)
 {
     manager_->ToggleCameraWindow(kCamera, nullptr);
+    const QPointer<WidgetCamWindow> closedSurface = Window(kCamera)->findChild<WidgetCamWindow*>("widgetVideo");
     FrameBridge* closed = Window(kCamera)->FrameTarget().get();
     manager_->ToggleCameraWindow(kCamera, nullptr);
     manager_->ToggleCameraWindow(kCamera, nullptr);
@@ -235,8 +237,40 @@ TEST_F(DialogCameraViewManagerFramesTest, AFrameForAWindowAlreadyClosedIsDropped
     DialogCameraViewManager::OnLiveFrame(kCamera, 45000.0, kWidth, kHeight, static_cast<std::int32_t>(red.size()),
                                          FrameFormat::Bgr24, red.data(), closed);
     QApplication::processEvents();
+    ASSERT_FALSE(closedSurface.isNull());
+    const QImage closedPicture = closedSurface->grab().toImage();
+    EXPECT_NE(closedPicture.pixelColor(closedPicture.width() / 2, closedPicture.height() / 2), QColor(Qt::red));
     EXPECT_EQ(Middle(kCamera), before);
     EXPECT_NE(Middle(kCamera), QColor(Qt::red));
+}
+
+TEST_F(DialogCameraViewManagerFramesTest, APictureDeliveredBeforeASeekHasRunDoesNotUndoIt)
+{
+    constexpr double kPlayedBefore = 45000.25;
+    constexpr double kSought = 45000.75;
+    server_->SetArchiveInfo(0, 45000.0, 45001.0);
+    manager_->ToggleCameraWindow(kCamera, nullptr);
+    Click(kCamera, "buttonArchiveSwitch");
+    Click(kCamera, "buttonArchiveForward");
+    ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 2, kWait));
+    // A pan/tilt press to a silent server holds the worker: the seek waits behind it.
+    server_->HoldTeleCalls(true);
+    manager_->TeleCommand(kCamera, IDialogCameraViewManager::kTeleLeft);
+    ASSERT_TRUE(WaitUntil([&] { return server_->HeldCalls() == 1; }, kWait));
+    manager_->ArchiveSeek(kSought, true);
+    // The play-back still runs: a picture of the old place comes meanwhile.
+    const std::vector<std::uint8_t> red = RedBgr24(kWidth, kHeight);
+    DialogCameraViewManager::OnArchiveFrame(kCamera, kPlayedBefore, kWidth, kHeight,
+                                            static_cast<std::int32_t>(red.size()), FrameFormat::Bgr24, red.data(),
+                                            Window(kCamera)->FrameTarget().get());
+    ASSERT_TRUE(ProcessUntil([] { return Middle(kCamera) == QColor(Qt::red); }));
+    server_->HoldTeleCalls(false);
+    ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 3, kWait));
+    Click(kCamera, "buttonArchiveForward");
+    ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 4, kWait));
+    const ScriptedServerManager::ArchFindDataCall play = server_->ArchFindDataCalls().back();
+    EXPECT_EQ(play.Time, kSought);
+    EXPECT_EQ(server_->HoldTimeouts(), 0);
 }
 
 TEST_F(DialogCameraViewManagerFramesTest, ABlockedGuiThreadWithFramesFlowingKeepsItsEventQueueBounded)

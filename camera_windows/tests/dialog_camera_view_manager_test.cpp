@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
 
 #include <functional>
@@ -371,8 +372,41 @@ TEST_F(DialogCameraViewManagerTest, PanTiltCodesMapToFunctions)
     for (const Case& c : cases) {
         server_->ClearCallLog();
         EXPECT_EQ(manager_->TeleCommand(9, c.code), c.result) << c.code;
-        EXPECT_EQ(server_->CallLog(), c.calls) << c.code;
+        // A stop sent after it shows, once it has come, that nothing else did.
+        manager_->TeleCommand(9, 5);
+        Log expected = c.calls;
+        expected.push_back("CamTele 9 1");
+        ASSERT_TRUE(WaitForLog(expected.size())) << c.code;
+        EXPECT_EQ(server_->CallLog(), expected) << c.code;
     }
+}
+
+TEST_F(DialogCameraViewManagerTest, PanTiltPressesReturnAtOnceAndReachTheServerInOrder)
+{
+    server_->SetCamTeleResult(0);
+    Open(5);
+    auto* telemetry = Window(5)->findChild<QPushButton*>("buttonTelemetry");
+    ASSERT_TRUE(ProcessUntil([&] { return telemetry->isEnabled(); }));
+    telemetry->click();
+    auto* panel = Window(5)->findChild<QDialog*>("DialogCameraTele");
+    ASSERT_NE(panel, nullptr);
+    server_->ClearCallLog();
+    server_->HoldTeleCalls(true);
+    const char* const pressed[] = {"buttonLeft", "buttonUp"};
+    for (const char* name : pressed) {
+        auto* button = panel->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+    }
+    // Both presses came back while the server had not answered the first.
+    ASSERT_TRUE(WaitUntil([&] { return server_->HeldCalls() == 1; }, kWait));
+    EXPECT_EQ(server_->HoldTimeouts(), 0);
+    server_->HoldTeleCalls(false);
+    const Log inOrder {"CamTele 5 19", "CamTele 5 1", "CamTele 5 17", "CamTele 5 1"};
+    ASSERT_TRUE(WaitForLog(inOrder.size()));
+    EXPECT_EQ(server_->CallLog(), inOrder);
+    EXPECT_EQ(server_->HoldTimeouts(), 0);
 }
 
 TEST_F(DialogCameraViewManagerTest, PanTiltSpeedsGoByAxis)

@@ -325,6 +325,48 @@ TEST(WidgetCamWindowTest, APictureOfTheOtherKindThanTheModeIsNotShown)
     }
 }
 
+TEST(WidgetCamWindowTest, APictureKeptFromAnotherModeIsNotCaptionedWithItsTime)
+{
+    // Later than the archive's end, as a live picture's time is.
+    constexpr double kPictureTime = 45002.0;
+    constexpr double kPlace = 45000.5;
+    constexpr int kLive = window_mode::kLive;
+    constexpr int kPaused = window_mode::kArchivePaused;
+    constexpr int kLivePicture = WidgetCamWindow::kLivePicture;
+    constexpr int kArchivePicture = WidgetCamWindow::kArchivePicture;
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int modeShownIn;
+        int mode;
+        double place;
+        double captioned;
+    };
+    const Case cases[] = {
+        {"live picture in live video", kLivePicture, kLive, kLive, kPlace, kPictureTime},
+        {"live picture, archive entered", kLivePicture, kLive, kPaused, kPlace, kPlace},
+        {"live picture, archive entered, no place yet", kLivePicture, kLive, kPaused, 0.0, 0.0},
+        {"archive picture, back to live video", kArchivePicture, kPaused, kLive, kPlace, 0.0},
+    };
+    const QRect band(0, 0, 400, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidgetCamWindow surface;
+        surface.resize(400, 300);
+        surface.SetMode(c.modeShownIn);
+        QImage picture = Solid(640, 480, kDarkBlue);
+        surface.SetImage(&picture, kCamera, c.kind, kPictureTime, false);
+        Grab(surface);
+        surface.SetArchivePlace(c.place);
+        surface.SetMode(c.mode);
+        WidgetCamWindow expected;
+        expected.resize(400, 300);
+        Hand(expected, Solid(640, 480, kDarkBlue), kCamera, c.mode, c.captioned);
+        EXPECT_EQ(Grab(surface).copy(band), Grab(expected).copy(band));
+    }
+}
+
 TEST(WidgetCamWindowTest, BottomTextBandWhileItLasts)
 {
     struct Case

@@ -131,6 +131,7 @@ std::int32_t QuvDllFrameSync::GetPlayDirection(std::int32_t* forward) const
 std::int32_t QuvDllFrameSync::SetPlayPaused(bool paused)
 {
     Lock lock(lock_);
+    ++playCommands_;
     if (paused)
         playMode_ = kModeStopped;
     else
@@ -269,6 +270,9 @@ void QuvDllFrameSync::ArchiveThread()
     TQuvFrame pending;
     pending.Camera = kNoPendingCamera;
     TQuvFrame scratch;
+    // The pause or resume the pending frame was read under.
+    std::uint64_t pendingUnder = 0;
+    std::uint64_t readUnder = 0;
     std::vector<std::int32_t> cameras;
     bool resync = true;
     while (!stop_) {
@@ -279,7 +283,9 @@ void QuvDllFrameSync::ArchiveThread()
         // The frame read in the previous pass is due now.
         if (pending.Camera > 0) {
             Lock lock(lock_);
-            if (!pending.Data.empty())
+            // Every archive command of the windows pauses first; a frame read
+            // before it is of the old place, and would undo a seek.
+            if (!pending.Data.empty() && pendingUnder == playCommands_)
                 Deliver(archiveSubscribers_, pending);
             pending.Camera = kNoPendingCamera;
         }
@@ -291,6 +297,7 @@ void QuvDllFrameSync::ArchiveThread()
         {
             Lock lock(lock_);
             cameras.assign(archiveCameras_.begin(), archiveCameras_.end());
+            readUnder = playCommands_;
         }
         if (cameras.empty()) {
             wait = kArchiveIdle;
@@ -311,6 +318,7 @@ void QuvDllFrameSync::ArchiveThread()
             wait = kArchiveIdle;
             continue;
         }
+        pendingUnder = readUnder;
         pending.Camera = scratch.Camera;
         pending.Width = scratch.Width;
         pending.Height = scratch.Height;

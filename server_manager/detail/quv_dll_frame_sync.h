@@ -32,7 +32,8 @@ class IQuvServerManager;
 // callback must therefore not subscribe, unsubscribe or call SetPlayPaused
 // (the lock is not recursive), nor block on a thread that may be doing so.
 //
-// Lock: lock_ guards the subscriber maps, the camera sets and each delivery.
+// Lock: lock_ guards the subscriber maps, the camera sets, the count of
+// pauses and resumes, and each delivery.
 // It is never held together with the manager's main lock: the threads call
 // the manager without it, and SubscribeLive resets the stream after leaving it.
 class QuvDllFrameSync
@@ -150,13 +151,16 @@ private:
     std::atomic<bool> livePaused_ {false};
     std::array<std::atomic<std::int32_t>, kCamerasMax> frameRates_;
 
-    std::mutex lock_; // guards the maps, the sets, the thread objects and each delivery; see above
+    std::mutex lock_; // guards the maps, the sets, the thread objects, playCommands_ and each delivery; see above
     SubscriberMap liveSubscribers_;
     SubscriberMap archiveSubscribers_;
     std::set<std::int32_t> liveCameras_;
     std::set<std::int32_t> archiveCameras_;
     std::thread liveThread_;
     std::thread archiveThread_;
+    // Counts SetPlayPaused calls; the archive thread delivers a frame only
+    // when none came since it was read.
+    std::uint64_t playCommands_ = 0;
 
     std::atomic<bool> stop_ {false};
     platform::ManualResetEvent stopSignal_;

@@ -544,6 +544,38 @@ TEST_F(FrameSyncTest, SingleStepDeliversExactlyOneFrameThenStops)
     EXPECT_EQ(PlayMode(*frameSync_), QuvDllFrameSync::kModeStopped);
 }
 
+TEST_F(FrameSyncTest, AFrameWaitingForItsTimeIsDroppedWhenPlayIsPausedMeanwhile)
+{
+    constexpr std::int64_t kIdlePasses = 50;
+    constexpr auto kLongestWait = 333ms;
+    // The second frame is 1.5 s on: the thread waits the longest wait for it.
+    QueueRecording(manager_, {0, 1500});
+    std::promise<void> waiting;
+    std::promise<void> paused;
+    std::shared_future<void> pausedDone = paused.get_future().share();
+    QuvDllFrameSync::Timing timing = time_.Timing();
+    timing.Pause = [&, pace = timing.Pause, held = false](std::chrono::milliseconds duration) mutable {
+        if (!held && duration == kLongestWait) {
+            held = true;
+            waiting.set_value();
+            pausedDone.wait();
+        }
+        pace(duration);
+    };
+    frameSync_.emplace(manager_, true, timing);
+    frameSync_->SubscribeArchive(kCamera, nullptr, 0, &Recorder::Callback, &recorder_);
+    waiting.get_future().wait();
+    const std::int64_t heldAt = time_.ElapsedMs();
+    // A seek pauses the play-back before it moves it.
+    frameSync_->SetPlayPaused(true);
+    paused.set_value();
+    ASSERT_TRUE(WaitUntil([&] { return time_.ElapsedMs() >= heldAt + kLongestWait.count() + kIdlePasses; }, kTimeout));
+    frameSync_.reset();
+    const std::vector<Delivery> deliveries = recorder_.Deliveries();
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].Time, RecordingTime(0));
+}
+
 TEST_F(FrameSyncTest, PlayModeFollowsPauseDirectionAndMode)
 {
     struct Step

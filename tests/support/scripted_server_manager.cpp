@@ -65,14 +65,23 @@ int ScriptedServerManager::HoldTimeouts() const
     return holdTimeouts_;
 }
 
-void ScriptedServerManager::SitOutHold()
+void ScriptedServerManager::HoldTeleCalls(bool held)
+{
+    {
+        Lock lock(mutex_);
+        teleHeld_ = held;
+    }
+    called_.notify_all();
+}
+
+void ScriptedServerManager::SitOutHold(const bool& held)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!archiveHeld_)
+    if (!held)
         return;
     ++heldCalls_;
     called_.notify_all();
-    if (!called_.wait_for(lock, kHoldLimit, [this] { return !archiveHeld_; }))
+    if (!called_.wait_for(lock, kHoldLimit, [&held] { return !held; }))
         ++holdTimeouts_;
     --heldCalls_;
 }
@@ -228,7 +237,7 @@ std::int32_t ScriptedServerManager::GetServerList(std::vector<ServerInfo>& serve
 
 std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
 {
-    SitOutHold();
+    SitOutHold(archiveHeld_);
     {
         Lock lock(mutex_);
         archOpenCalls_.push_back({kind, open});
@@ -240,7 +249,7 @@ std::int32_t ScriptedServerManager::ArchOpen(std::uint32_t kind, bool open)
 
 std::int32_t ScriptedServerManager::ArchFindData(std::uint32_t kind, double time, std::int32_t forward)
 {
-    SitOutHold();
+    SitOutHold(archiveHeld_);
     {
         Lock lock(mutex_);
         archFindDataCalls_.push_back({kind, time, forward});
@@ -382,7 +391,7 @@ std::int32_t ScriptedServerManager::GetCamServer(std::int32_t, std::string&, std
 
 std::int32_t ScriptedServerManager::ArchGetInfo(std::uint32_t kind, double* from, double* to)
 {
-    SitOutHold();
+    SitOutHold(archiveHeld_);
     Logged(Operation::ArchGetInfo, "ArchGetInfo", kind);
     Lock lock(mutex_);
     if (archiveInfoResult_ == server_manager_codes::kDone) {
@@ -442,6 +451,7 @@ std::int32_t ScriptedServerManager::CamTeleWithParams(std::int32_t, std::int32_t
 std::int32_t ScriptedServerManager::CamTele(std::int32_t camera, std::int32_t function)
 {
     Logged(Operation::CamTele, "CamTele", camera, function);
+    SitOutHold(teleHeld_);
     Lock lock(mutex_);
     return camTeleResult_;
 }

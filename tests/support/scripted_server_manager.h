@@ -161,7 +161,9 @@ public:
     // that does not answer: until released, or kHoldLimit (counted).
     static constexpr std::chrono::milliseconds kHoldLimit {5000};
     void HoldArchiveCalls(bool held);
-    // Archive calls waiting in a hold now, and those that sat out kHoldLimit.
+    // The same for CamTele.
+    void HoldTeleCalls(bool held);
+    // Archive and pan/tilt calls waiting in a hold now, and those that sat out kHoldLimit.
     int HeldCalls() const;
     int HoldTimeouts() const;
     ScriptedFrameDelivery& Delivery() { return delivery_; }
@@ -264,8 +266,8 @@ private:
     void Logged(Operation operation, const char* name, Args... args);
     // Counts an unscripted call; it answers 0.
     std::int32_t Unscripted(Operation operation);
-    // Waits while archive calls are held.
-    void SitOutHold();
+    // Waits while held is set: archiveHeld_ or teleHeld_.
+    void SitOutHold(const bool& held);
     // False after sitting out the tries of a busy main lock; counts them in *made.
     bool TryMainLock(int tries, int* made = nullptr) const;
 
@@ -295,6 +297,7 @@ private:
     std::int32_t camTeleResult_ = server_manager_codes::kDone;
     bool cameraAvailable_ = false;
     bool archiveHeld_ = false;
+    bool teleHeld_ = false;
     int heldCalls_ = 0;
     int holdTimeouts_ = 0;
     std::map<std::int32_t, std::int32_t> teleSpeedsH_;
