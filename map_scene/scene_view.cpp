@@ -6,6 +6,7 @@
 #include "map_scene/camera_preview.h"
 #include "map_scene/dialog_camera_edit.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCursor>
 #include <QGraphicsScene>
@@ -114,8 +115,7 @@ SceneView::SceneView(QWidget* parent)
 
 SceneView::~SceneView()
 {
-    std::lock_guard<std::mutex> lock(previewMutex_); // first; the frame-pacing lock is never taken inside
-    ClosePreview();
+    LockAndClosePreview();
 }
 
 void SceneView::BuildScene(MapData* map, scene_provider::IGraphicsItemProvider* provider)
@@ -181,10 +181,7 @@ void SceneView::ClearScene()
 
 void SceneView::RemoveAllItems()
 {
-    {
-        std::lock_guard<std::mutex> lock(previewMutex_); // first; the frame-pacing lock is never taken inside
-        ClosePreview();
-    }
+    LockAndClosePreview();
     scene()->clear();
     cameraItems_.clear();
     cameraIndex_.clear();
@@ -354,10 +351,7 @@ void SceneView::mouseMoveEvent(QMouseEvent* event)
     if (CameraGraphicsItem* camera = AsCamera(item)) {
         OpenPreview(camera);
     } else if (item != nullptr) {
-        {
-            std::lock_guard<std::mutex> lock(previewMutex_); // first; the frame-pacing lock is never taken inside
-            ClosePreview();
-        }
+        LockAndClosePreview();
         for (const auto& entry : cameraItems_)
             entry.second->setZValue(kCameraZ);
     }
@@ -403,6 +397,41 @@ void SceneView::ClosePreview()
         preview_->scene()->removeItem(preview_);
     delete preview_;
     preview_ = nullptr;
+}
+
+void SceneView::LockAndClosePreview()
+{
+    std::lock_guard<std::mutex> lock(previewMutex_); // first; the frame-pacing lock is never taken inside
+    ClosePreview();
+}
+
+bool SceneView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave)
+        LockAndClosePreview();
+    else if (event->type() == QEvent::WindowDeactivate)
+        ClosePreviewUnlessPointerOnMap();
+    return QGraphicsView::viewportEvent(event);
+}
+
+void SceneView::leaveEvent(QEvent* event)
+{
+    LockAndClosePreview();
+    QGraphicsView::leaveEvent(event);
+}
+
+void SceneView::focusOutEvent(QFocusEvent* event)
+{
+    ClosePreviewUnlessPointerOnMap();
+    QGraphicsView::focusOutEvent(event);
+}
+
+void SceneView::ClosePreviewUnlessPointerOnMap()
+{
+    // Not every platform sends a leave when a window comes over the map; that
+    // window is what lies under the pointer then.
+    if (QApplication::widgetAt(QCursor::pos()) != viewport())
+        LockAndClosePreview();
 }
 
 void SceneView::wheelEvent(QWheelEvent* event)
@@ -589,11 +618,8 @@ void SceneView::ShowDialogDelCamera(int camera)
                                     [camera](const auto& listed) { return listed.first == camera; });
     if (entry == cameraItems_.end())
         return;
-    {
-        // The preview may be a child of the item going now.
-        std::lock_guard<std::mutex> lock(previewMutex_); // first; the frame-pacing lock is never taken inside
-        ClosePreview();
-    }
+    // The preview may be a child of the item going now.
+    LockAndClosePreview();
     CameraGraphicsItem* item = entry->second;
     scene()->removeItem(item);
     cameraItems_.erase(entry);

@@ -102,6 +102,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The preview belongs to a pointer resting on the map: it goes when the
+    // pointer leaves the view, however it leaves.
+    bool viewportEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     // The Insert key in edit mode adds a camera under the mouse; pos is in
     // viewport coordinates.
@@ -121,6 +126,11 @@ protected:
 private:
     // previewMutex_ held.
     void ClosePreview();
+    // Takes previewMutex_ first of our locks; never called under the frame-pacing lock.
+    void LockAndClosePreview();
+    // Focus and activation go also while the pointer stays on the map, as when
+    // a click on a camera opens its window elsewhere.
+    void ClosePreviewUnlessPointerOnMap();
     void OpenPreview(CameraGraphicsItem* item);
     void RemoveAllItems();
     void RescaleCameraItems();

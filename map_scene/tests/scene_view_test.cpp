@@ -9,11 +9,13 @@
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -356,6 +358,81 @@ TEST(SceneViewTest, HoverOpensAndClosesThePreview)
     EXPECT_EQ(PreviewOf(second), nullptr);
     EXPECT_EQ(first->zValue(), 0.0);
     EXPECT_EQ(second->zValue(), 0.0);
+}
+
+// How the pointer goes from a camera it rested on.
+enum class Leaving
+{
+    kMapAreaLeft,
+    kViewLeft,
+    kWindowShownOver,
+    kWindowShownInACorner,
+};
+
+// Straight from a camera into a camera window or the tool bar, the pointer
+// never crosses the map again; a window opened elsewhere takes the focus but
+// leaves the pointer on the camera.
+TEST(SceneViewTest, PreviewGoesWhenThePointerLeavesTheView)
+{
+    const struct
+    {
+        const char* name;
+        Leaving how;
+        bool previewStays;
+    } kCases[] = {
+        {"leave event of the map area", Leaving::kMapAreaLeft, false},
+        {"leave event of the view", Leaving::kViewLeft, false},
+        {"a window shown over the view", Leaving::kWindowShownOver, false},
+        {"a window shown in a corner, away from the pointer", Leaving::kWindowShownInACorner, true},
+    };
+    const auto restorePointer = qScopeGuard([pointer = QCursor::pos()] { QCursor::setPos(pointer); });
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestView view;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        RectProvider provider;
+        MapData map = Map({Camera(1, 200, 200)});
+        view.BuildScene(&map, &provider);
+        const CameraGraphicsItem* camera = view.FindCameraItem(1);
+        const QPoint onCamera = OnScreen(view, camera);
+        QCursor::setPos(view.viewport()->mapToGlobal(onCamera));
+        // The platform's own move to there arrives now, not amid the leaving.
+        QCoreApplication::processEvents();
+        MoveTo(view, onCamera);
+        const CameraPreview* preview = PreviewOf(camera);
+        ASSERT_NE(preview, nullptr);
+        // A spot of the panel that neither its picture nor its lines cover.
+        const QPoint panelSpot = view.mapFromScene(preview->mapToScene(QPointF(200, 85)));
+        const auto panelShows
+            = [&view, panelSpot] { return view.viewport()->grab().toImage().pixelColor(panelSpot).blue() < 200; };
+        ASSERT_TRUE(panelShows()) << "the panel's yellow over the plan's blue";
+        QSignalSpy closed(&view, &SceneView::SignalCameraPreviewClosed);
+
+        QEvent leave(QEvent::Leave);
+        QWidget other;
+        const auto showOther = [&other](QRect geometry) {
+            other.setGeometry(geometry);
+            other.show();
+            return QTest::qWaitForWindowActive(&other);
+        };
+        switch (c.how) {
+        case Leaving::kMapAreaLeft:
+            QApplication::sendEvent(view.viewport(), &leave);
+            break;
+        case Leaving::kViewLeft:
+            QApplication::sendEvent(&view, &leave);
+            break;
+        case Leaving::kWindowShownOver:
+            ASSERT_TRUE(showOther(view.geometry()));
+            break;
+        case Leaving::kWindowShownInACorner:
+            ASSERT_TRUE(showOther(QRect(view.geometry().bottomRight() - QPoint(40, 40), QSize(40, 40))));
+            break;
+        }
+
+        EXPECT_EQ(panelShows(), c.previewStays);
+        EXPECT_EQ(closed.count(), c.previewStays ? 0 : 1);
+    }
 }
 
 // A wide, low map leaves room below it; the preview of a camera on its lower
