@@ -328,8 +328,10 @@ void Controller::CloseMap(bool save)
     if (save) {
         sceneView_->CollectCameras(mapDocument_->GetSettings());
         sceneView_->ClearScene();
-        if (!currentMapPath_.isEmpty() && !mapDocument_->SaveAs(currentMapPath_))
-            NoteFailedSave(FailedSaveText(currentMapPath_));
+        if (!currentMapPath_.isEmpty()) {
+            if (const SaveResult saved = mapDocument_->SaveAs(currentMapPath_); !saved)
+                NoteFailedSave(FailedSaveText(currentMapPath_, saved));
+        }
     } else {
         sceneView_->ClearScene();
     }
@@ -404,8 +406,8 @@ void Controller::AddMap()
     const QString path = mapsFolder_.MapPath(local_codepage::ToQString(map->Name));
     // A map whose file was not written is not loaded: the one shown stays,
     // and its picture is not copied.
-    if (!added.SaveAs(path)) {
-        NoteFailedSave(FailedSaveText(path));
+    if (const SaveResult saved = added.SaveAs(path); !saved) {
+        NoteFailedSave(FailedSaveText(path, saved));
         return;
     }
     CommitPicture(dialog);
@@ -415,8 +417,8 @@ void Controller::AddMap()
 
 void Controller::CommitPicture(DialogMapEdit& dialog)
 {
-    if (!dialog.CommitPicture())
-        NoteFailedSave(FailedSaveText(dialog.PictureFile()));
+    if (const SaveResult committed = dialog.CommitPicture(); !committed)
+        NoteFailedSave(FailedSaveText(dialog.PictureFile(), committed));
 }
 
 void Controller::EditMap()
@@ -469,9 +471,9 @@ void Controller::SaveEditedMap(const QString& oldName, const MapData& before, Di
     }
     // The new file first, then its picture, the old files only once both are
     // in place.
-    if (!mapDocument_->SaveAs(newPath)) {
+    if (const SaveResult saved = mapDocument_->SaveAs(newPath); !saved) {
         RestoreMapRecord(before);
-        NoteFailedSave(FailedSaveText(newPath));
+        NoteFailedSave(FailedSaveText(newPath, saved));
         return;
     }
     CommitPicture(dialog);
