@@ -286,8 +286,26 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     CloseMap(saveCurrent);
 
     mapDocument_ = std::make_unique<MapDocument>();
+    if (!ShowMap(path)) {
+        // Nothing is connected without a map shown, and the servers of the
+        // map before must not stay behind it.
+        if (!registerList_.empty()) {
+            registerList_.clear();
+            registration_->Post(registerList_);
+        }
+        return false;
+    }
+    registerList_ = mapDocument_->GetSettings()->Servers;
+    for (const OpenWindowInfo& open : windowManager_->GetOpenWindows())
+        registerList_.push_back(EntryOf(open));
+    registerList_.insert(registerList_.end(), extraServers.begin(), extraServers.end());
+    registration_->Post(registerList_);
+    return true;
+}
+
+bool Controller::ShowMap(const QString& path)
+{
     if (!mapDocument_->Load(path)) {
-        mapLoaded_ = false;
         currentMapPath_.clear();
         unreadMapName_ = local_codepage::FromQString(QFileInfo(path).completeBaseName());
         ShowMapNote(UnreadMapText(path));
@@ -303,8 +321,6 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     sceneView_->BuildScene(map, provider);
     sceneView_->ResetZoom();
 
-    alarmCameras_.clear();
-    plateCameras_.clear();
     for (const MapCamera& camera : map->Cameras) {
         if (camera.ShowOnNewAlarm != 0)
             alarmCameras_.push_back(camera.QuvNumber);
@@ -312,12 +328,6 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
             plateCameras_.push_back(camera.QuvNumber);
     }
     mapLoaded_ = true;
-
-    registerList_ = map->Servers;
-    for (const OpenWindowInfo& open : windowManager_->GetOpenWindows())
-        registerList_.push_back(EntryOf(open));
-    registerList_.insert(registerList_.end(), extraServers.begin(), extraServers.end());
-    registration_->Post(registerList_);
     return true;
 }
 
@@ -328,13 +338,19 @@ void Controller::CloseMap(bool save)
     if (save) {
         sceneView_->CollectCameras(mapDocument_->GetSettings());
         sceneView_->ClearScene();
-        if (!currentMapPath_.isEmpty() && !mapDocument_->SaveAs(currentMapPath_))
-            NoteFailedSave(FailedSaveText(currentMapPath_));
+        if (!currentMapPath_.isEmpty()) {
+            if (const SaveResult saved = mapDocument_->SaveAs(currentMapPath_); !saved)
+                NoteFailedSave(FailedSaveText(currentMapPath_, saved));
+        }
     } else {
         sceneView_->ClearScene();
     }
     mapDocument_.reset();
     currentMapPath_.clear();
+    // Alarms and plates open windows only for cameras of the map shown.
+    mapLoaded_ = false;
+    alarmCameras_.clear();
+    plateCameras_.clear();
 }
 
 void Controller::EditingOff()
@@ -404,8 +420,8 @@ void Controller::AddMap()
     const QString path = mapsFolder_.MapPath(local_codepage::ToQString(map->Name));
     // A map whose file was not written is not loaded: the one shown stays,
     // and its picture is not copied.
-    if (!added.SaveAs(path)) {
-        NoteFailedSave(FailedSaveText(path));
+    if (const SaveResult saved = added.SaveAs(path); !saved) {
+        NoteFailedSave(FailedSaveText(path, saved));
         return;
     }
     CommitPicture(dialog);
@@ -415,8 +431,8 @@ void Controller::AddMap()
 
 void Controller::CommitPicture(DialogMapEdit& dialog)
 {
-    if (!dialog.CommitPicture())
-        NoteFailedSave(FailedSaveText(dialog.PictureFile()));
+    if (const SaveResult committed = dialog.CommitPicture(); !committed)
+        NoteFailedSave(FailedSaveText(dialog.PictureFile(), committed));
 }
 
 void Controller::EditMap()
@@ -469,9 +485,9 @@ void Controller::SaveEditedMap(const QString& oldName, const MapData& before, Di
     }
     // The new file first, then its picture, the old files only once both are
     // in place.
-    if (!mapDocument_->SaveAs(newPath)) {
+    if (const SaveResult saved = mapDocument_->SaveAs(newPath); !saved) {
         RestoreMapRecord(before);
-        NoteFailedSave(FailedSaveText(newPath));
+        NoteFailedSave(FailedSaveText(newPath, saved));
         return;
     }
     CommitPicture(dialog);
@@ -582,8 +598,9 @@ void Controller::SlotLoadLatestMap()
     else
         qWarning().noquote() << "The latest map's name cannot be a file name:" << name;
 
+    // A camera listed twice by a hand-edited file gets one window.
     for (const WindowOnScreen& open : settings_.WindowsOnScreen) {
-        windowManager_->ToggleCameraWindow(open.Camera, window_);
+        windowManager_->ShowCameraWindow(open.Camera, window_);
         windowManager_->SetCameraServerInfo(open.Camera, InfoOf(open.Server));
     }
     window_->SetCurrentMap(currentMapPath_);
@@ -642,7 +659,7 @@ void Controller::SlotNewServerStatusText(QString status)
 
 void Controller::SlotOnTimerRefreshCameraStatus()
 {
-    if (!mapDocument_ || !serverManager_ || registration_->IsPending())
+    if (!mapLoaded_ || !serverManager_ || registration_->IsPending())
         return;
     cameraStatusRefresh_->Request();
 }
@@ -655,8 +672,8 @@ bool Controller::IsCameraStatusPending() const
 void Controller::ShowCameraStatuses()
 {
     // The map may have gone while the statuses were asked for.
-    const bool showAlarmsDM = mapDocument_ && mapDocument_->GetSettings()->ShowAlarmsDM != 0;
-    if (!cameraStatusRefresh_->Show(showAlarmsDM) || !mapDocument_)
+    const bool showAlarmsDM = mapLoaded_ && mapDocument_->GetSettings()->ShowAlarmsDM != 0;
+    if (!cameraStatusRefresh_->Show(showAlarmsDM) || !mapLoaded_)
         return;
     plateRelay_->Request(taskPool_);
     for (int camera : windowManager_->GetCamerasWithoutInfo())

@@ -66,7 +66,8 @@ public:
     void SetDialogRunner(DialogRunner runner);
 
     // Loads a map file and registers its servers, the open windows' servers
-    // and extraServers; false when it cannot be read or shows nothing.
+    // and extraServers; false when it cannot be read or shows nothing, and
+    // then only the windows' servers and extraServers are registered.
     bool LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerEntry>& extraServers = {});
     void CloseMap(bool save);
 
@@ -121,6 +122,10 @@ private:
     void StopRefresh();
     // Once the pool has stopped.
     void DropRefresh();
+
+    // Into the new document: the scene, the map note and the camera lists;
+    // false when the file does not read or gives no picture.
+    bool ShowMap(const QString& path);
 
     void ApplySettings();
     // What the settings dialog changes at once.

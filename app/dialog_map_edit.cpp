@@ -53,7 +53,7 @@ DialogMapEdit::DialogMapEdit(MapData* map, GeneralSettings* settings, const QStr
 
 DialogMapEdit::~DialogMapEdit() = default;
 
-bool DialogMapEdit::CommitPicture()
+SaveResult DialogMapEdit::CommitPicture()
 {
     return picture_.Commit();
 }

@@ -39,8 +39,8 @@ public:
                   const QString& mapFile = QString());
     ~DialogMapEdit() override;
 
-    // After a Save: true when the picture is in place or needed no copy.
-    bool CommitPicture();
+    // After a Save: committed when the picture is in place or needed no copy.
+    SaveResult CommitPicture();
     // Where the picture goes.
     const QString& PictureFile() const { return picture_.Destination(); }
 

@@ -3,22 +3,39 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString FileWriteProblem(const QString& path)
+namespace {
+
+QString ProblemText(const QString& path, const SaveResult& result)
 {
-    const QFileInfo file(path);
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir() || !folder.isWritable())
+    using Problem = SaveResult::Problem;
+    switch (result.problem) {
+    case Problem::kNone:
+        return {};
+    case Problem::kNotSealed:
+        return QStringLiteral("пароль не удалось зашифровать");
+    case Problem::kFolderNotWritable:
         return QStringLiteral("папка %1 недоступна для записи")
-            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
-    if (file.exists() && !file.isWritable())
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    case Problem::kFileNotWritable:
         return QStringLiteral("файл доступен только для чтения");
-    return {};
+    case Problem::kNoSpace:
+        return QStringLiteral("на диске нет места");
+    case Problem::kWriteError:
+        break;
+    }
+    if (result.systemText.isEmpty())
+        return QStringLiteral("ошибка записи");
+    return QStringLiteral("ошибка записи (%1)").arg(result.systemText);
 }
 
-QString FailedSaveText(const QString& path)
+} // namespace
+
+QString FileWriteProblem(const QString& path)
 {
-    QString why = FileWriteProblem(path);
-    if (why.isEmpty())
-        why = QStringLiteral("ошибка записи или пароль не удалось зашифровать");
-    return QStringLiteral("Не сохранён файл %1: %2").arg(QDir::toNativeSeparators(path), why);
+    return ProblemText(path, {SaveObstacle(path), {}});
+}
+
+QString FailedSaveText(const QString& path, const SaveResult& result)
+{
+    return QStringLiteral("Не сохранён файл %1: %2").arg(QDir::toNativeSeparators(path), ProblemText(path, result));
 }

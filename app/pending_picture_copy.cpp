@@ -65,11 +65,15 @@ bool PendingPictureCopy::Prepare(const QString& source, const QString& destinati
     return false;
 }
 
-bool PendingPictureCopy::Commit()
+SaveResult PendingPictureCopy::Commit()
 {
     if (!file_)
-        return true;
-    const bool committed = file_->commit();
+        return {};
+    // Its bytes are written already: what is left is the rename.
+    constexpr qint64 kBytesLeft = 0;
+    SaveResult result;
+    if (!file_->commit())
+        result = SaveResult::OfFailedFile(*file_, destination_, kBytesLeft);
     file_.reset();
-    return committed;
+    return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/save_result.h"
+
 #include <QString>
 #include <memory>
 
@@ -23,9 +25,9 @@ public:
     // folder itself for a new map without a picture) or that is the
     // destination itself needs no copy.
     bool Prepare(const QString& source, const QString& destination);
-    // Puts the prepared copy in place; true when it is there or none was
+    // Puts the prepared copy in place; committed when it is there or none was
     // prepared.
-    bool Commit();
+    SaveResult Commit();
     const QString& Destination() const { return destination_; }
 
 private:

@@ -37,9 +37,10 @@ QString SettingsStore::Write(const GeneralSettings& settings) const
     if (unreadableKept_)
         return QStringLiteral("Не сохранён файл %1: он не читался при запуске, и его копию сделать не удалось")
             .arg(QDir::toNativeSeparators(path_));
-    if (SettingsManager::WriteSettings(settings, path_))
+    const SaveResult result = SettingsManager::WriteSettings(settings, path_);
+    if (result)
         return {};
-    const QString text = FailedSaveText(path_);
+    const QString text = FailedSaveText(path_, result);
     qWarning().noquote() << text;
     return text;
 }

@@ -190,10 +190,10 @@ bool ReadMap(MapData* map, const QString& path)
     return true;
 }
 
-bool WriteMap(const MapData* map, const QString& path)
+SaveResult WriteMap(const MapData* map, const QString& path)
 {
     if (!map || path.isEmpty())
-        return false;
+        return {SaveResult::Problem::kWriteError, {}};
     TiXmlDocument document;
     xml_file::AddDeclaration(document);
     TiXmlElement& root = AddChild(document, "QuvMap");
@@ -205,7 +205,9 @@ bool WriteMap(const MapData* map, const QString& path)
     for (const MapCamera& camera : map->Cameras)
         WriteCamera(cameras, camera);
     // A secret that could not be sealed is never written in clear.
-    return sealed && xml_file::Save(document, path);
+    if (!sealed)
+        return {SaveResult::Problem::kNotSealed, {}};
+    return xml_file::Save(document, path);
 }
 
 } // namespace SettingsManager

@@ -127,10 +127,10 @@ bool ReadSettings(GeneralSettings& settings, const QString& path)
     return true;
 }
 
-bool WriteSettings(const GeneralSettings& settings, const QString& path)
+SaveResult WriteSettings(const GeneralSettings& settings, const QString& path)
 {
     if (path.isEmpty())
-        return false;
+        return {SaveResult::Problem::kWriteError, {}};
     TiXmlDocument document;
     xml_file::AddDeclaration(document);
     TiXmlElement& root = AddChild(document, "GeneralSettings");
@@ -139,7 +139,9 @@ bool WriteSettings(const GeneralSettings& settings, const QString& path)
     sealed = server_entry_xml::WriteList(AddChild(root, "Servers"), settings.Servers) && sealed;
     WriteCameraWindows(root, settings.CameraWindows);
     // A password that could not be sealed is never written in clear.
-    return sealed && xml_file::Save(document, path);
+    if (!sealed)
+        return {SaveResult::Problem::kNotSealed, {}};
+    return xml_file::Save(document, path);
 }
 
 } // namespace SettingsManager

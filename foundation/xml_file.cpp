@@ -68,21 +68,24 @@ const TiXmlElement* LoadRoot(const QString& path, TiXmlDocument& document)
     return loaded ? document.RootElement() : nullptr;
 }
 
-bool Save(const TiXmlDocument& document, const QString& path)
+SaveResult Save(const TiXmlDocument& document, const QString& path)
 {
     TiXmlPrinter printer;
     document.Accept(&printer);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const qint64 size = static_cast<qint64>(printer.Size());
+    if (!file.open(QIODevice::WriteOnly))
+        return SaveResult::OfFailedFile(file, path, size);
     // QSaveFile buffers the bytes and its commit does not notice a failed final
     // flush (disk full): it would rename a cut file over the old one.
     if (file.write(printer.CStr(), size) != size || !file.flush()) {
+        const SaveResult failed = SaveResult::OfFailedFile(file, path, size);
         file.cancelWriting();
-        return false;
+        return failed;
     }
-    return file.commit();
+    if (!file.commit())
+        return SaveResult::OfFailedFile(file, path, size);
+    return {};
 }
 
 void AddDeclaration(TiXmlDocument& document)

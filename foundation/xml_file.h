@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/save_result.h"
+
 #include <QString>
 #include <tinyxml.h>
 
@@ -14,7 +16,7 @@ namespace xml_file {
 // root. A load prints the trace "SettingsManager::ReadSettings load result
 // true|false" that both readers share.
 const TiXmlElement* LoadRoot(const QString& path, TiXmlDocument& document);
-bool Save(const TiXmlDocument& document, const QString& path);
+SaveResult Save(const TiXmlDocument& document, const QString& path);
 
 // A document with the declaration <?xml version="1.0" ?> and nothing else.
 void AddDeclaration(TiXmlDocument& document);

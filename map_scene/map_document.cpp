@@ -35,12 +35,12 @@ bool MapDocument::Load(QString path)
     return loaded_;
 }
 
-bool MapDocument::SaveAs(QString path)
+SaveResult MapDocument::SaveAs(QString path)
 {
     return SettingsManager::WriteMap(&map_, path);
 }
 
-bool MapDocument::Save()
+SaveResult MapDocument::Save()
 {
     return SaveAs(path_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/map_data.h"
+#include "foundation/save_result.h"
 #include "map_scene/i_graphics_item_provider.h"
 
 #include <QString>
@@ -19,8 +20,8 @@ public:
     // Reads over the record as it stands; the result is kept for IsLoaded.
     bool Load(QString path);
     // The stored path does not change.
-    bool SaveAs(QString path);
-    bool Save();
+    SaveResult SaveAs(QString path);
+    SaveResult Save();
 
     // The record itself, changed in place by its users.
     MapData* GetSettings();

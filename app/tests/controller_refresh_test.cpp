@@ -87,8 +87,8 @@ protected:
         secret_protection::SetKeyFilePath(QString());
     }
 
-    // Loads a map of these cameras over a white background.
-    void StartWithMap(std::vector<MapCamera> cameras, bool showAlarmsDM = false)
+    // Loads a map of these cameras and servers over a white background.
+    void StartWithMap(std::vector<MapCamera> cameras, bool showAlarmsDM = false, std::vector<ServerEntry> servers = {})
     {
         MapData map;
         map.Name = "plan";
@@ -99,6 +99,7 @@ protected:
         map.FilePath = "plan.png";
         map.ShowAlarmsDM = showAlarmsDM ? 1 : 0;
         map.Cameras = std::move(cameras);
+        map.Servers = std::move(servers);
         ASSERT_TRUE(SettingsManager::WriteMap(&map, temp.File("maps/plan.xml")));
         Start();
         ASSERT_TRUE(controller->LoadMap(temp.File("maps/plan.xml"), false));
@@ -410,6 +411,60 @@ TEST_F(ControllerRefreshTest, APlateOpensOrRestoresTheWindowAndShowsItsText)
             EXPECT_EQ((*texts)[0][1].toUInt(), 5000u);
         }
         Stop();
+    }
+}
+
+// A map switched to that shows nothing leaves nothing of the one before: its
+// servers go, its alarms and plates open no window, and the map chosen is the
+// latest one, to be tried again at the next start.
+TEST_F(ControllerRefreshTest, AMapThatShowsNothingLeavesNothingOfTheOneBefore)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray file;
+        QString title;
+    };
+    MapData noPicture;
+    noPicture.Name = "other";
+    noPicture.Source = MapData::kSourceNone;
+    ASSERT_TRUE(SettingsManager::WriteMap(&noPicture, temp.File("maps/other.xml")));
+    const Case cases[] = {
+        {"no picture", test_support::TempFolder::Read(temp.File("maps/other.xml")),
+         QStringLiteral("other - QuvMap v.1.2.7")},
+        {"does not read", "<QuvMap><Map", QStringLiteral("QuvMap v.1.2.7")},
+    };
+    ServerEntry server;
+    server.Address = "10.0.0.5";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp.Write("maps/other.xml", c.file);
+        StartWithMap({Camera(3, true, true)}, true, {server});
+        manager->SetServers({Server("10.0.0.5", 5001, kConnected)});
+        const int added = manager->CallCount(Operation::AddServer);
+        const int disconnects = manager->CallCount(Operation::DisconnectServers);
+
+        controller->SlotLoadMap(QString(), temp.File("maps/other.xml"));
+        EXPECT_EQ(window.windowTitle(), c.title);
+        ASSERT_TRUE(WaitForRegistration());
+        EXPECT_EQ(manager->CallCount(Operation::DisconnectServers), disconnects + 1);
+        EXPECT_EQ(manager->CallCount(Operation::AddServer), added);
+
+        manager->SetCamsStatus({Status(3, false, true, true)});
+        const int reads = manager->CallCount(Operation::GetProtocolEvent);
+        manager->QueueProtocolEvent(kHandle, PlateText(2, "A123BC"));
+        ASSERT_TRUE(manager->WaitForCalls(Operation::GetProtocolEvent, reads + 2, kPatience));
+        Refresh();
+        DrainPool(20);
+        Refresh();
+        DrainPool(21);
+        EXPECT_FALSE(IsOpen(3));
+        EXPECT_EQ(View(3), nullptr);
+        Stop();
+
+        GeneralSettings written;
+        ASSERT_TRUE(SettingsManager::ReadSettings(written, temp.File("settings.xml")));
+        EXPECT_EQ(written.LatestMapName, "other");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/tests/connect_warning_guard.h"
 #include "app/tests/preview_server_manager.h"
 #include "app/tests/recording_server_manager.h"
+#include "camera_windows/dialog_camera_view.h"
 #include "camera_windows/dialog_camera_view_manager.h"
 #include "foundation/secret_protection.h"
 #include "foundation/settings_manager.h"
@@ -296,6 +297,25 @@ TEST_F(ControllerTest, LatestMapIsLoadedWithItsWindowsServers)
         "add B:5001 500000 1 ", "connect", "disconnect", "remove",
     };
     EXPECT_EQ(manager->Log(), expected);
+}
+
+// A hand-edited settings.xml may list a window twice: it is reopened, not
+// opened and closed again.
+TEST_F(ControllerTest, AWindowListedTwiceIsReopenedOnce)
+{
+    WriteMap("plan", {Server("A", 5001)});
+    GeneralSettings settings;
+    settings.LatestMapName = "plan";
+    settings.WindowsOnScreen = {{5, Server("B", 5001)}, {5, Server("B", 5001)}};
+    WriteSettings(settings);
+    Start();
+    controller->SlotLoadLatestMap();
+    QStringList shown;
+    for (const DialogCameraView* view : window.findChildren<DialogCameraView*>()) {
+        if (view->isVisible())
+            shown.append(view->windowTitle());
+    }
+    EXPECT_EQ(shown.join(" | ").toStdString(), "Камера 5, B:5001");
 }
 
 TEST_F(ControllerTest, LatestMapNameThatLeavesTheFolderIsIgnored)

@@ -26,7 +26,7 @@ struct Format
 {
     const char* name;
     std::function<bool(const QString&)> read;
-    std::function<bool(const QString&)> write;
+    std::function<SaveResult(const QString&)> write;
 };
 
 std::vector<Format> Formats()
@@ -194,7 +194,9 @@ TEST(XmlFileTest, FailedWritesLeaveEverythingAsItWas)
         // Prepares the folder and returns the path to write.
         std::function<QString(const TempFolder&)> prepare;
         bool diskFull;
+        SaveResult::Problem problem;
     };
+    using Problem = SaveResult::Problem;
     const auto oldFile = [](const TempFolder& folder) { return folder.Write("file.xml", "<old>kept</old>"); };
     const Case cases[] = {
         {"disk full",
@@ -202,22 +204,23 @@ TEST(XmlFileTest, FailedWritesLeaveEverythingAsItWas)
              EXPECT_TRUE(secret_protection::Protect("makes the key before the disk fills").has_value());
              return oldFile(folder);
          },
-         true},
+         // Qt does not tell a write cut short by the size limit from another error.
+         true, Problem::kWriteError},
         {"password cannot be sealed",
          [&oldFile](const TempFolder& folder) {
              secret_protection::SetKeyFilePath(folder.Write("not-a-folder", "x") + "/secret.key");
              return oldFile(folder);
          },
-         false},
+         false, Problem::kNotSealed},
         {"path is a folder",
          [](const TempFolder& folder) {
              QDir(folder.Path()).mkpath("file.xml");
              folder.Write("file.xml/inside.txt", "kept");
              return folder.File("file.xml");
          },
-         false},
+         false, Problem::kWriteError},
         {"parent is a file", [](const TempFolder& folder) { return folder.Write("parent", "kept") + "/file.xml"; },
-         false},
+         false, Problem::kFolderNotWritable},
     };
     for (const Format& format : Formats()) {
         for (const Case& c : cases) {
@@ -226,7 +229,7 @@ TEST(XmlFileTest, FailedWritesLeaveEverythingAsItWas)
             TempFolder folder;
             const QString path = c.prepare(folder);
             const QMap<QString, QByteArray> before = Snapshot(folder.Path());
-            bool written = true;
+            SaveResult written;
             if (c.diskFull) {
                 ScopedFileSizeLimit fullDisk;
                 written = format.write(path);
@@ -234,6 +237,7 @@ TEST(XmlFileTest, FailedWritesLeaveEverythingAsItWas)
                 written = format.write(path);
             }
             EXPECT_FALSE(written);
+            EXPECT_EQ(written.problem, c.problem);
             EXPECT_EQ(Snapshot(folder.Path()), before);
         }
     }
