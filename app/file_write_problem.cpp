@@ -8,7 +8,7 @@ namespace {
 QString ProblemText(const QString& path, const SaveResult& result)
 {
     using Problem = SaveResult::Problem;
-    switch (result.problem) {
+    switch (result.Reason) {
     case Problem::kNone:
         return {};
     case Problem::kNotSealed:
@@ -23,9 +23,9 @@ QString ProblemText(const QString& path, const SaveResult& result)
     case Problem::kWriteError:
         break;
     }
-    if (result.systemText.isEmpty())
+    if (result.SystemText.isEmpty())
         return QStringLiteral("ошибка записи");
-    return QStringLiteral("ошибка записи (%1)").arg(result.systemText);
+    return QStringLiteral("ошибка записи (%1)").arg(result.SystemText);
 }
 
 } // namespace

@@ -19,11 +19,11 @@ struct SaveResult
         kWriteError,
     };
 
-    Problem problem = Problem::kNone;
+    Problem Reason = Problem::kNone;
     // The system's own words, for kWriteError.
-    QString systemText;
+    QString SystemText;
 
-    explicit operator bool() const { return problem == Problem::kNone; }
+    explicit operator bool() const { return Reason == Problem::kNone; }
 
     // Why file, opened (or not) to write bytes to path, failed.
     static SaveResult OfFailedFile(const QFileDevice& file, const QString& path, qint64 bytes);

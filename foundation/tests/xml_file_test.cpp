@@ -237,7 +237,7 @@ TEST(XmlFileTest, FailedWritesLeaveEverythingAsItWas)
                 written = format.write(path);
             }
             EXPECT_FALSE(written);
-            EXPECT_EQ(written.problem, c.problem);
+            EXPECT_EQ(written.Reason, c.problem);
             EXPECT_EQ(Snapshot(folder.Path()), before);
         }
     }
