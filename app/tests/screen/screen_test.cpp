@@ -2,8 +2,8 @@
 // of scripts/run, clicks with xdotool, the screen grabbed with ImageMagick.
 #include "app/quv_map_qt.h"
 #include "app/tests/screen/demo_session.h"
+#include "app/tests/screen/wait_while_running.h"
 #include "app/tests/screen/x_display.h"
-#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,17 +272,17 @@ protected:
     {
         const QString title = QStringLiteral("Demo - ") + QLatin1String(QuvMapQt::kTitle);
         std::optional<XDisplay::Window> window;
-        EXPECT_TRUE(WaitUntil(
-            [&] { return (window = display_->FindWindow(QStringLiteral("QuvMap"))) && window->Title == title; },
-            kShowTimeout))
+        EXPECT_TRUE(
+            WaitFor([&] { return (window = display_->FindWindow(QStringLiteral("QuvMap"))) && window->Title == title; },
+                    kShowTimeout))
             << "main window title: " << (window ? window->Title.toStdString() : "none");
         QRect plan;
-        EXPECT_TRUE(WaitUntil([&] { return (plan = FloorBox(Grab("map"))).width() > 300; }, kShowTimeout))
+        EXPECT_TRUE(WaitFor([&] { return (plan = FloorBox(Grab("map"))).width() > 300; }, kShowTimeout))
             << "no plan painted";
         mapShown_ = std::chrono::steady_clock::now();
         // The first fit came before the window had its size and left the plan
         // a part of the view until "Сбросить зум".
-        EXPECT_TRUE(WaitUntil(
+        EXPECT_TRUE(WaitFor(
             [&] {
                 window = display_->FindWindow(QStringLiteral("QuvMap"));
                 plan = FloorBox(Grab("map"));
@@ -299,8 +299,8 @@ protected:
         display_->Click(IconCentre(plan, camera));
         std::optional<XDisplay::Window> window;
         EXPECT_TRUE(
-            WaitUntil([&] { return (window = display_->FindWindow(CameraTitlePattern(camera.Number))).has_value(); },
-                      kShowTimeout))
+            WaitFor([&] { return (window = display_->FindWindow(CameraTitlePattern(camera.Number))).has_value(); },
+                    kShowTimeout))
             << "no window of camera " << camera.Number << " after a click on its icon";
         return window.value_or(XDisplay::Window());
     }
@@ -312,7 +312,7 @@ protected:
         const QRect closed = window.Geometry;
         display_->Click(QPoint(closed.center().x(), closed.bottom() - kToggleFromBottom));
         QRect open;
-        EXPECT_TRUE(WaitUntil(
+        EXPECT_TRUE(WaitFor(
             [&] {
                 const auto grown = display_->FindWindow(CameraTitlePattern(camera));
                 open = grown ? grown->Geometry : QRect();
@@ -324,7 +324,7 @@ protected:
         display_->Click(corner - kArchiveSwitchFromCorner);
         const QPoint backward = corner - kPlayBackwardFromCorner;
         // The play buttons are enabled once the archive is open: their glyph turns dark.
-        EXPECT_TRUE(WaitUntil(
+        EXPECT_TRUE(WaitFor(
             [&] {
                 return CountAround(Grab("archive-open"), backward, kGlyphHalf,
                                    [](QRgb p) { return qGray(p) < kEnabledGlyphLevel; })
@@ -333,6 +333,13 @@ protected:
             kShowTimeout))
             << "the archive did not open";
         return open;
+    }
+
+    // Every wait of these tests: the program ending fails it at once.
+    template <typename Condition>
+    testing::AssertionResult WaitFor(Condition condition, std::chrono::milliseconds timeout)
+    {
+        return WaitWhileRunning(session_->Program(), session_->LogPath(), condition, timeout);
     }
 
     void SaveArtefacts()
@@ -384,19 +391,18 @@ TEST_F(ScreenTest, TheDemoShowsItsPlanCamerasAndLiveVideoOnAClick)
         const auto opened = std::chrono::steady_clock::now();
         QImage first;
         if (camera.Kind == Feed::Jpeg) {
-            EXPECT_TRUE(WaitUntil([&] { return IsPicture(first = Grab("live-first"), g); }, kPictureTimeout))
+            EXPECT_TRUE(WaitFor([&] { return IsPicture(first = Grab("live-first"), g); }, kPictureTimeout))
                 << "no picture in the window";
-            EXPECT_TRUE(
-                WaitUntil([&] { return PictureDifference(first, Grab("live-next"), g) > 100; }, kPictureTimeout))
+            EXPECT_TRUE(WaitFor([&] { return PictureDifference(first, Grab("live-next"), g) > 100; }, kPictureTimeout))
                 << "the picture does not change";
         } else {
-            EXPECT_TRUE(WaitUntil([&] { return ShowsTestStream(first = Grab("video-first"), g); }, kPictureTimeout))
+            EXPECT_TRUE(WaitFor([&] { return ShowsTestStream(first = Grab("video-first"), g); }, kPictureTimeout))
                 << "no decoded test stream in the window";
             std::printf("Camera %d: decoded video shown %lld ms after the click\n", camera.Number,
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                    std::chrono::steady_clock::now() - opened)
                                                    .count()));
-            EXPECT_TRUE(WaitUntil(
+            EXPECT_TRUE(WaitFor(
                 [&] {
                     const QImage next = Grab("video-next");
                     return ShowsTestStream(next, g) && std::abs(GreyLevel(next, g) - GreyLevel(first, g)) > 4;
@@ -418,7 +424,7 @@ TEST_F(ScreenTest, ThePlanFollowsTheWindowsSizeUntilTheOperatorZooms)
         display_->ResizeWindow(QStringLiteral("QuvMap"), size);
         std::optional<XDisplay::Window> window;
         QRect plan;
-        EXPECT_TRUE(WaitUntil(
+        EXPECT_TRUE(WaitFor(
             [&] {
                 window = display_->FindWindow(QStringLiteral("QuvMap"));
                 plan = FloorBox(Grab("resized"));
@@ -442,7 +448,7 @@ TEST_F(ScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
     ASSERT_TRUE(main.has_value());
     const QRect status(main->Geometry.left(), main->Geometry.bottom() - kStatusStripHeight, kStatusStripWidth,
                        kStatusStripHeight);
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(WaitFor(
         [&] {
             const QImage shot = Grab("refresh");
             const bool ringed = std::all_of(std::begin(kCameras) + 2, std::end(kCameras), [&](const DemoCamera& c) {
@@ -453,13 +459,13 @@ TEST_F(ScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
         },
         kShowTimeout))
         << "no green state rings, or no status line";
-    EXPECT_TRUE(WaitUntil([&] { return display_->FindWindow(CameraTitlePattern(2)).has_value(); }, kScenarioTimeout))
+    EXPECT_TRUE(WaitFor([&] { return display_->FindWindow(CameraTitlePattern(2)).has_value(); }, kScenarioTimeout))
         << "the motion alarm opened no window";
-    EXPECT_TRUE(WaitUntil([&] { return display_->FindWindow(CameraTitlePattern(3)).has_value(); }, kScenarioTimeout))
+    EXPECT_TRUE(WaitFor([&] { return display_->FindWindow(CameraTitlePattern(3)).has_value(); }, kScenarioTimeout))
         << "the number plate opened no window";
     EXPECT_TRUE(
-        WaitUntil([&] { return RingPixels(Grab("alarm"), IconCentre(plan, kCameras[4]), Reddish) >= kRingPixelsMin; },
-                  kScenarioTimeout))
+        WaitFor([&] { return RingPixels(Grab("alarm"), IconCentre(plan, kCameras[4]), Reddish) >= kRingPixelsMin; },
+                kScenarioTimeout))
         << "camera 5's ring never turned red";
     // A hovered menu entry shows its status tip, empty for ours, which must
     // not take the status line away.
@@ -470,7 +476,7 @@ TEST_F(ScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
     display_->MoveTo(entry);
     // The entry is hovered once it is painted highlighted; the status bar
     // took the tip by then.
-    EXPECT_TRUE(WaitUntil([&] { return IsHighlight(Grab("menu-hovered").pixel(entry)); }, kShowTimeout))
+    EXPECT_TRUE(WaitFor([&] { return IsHighlight(Grab("menu-hovered").pixel(entry)); }, kShowTimeout))
         << "the menu entry was never highlighted";
     const QRect statusStart(status.topLeft(), QSize(kStatusStartWidth, kStatusStripHeight));
     EXPECT_GE(CountIn(Grab("menu-hovered"), statusStart, [](QRgb p) { return qGray(p) < kTextLevel; }),
@@ -493,7 +499,7 @@ TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
 
     int backwardSteps = 0, forwardSteps = 0;
     QImage before = Grab("archive-before");
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(WaitFor(
         [&] {
             const QImage after = Grab("archive-after");
             const int shift = GradientShift(before, after, open);
@@ -538,7 +544,7 @@ TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
     QImage before = Grab("two-archive-before");
     const auto start = std::chrono::steady_clock::now();
     std::chrono::duration<double> elapsed {};
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(WaitFor(
         [&] {
             const QImage after = Grab("two-archive-after");
             for (const int number : archived)

@@ -28,7 +28,8 @@ public:
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
-    // ":N", or empty when the server did not start.
+    // ":N", or empty when the server did not start. The number is ours
+    // alone: we hold its lock file and the server accepts connections on it.
     const QString& Name() const { return name_; }
     // The environment of a program shown on this display.
     QProcessEnvironment Environment() const;
@@ -48,9 +49,12 @@ public:
     QImage Grab() const;
 
 private:
+    bool StartServer(int display);
+    void StopServer();
     QByteArray Run(const QString& program, const QStringList& arguments) const;
 
     QProcess server_;
     QString name_;
+    QString lockPath_;
     QSize size_;
 };
