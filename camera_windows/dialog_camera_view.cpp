@@ -9,13 +9,14 @@
 
 #include "ui_dialog_camera_view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -58,10 +59,6 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings* settings, int cam
     qRegisterMetaType<CameraWindowSettings>();
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMinimizeButtonHint);
     ui_->setupUi(this);
-    // Transient for the main window, a window manager would minimise the map
-    // with any camera window: a camera window stands alone.
-    winId();
-    windowHandle()->setTransientParent(nullptr);
     ConnectSignals();
 
     datesTimer_ = new QTimer(this);
@@ -136,6 +133,8 @@ void DialogCameraView::PlaceWindow()
         y = std::clamp(y, desktop.top(), desktop.top() + desktop.height() - std::min(height, kOnDesktopAtLeast));
     }
     // Moved even to (0, 0): a dialog never moved is centred over its parent.
+    // Moved before the native window exists, the position is the frame's, the
+    // kind StoreGeometry keeps: a window manager's frame adds no creep.
     move(x, y);
     resize(width, height);
 }
@@ -178,6 +177,46 @@ void DialogCameraView::SetTitle(int camera, const QString& info)
 bool DialogCameraView::HasServerInfo() const
 {
     return serverInfoReceived_;
+}
+
+Qt::WindowStates DialogCameraView::CameraWindowState() const
+{
+    // Iconified with the main window, it is minimised for the operator too.
+    return minimised_ ? windowState() | Qt::WindowMinimized : windowState();
+}
+
+void DialogCameraView::Minimise()
+{
+    minimised_ = true;
+    hide();
+}
+
+void DialogCameraView::ShowRaised()
+{
+    minimised_ = false;
+    // Iconified by the window manager before it was withdrawn: shown normal.
+    if (windowState().testFlag(Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    const bool operatorTyping = QApplication::activeModalWidget() != nullptr;
+    setAttribute(Qt::WA_ShowWithoutActivating, operatorTyping);
+    show();
+    if (operatorTyping)
+        return;
+    raise();
+    activateWindow();
+}
+
+void DialogCameraView::OnIconifiedByWindowManager()
+{
+    // A window iconified with its owner comes back with it; so does the
+    // owner when the operator minimised only this window.
+    const QPoint pointer = QCursor::pos();
+    if (!frameGeometry().contains(pointer) || geometry().contains(pointer))
+        return;
+    Minimise();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->isMinimized())
+        owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
 }
 
 void DialogCameraView::SetMode(int state)
@@ -612,6 +651,14 @@ void DialogCameraView::closeEvent(QCloseEvent* event)
     // QDialog's own handling would call reject() and close a second time.
     HandleClosing();
     event->accept();
+}
+
+void DialogCameraView::changeEvent(QEvent* event)
+{
+    // The program itself never iconifies a camera window.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && isVisible())
+        OnIconifiedByWindowManager();
+    QDialog::changeEvent(event);
 }
 
 void DialogCameraView::reject()

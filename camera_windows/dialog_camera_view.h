@@ -45,6 +45,14 @@ public:
     void SetTitle(int camera, const QString& info);
     // Whether SignalNewInfo has come.
     bool HasServerInfo() const;
+    // The state the operator knows: minimised while withdrawn. Under a window
+    // manager an iconified camera window would take its owner, the main
+    // window, with it, so a minimised one is only ever withdrawn.
+    Qt::WindowStates CameraWindowState() const;
+    void Minimise();
+    // Shown, restored when minimised, and raised and made active, unless a
+    // modal dialog has the keyboard: the operator is typing there.
+    void ShowRaised();
 
 signals:
     void SignalMouseClick(QPoint p);
@@ -92,6 +100,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 public slots:
     void reject() override;
@@ -107,6 +116,9 @@ private:
     void PlaceTelePanel();
     void HandleClosing();
     bool IsMaximisedOrFullScreen() const;
+    // The window manager iconified the window: by its own title-bar button
+    // when the pointer is on its frame.
+    void OnIconifiedByWindowManager();
     // Height the control rows add when shown, from their size hints.
     int ControlsExtraHeight() const;
     // Height of everything under the picture as the window is now.
@@ -141,6 +153,7 @@ private:
     int lastSliderPos_;
     bool lastSeekForward_ = false;
     QTimer* datesTimer_ = nullptr;
+    bool minimised_ = false;
 };
 
 Q_DECLARE_METATYPE(CameraWindowSettings)

@@ -89,12 +89,14 @@ void DialogCameraViewManager::ShowCameraWindow(int camera, QWidget* parent)
 int DialogCameraViewManager::OpenCameraWindow(int camera, QWidget* parent, bool toggle)
 {
     ViewPointer view = FindView(camera);
-    if (view && view->windowState().testFlag(Qt::WindowMinimized)) {
-        view->setWindowState(view->windowState() & ~Qt::WindowMinimized);
-    } else if (view && toggle) {
-        CloseView(view, camera);
+    if (view && !view->CameraWindowState().testFlag(Qt::WindowMinimized)) {
+        // Asked again for a window on show: it stays where the operator put
+        // it in the stacking, and the keyboard stays where it is.
+        if (toggle)
+            CloseView(view, camera);
         return 0;
-    } else if (!view) {
+    }
+    if (!view) {
         CameraWindowSettings settings = GetStoredWindowSettings(camera);
         // A stored size that is not positive is no geometry at all.
         if (settings.Width <= 0 || settings.Height <= 0) {
@@ -108,9 +110,7 @@ int DialogCameraViewManager::OpenCameraWindow(int camera, QWidget* parent, bool 
         serverManager_->UnsubscribeArchive(camera, &OnArchiveFrame, BridgeOf(camera).get());
         SubscribeLive(camera);
     }
-    view->show();
-    // Camera windows stand alone (see DialogCameraView): the map could cover them.
-    view->raise();
+    view->ShowRaised();
     return 0;
 }
 
@@ -375,13 +375,14 @@ void DialogCameraViewManager::OnMapLoaded()
 void DialogCameraViewManager::HideShowAllWindows()
 {
     const std::vector<ViewPointer> views = AllViews();
-    const bool anyShown = std::any_of(
-        views.begin(), views.end(), [](const ViewPointer& view) { return view->windowState() != Qt::WindowMinimized; });
+    const bool anyShown = std::any_of(views.begin(), views.end(), [](const ViewPointer& view) {
+        return view->CameraWindowState() != Qt::WindowMinimized;
+    });
     for (const ViewPointer& view : views) {
         if (anyShown)
-            view->setWindowState(view->windowState() | Qt::WindowMinimized);
+            view->Minimise();
         else
-            view->setWindowState(view->windowState() & ~Qt::WindowMinimized);
+            view->ShowRaised();
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -478,19 +477,6 @@ TEST_F(DialogCameraViewManagerTest, ServerInfoFromAnotherThreadReachesTheTitle)
     EXPECT_EQ(windows[0].Status, 2);
 }
 
-TEST_F(DialogCameraViewManagerTest, HideShowMinimisesAllThenRestoresAll)
-{
-    Open(1);
-    Open(2);
-    Window(1)->setWindowState(Qt::WindowMinimized);
-    manager_->HideShowAllWindows();
-    EXPECT_TRUE(Window(1)->windowState().testFlag(Qt::WindowMinimized));
-    EXPECT_TRUE(Window(2)->windowState().testFlag(Qt::WindowMinimized));
-    manager_->HideShowAllWindows();
-    EXPECT_FALSE(Window(1)->windowState().testFlag(Qt::WindowMinimized));
-    EXPECT_FALSE(Window(2)->windowState().testFlag(Qt::WindowMinimized));
-}
-
 TEST_F(DialogCameraViewManagerTest, APollAnswerReadBeforeAPlayCommandIsDropped)
 {
     constexpr int kHalted = 4;
@@ -602,23 +588,6 @@ TEST_F(DialogCameraViewManagerTest, AServerNeverLearntGivesNoAddressInTheTitle)
     EXPECT_EQ(Window(1)->windowTitle(), QStringLiteral("Камера 1"));
     // Still looked up by the refresh.
     EXPECT_EQ(manager_->GetCamerasWithoutInfo(), std::vector<int> {1});
-}
-
-TEST_F(DialogCameraViewManagerTest, CameraWindowsAreNotTransientForTheMainWindow)
-{
-    // Transient, a window manager minimises the main window with them.
-    QWidget main;
-    main.show();
-    manager_->ToggleCameraWindow(1, &main);
-    ASSERT_NE(Window(1), nullptr);
-    ASSERT_NE(Window(1)->windowHandle(), nullptr);
-    EXPECT_EQ(Window(1)->windowHandle()->transientParent(), nullptr);
-    manager_->HideShowAllWindows();
-    EXPECT_TRUE(Window(1)->windowState().testFlag(Qt::WindowMinimized));
-    EXPECT_FALSE(main.windowState().testFlag(Qt::WindowMinimized));
-    // The main window owns its children: the window goes before it.
-    manager_->CloseAllWindows();
-    FlushDeletes();
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "app/quv_map_qt.h"
 #include "app/tests/screen/demo_session.h"
 #include "app/tests/screen/wait_while_running.h"
+#include "app/tests/screen/window_manager.h"
 #include "app/tests/screen/x_display.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRect>
+#include <QRegularExpression>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -249,9 +251,15 @@ protected:
         ASSERT_FALSE(display_->Name().isEmpty()) << "Xvfb did not start";
         session_ = std::make_unique<DemoSession>();
         ASSERT_TRUE(session_->Problem().isEmpty()) << session_->Problem().toStdString();
+        PrepareDesktop();
+        if (HasFatalFailure())
+            return;
         started_ = std::chrono::steady_clock::now();
         ASSERT_TRUE(session_->StartProgram(display_->Environment()));
     }
+
+    // The display and the demo are ready; the program starts next.
+    virtual void PrepareDesktop() { }
 
     void TearDown() override
     {
@@ -560,6 +568,168 @@ TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
         EXPECT_GE(perSecond, kPacedShiftMin) << "camera " << number << "'s archive picture did not move back";
         EXPECT_LE(perSecond, kPacedShiftMax) << "camera " << number << "'s archive played faster than recorded";
     }
+}
+
+// Under a window manager (openbox), the faults that Xvfb alone hides: a
+// click on the map must not bury the camera windows, a camera window minimised
+// by its own button goes alone and the map stays, and a window reopens where
+// it was, in one session and after a restart.
+class ScreenWindowManagerTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        const QStringList missing = WindowManager::MissingTools();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << "no " << missing.join(QStringLiteral(", ")).toStdString()
+                         << " here (scripts/install-deps installs them): this test needs a window manager";
+        ScreenTest::SetUp();
+    }
+
+    void PrepareDesktop() override
+    {
+        windowManager_ = std::make_unique<WindowManager>(*display_);
+        ASSERT_TRUE(windowManager_->Running()) << "openbox did not start";
+    }
+
+    // The stacking's titles, bottom to top, for messages.
+    std::string StackingText() const
+    {
+        QStringList titles;
+        for (const WindowManager::Managed& window : windowManager_->Stacking())
+            titles.append(window.Title);
+        return titles.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // The main window is managed, not iconified, and its plan painted.
+    bool MapShown()
+    {
+        for (const WindowManager::Managed& window : windowManager_->Stacking()) {
+            if (window.Title.contains(QLatin1String(QuvMapQt::kTitle)))
+                return !windowManager_->IsIconified(window.Id) && FloorBox(Grab("map-shown")).width() > kMapShownWidth;
+        }
+        return false;
+    }
+
+    // Every one of the cameras' windows is stacked above the main window.
+    bool AboveTheMap(std::initializer_list<int> cameras) const
+    {
+        const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
+        const auto main = std::find_if(stacking.begin(), stacking.end(), [](const WindowManager::Managed& w) {
+            return w.Title.contains(QLatin1String(QuvMapQt::kTitle));
+        });
+        return main != stacking.end() && std::all_of(cameras.begin(), cameras.end(), [&](int camera) {
+                   const QRegularExpression title(CameraTitlePattern(camera));
+                   return std::any_of(main + 1, stacking.end(),
+                                      [&](const WindowManager::Managed& w) { return title.match(w.Title).hasMatch(); });
+               });
+    }
+
+    bool Shown(int camera) const { return display_->FindWindow(CameraTitlePattern(camera)).has_value(); }
+
+    // The client area's top-left of the camera's window, once it is shown.
+    QPoint ShownAt(int camera)
+    {
+        std::optional<XDisplay::Window> window;
+        EXPECT_TRUE(WaitFor([&] { return (window = display_->FindWindow(CameraTitlePattern(camera))).has_value(); },
+                              kShowTimeout))
+            << "camera " << camera << "'s window is not shown";
+        return window ? window->Geometry.topLeft() : QPoint(-1, -1);
+    }
+
+    // The plan's menu at a spot of floor, its second entry "Показать/скрыть
+    // окна" chosen by the keyboard once the menu covers the floor there.
+    void HideShowFromTheMapsMenu(QPoint spot)
+    {
+        display_->Tool(QStringLiteral("xdotool"),
+                       {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
+                        QStringLiteral("click"), QString::number(kRightButton)});
+        EXPECT_TRUE(WaitFor([&] { return !Near(Grab("menu").pixel(spot + kInsideMenu), kFloor, kColourTolerance); },
+                              kShowTimeout))
+            << "no menu on the plan";
+        for (const char* key : {"Down", "Down", "Return"})
+            display_->PressKey(QLatin1String(key));
+        display_->ParkPointer();
+    }
+
+    static constexpr int kMapShownWidth = 300;
+    static constexpr int kRightButton = 3;
+    static constexpr QPoint kInsideMenu {30, 10};
+    // A spot of the plan clear of icons and of the windows' places.
+    static constexpr double kEmptyX = 0.5;
+    static constexpr double kEmptyY = 0.55;
+    static constexpr int kReopenings = 3;
+    static constexpr int kStopMs = 15000;
+    std::unique_ptr<WindowManager> windowManager_;
+};
+
+TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReopenWhereTheyWere)
+{
+    QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    // Window 1 opens top left, over its icon; window 6 bottom left, clear of its icon.
+    for (const int number : {1, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    EXPECT_TRUE(AboveTheMap({1, 6})) << StackingText();
+
+    // A click on the plan between the windows focuses and raises the main window.
+    const QPoint empty(plan.x() + static_cast<int>(plan.width() * kEmptyX),
+                       plan.y() + static_cast<int>(plan.height() * kEmptyY));
+    display_->Click(empty);
+    EXPECT_TRUE(WaitFor([&] { return windowManager_->ActiveTitle().contains(QLatin1String(QuvMapQt::kTitle)); },
+                          kShowTimeout))
+        << "the click did not reach the map: " << windowManager_->ActiveTitle().toStdString();
+    EXPECT_TRUE(AboveTheMap({1, 6})) << "after a click on the map: " << StackingText();
+
+    // Window 1's own iconify button, at the title bar's left end: the pointer
+    // stays there, as a hand does.
+    const auto first = display_->FindWindow(CameraTitlePattern(1));
+    ASSERT_TRUE(first.has_value());
+    const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
+    const QRegularExpression firstTitle(CameraTitlePattern(1));
+    const auto managed = std::find_if(stacking.begin(), stacking.end(), [&](const WindowManager::Managed& w) {
+        return firstTitle.match(w.Title).hasMatch();
+    });
+    ASSERT_NE(managed, stacking.end()) << StackingText();
+    const QMargins frame = windowManager_->FrameExtents(managed->Id);
+    ASSERT_GT(frame.top(), 0) << "no title bar";
+    // xdotool counts a reparented window's place in its frame twice.
+    const QPoint client = first->Geometry.topLeft() - QPoint(frame.left(), frame.top());
+    const QPoint iconify = client + QPoint(frame.top() / 2, -frame.top() / 2);
+    display_->Tool(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(iconify.x()), QString::number(iconify.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitFor([&] { return !Shown(1); }, kShowTimeout)) << "window 1 was not minimised";
+    display_->ParkPointer();
+    EXPECT_TRUE(WaitFor([&] { return Shown(6) && MapShown(); }, kShowTimeout))
+        << "the map or window 6 went with window 1: " << StackingText();
+
+    // "Показать/скрыть окна": all minimised, then all back, above the map.
+    HideShowFromTheMapsMenu(empty);
+    EXPECT_TRUE(WaitFor([&] { return !Shown(1) && !Shown(6); }, kShowTimeout)) << "the windows stayed";
+    EXPECT_TRUE(MapShown()) << StackingText();
+    HideShowFromTheMapsMenu(empty);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Shown(1) && Shown(6) && AboveTheMap({1, 6});
+        },
+        kShowTimeout))
+        << "the windows did not come back above the map: " << StackingText();
+    EXPECT_TRUE(MapShown()) << StackingText();
+
+    // Closed and reopened by its icon, then after a restart: always the same place.
+    const QPoint where = ShownAt(6);
+    for (int reopen = 1; reopen <= kReopenings; ++reopen) {
+        SCOPED_TRACE(reopen);
+        display_->Click(IconCentre(plan, kCameras[5]));
+        EXPECT_TRUE(WaitFor([&] { return !Shown(6); }, kShowTimeout)) << "window 6 did not close";
+        display_->Click(IconCentre(plan, kCameras[5]));
+        EXPECT_EQ(ShownAt(6), where);
+    }
+    ASSERT_TRUE(session_->StopProgram(kStopMs));
+    ASSERT_TRUE(session_->StartProgram(display_->Environment()));
+    plan = WaitForMap();
+    EXPECT_EQ(ShownAt(6), where) << "after a restart";
 }
 
 } // namespace

@@ -199,3 +199,8 @@ QImage XDisplay::Grab() const
         = Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
+
+QByteArray XDisplay::Tool(const QString& program, const QStringList& arguments) const
+{
+    return Run(program, arguments);
+}

@@ -47,6 +47,8 @@ public:
     // Moves the pointer where it covers nothing of the program's.
     void ParkPointer() const;
     QImage Grab() const;
+    // An X tool run on this display: its output, empty when it failed.
+    QByteArray Tool(const QString& program, const QStringList& arguments) const;
 
 private:
     bool StartServer(int display);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tests/support/temp_folder.h"
+
+#include <QMargins>
+#include <QProcess>
+#include <QString>
+
+#include <vector>
+
+class XDisplay;
+
+// openbox on a test's X display, started before the program it manages, and
+// what it tells of its work: the stacking of its windows (_NET_CLIENT_LIST_STACKING,
+// read with xprop), which of them are iconified, and their frames. Its own
+// configuration keeps the title bar's iconify button at its left end, where a
+// test clicks it, and raises a window on a click into it, as desktops do.
+class WindowManager
+{
+public:
+    struct Managed
+    {
+        QString Id;
+        QString Title;
+    };
+
+    // The programs it needs, missing from PATH; empty when all are there.
+    static QStringList MissingTools();
+
+    explicit WindowManager(const XDisplay& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Whether it manages the display: it announced itself on the root window.
+    bool Running() const;
+    // The managed windows, bottom to top.
+    std::vector<Managed> Stacking() const;
+    bool IsIconified(const QString& id) const;
+    // The title of the window that has the keyboard.
+    QString ActiveTitle() const;
+    // The frame around the window's client area.
+    QMargins FrameExtents(const QString& id) const;
+
+private:
+    QByteArray Property(const QString& id, const char* name) const;
+
+    const XDisplay& display_;
+    test_support::TempFolder folder_;
+    QProcess openbox_;
+};

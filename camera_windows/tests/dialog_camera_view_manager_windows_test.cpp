@@ -1,0 +1,188 @@
+#include "camera_windows/dialog_camera_view_manager.h"
+
+#include "camera_windows/tests/manager_fixture.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QWindow>
+
+#include <vector>
+
+namespace {
+
+// Counts the events of one kind that reach camera windows.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int& count) : type_(type), count_(count) { qApp->installEventFilter(this); }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+    EventCounter(const EventCounter&) = delete;
+    EventCounter& operator=(const EventCounter&) = delete;
+
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == type_ && qobject_cast<DialogCameraView*>(target))
+            ++count_;
+        return false;
+    }
+
+private:
+    const QEvent::Type type_;
+    int& count_;
+};
+
+// How the camera windows meet the desktop: owned by the main window, withdrawn
+// when minimised, and raised only when they open or come back. The offscreen platform gives windows a frame, as a window manager
+// does; its events stand in for the window manager's.
+class DialogCameraViewManagerWindowsTest : public ManagerFixture
+{
+protected:
+    void SetUp() override { main_.showMaximized(); }
+
+    void TearDown() override
+    {
+        // The main window owns the windows: they go before it.
+        manager_->CloseAllWindows();
+        FlushDeletes();
+    }
+
+    // A toggle from the main window, as a click on the camera's icon.
+    DialogCameraView* Toggle(int camera)
+    {
+        manager_->ToggleCameraWindow(camera, &main_);
+        return Window(camera);
+    }
+
+    // Open windows, shown or not.
+    static std::vector<DialogCameraView*> AllWindows()
+    {
+        std::vector<DialogCameraView*> views;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* view = qobject_cast<DialogCameraView*>(widget))
+                views.push_back(view);
+        return views;
+    }
+
+    static bool Iconified(QWidget* window) { return window->windowState().testFlag(Qt::WindowMinimized); }
+
+    // A window manager iconifies a transient group from its top: the main
+    // window, then every camera window, the pointer still where the button was.
+    void GroupIconify(QPoint pointer)
+    {
+        QCursor::setPos(pointer);
+        main_.setWindowState(main_.windowState() | Qt::WindowMinimized);
+        for (DialogCameraView* view : AllWindows())
+            view->setWindowState(view->windowState() | Qt::WindowMinimized);
+    }
+
+    QWidget main_;
+};
+
+TEST_F(DialogCameraViewManagerWindowsTest, CameraWindowsStayOwnedByTheMainWindow)
+{
+    DialogCameraView* view = Toggle(1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->windowHandle(), nullptr);
+    EXPECT_EQ(view->windowHandle()->transientParent(), main_.windowHandle());
+}
+
+TEST_F(DialogCameraViewManagerWindowsTest, HideShowWithdrawsAllWithoutIconifyingAnyThenShowsAll)
+{
+    DialogCameraView* first = Toggle(1);
+    DialogCameraView* second = Toggle(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        manager_->HideShowAllWindows();
+        EXPECT_EQ(Window(1), nullptr);
+        EXPECT_EQ(Window(2), nullptr);
+        EXPECT_FALSE(Iconified(first));
+        EXPECT_FALSE(Iconified(second));
+        EXPECT_FALSE(Iconified(&main_));
+        manager_->HideShowAllWindows();
+        EXPECT_EQ(Window(1), first);
+        EXPECT_EQ(Window(2), second);
+    }
+}
+
+TEST_F(DialogCameraViewManagerWindowsTest, AWindowMinimisedByItsOwnButtonGoesAloneAndTheMapStays)
+{
+    DialogCameraView* first = Toggle(1);
+    DialogCameraView* second = Toggle(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const QRect frame = first->frameGeometry();
+    ASSERT_LT(frame.top(), first->geometry().top()) << "no frame to click";
+
+    GroupIconify(frame.topLeft());
+    EXPECT_FALSE(first->isVisible()) << "not withdrawn";
+    EXPECT_FALSE(Iconified(&main_)) << "the map went with the camera window";
+    EXPECT_TRUE(main_.isMaximized());
+    EXPECT_TRUE(second->isVisible()) << "the other window comes back with the map";
+    // As the window manager gives the main window's group back with it.
+    second->setWindowState(second->windowState() & ~Qt::WindowMinimized);
+
+    // One shown and one minimised: hide-all minimises both, then shows both.
+    manager_->HideShowAllWindows();
+    EXPECT_EQ(Window(2), nullptr);
+    manager_->HideShowAllWindows();
+    EXPECT_EQ(Window(1), first);
+    EXPECT_EQ(Window(2), second);
+    EXPECT_FALSE(Iconified(first));
+}
+
+TEST_F(DialogCameraViewManagerWindowsTest, MinimisingTheMainWindowTakesTheCameraWindowsAlong)
+{
+    DialogCameraView* view = Toggle(1);
+    ASSERT_NE(view, nullptr);
+    // The main window's own title bar, clear of the camera window.
+    const QRect frame = main_.frameGeometry();
+    GroupIconify(frame.topRight() + QPoint(-1, 0));
+    ASSERT_FALSE(view->frameGeometry().contains(QCursor::pos()));
+    EXPECT_TRUE(Iconified(&main_));
+    EXPECT_TRUE(view->isVisible()) << "withdrawn, it would not come back with the map";
+    // Still a minimised window for the operator: a click on the icon restores it.
+    Toggle(1);
+    EXPECT_EQ(Window(1), view);
+    EXPECT_FALSE(Iconified(view));
+}
+
+TEST_F(DialogCameraViewManagerWindowsTest, WindowsAreRaisedOnlyWhenTheyOpenOrComeBack)
+{
+    int raised = 0;
+    EventCounter counter(QEvent::ZOrderChange, raised);
+    Toggle(1);
+    EXPECT_EQ(raised, 1) << "opened";
+    // Every refresh tick of an alarm asks for the window again.
+    for (int tick = 0; tick < 3; ++tick)
+        manager_->ShowCameraWindow(1, &main_);
+    EXPECT_EQ(raised, 1) << "asked for again while shown";
+    manager_->HideShowAllWindows();
+    manager_->ShowCameraWindow(1, &main_);
+    EXPECT_EQ(raised, 2) << "restored";
+}
+
+TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowLeavesTheKeyboardWithTheOperatorsDialog)
+{
+    QDialog settings(&main_);
+    settings.setModal(true);
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == &settings; }));
+    int raised = 0;
+    EventCounter counter(QEvent::ZOrderChange, raised);
+
+    manager_->ShowCameraWindow(2, &main_);
+    ASSERT_NE(Window(2), nullptr);
+    // What keeps a window manager from handing it the keyboard: no user time.
+    EXPECT_TRUE(Window(2)->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(raised, 0);
+    settings.hide();
+    manager_->HideShowAllWindows();
+    manager_->HideShowAllWindows();
+    EXPECT_FALSE(Window(2)->testAttribute(Qt::WA_ShowWithoutActivating)) << "restored with no dialog open";
+    EXPECT_EQ(raised, 1);
+}
+
+} // namespace
