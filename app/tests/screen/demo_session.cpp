@@ -27,10 +27,13 @@ void Stop(QProcess& process)
 
 } // namespace
 
-DemoSession::DemoSession() : folderPath_(folder_.File(QStringLiteral("demo")))
+DemoSession::DemoSession(Events events) : folderPath_(folder_.File(QStringLiteral("demo")))
 {
+    QStringList arguments {QStringLiteral("0"), QStringLiteral(QUVMAP_BUILD_DIR)};
+    if (events == Events::kNone)
+        arguments.append(QStringLiteral("none"));
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.start(Script("demo-server"), {QStringLiteral("0"), QStringLiteral(QUVMAP_BUILD_DIR)});
+    server_.start(Script("demo-server"), arguments);
     while (server_.waitForStarted(kServerStartMs) && !server_.canReadLine()
            && server_.waitForReadyRead(kServerStartMs)) {
     }

@@ -12,7 +12,15 @@
 class DemoSession
 {
 public:
-    DemoSession();
+    // The demo's alarms open windows over the plan at times of their own, so
+    // a test that clicks icons runs the server without them.
+    enum class Events
+    {
+        kScenario,
+        kNone
+    };
+
+    explicit DemoSession(Events events);
     ~DemoSession();
     DemoSession(const DemoSession&) = delete;
     DemoSession& operator=(const DemoSession&) = delete;

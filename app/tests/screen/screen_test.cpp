@@ -249,7 +249,7 @@ protected:
                          << " here (scripts/install-deps installs them): the screenshot test needs a real X server";
         display_ = std::make_unique<XDisplay>(kScreenWidth, kScreenHeight);
         ASSERT_FALSE(display_->Name().isEmpty()) << "Xvfb did not start";
-        session_ = std::make_unique<DemoSession>();
+        session_ = std::make_unique<DemoSession>(Events());
         ASSERT_TRUE(session_->Problem().isEmpty()) << session_->Problem().toStdString();
         PrepareDesktop();
         if (HasFatalFailure())
@@ -260,6 +260,10 @@ protected:
 
     // The display and the demo are ready; the program starts next.
     virtual void PrepareDesktop() { }
+
+    // Without the demo's alarms, so that no window opens over an icon before
+    // the test clicks it.
+    virtual DemoSession::Events Events() const { return DemoSession::Events::kNone; }
 
     void TearDown() override
     {
@@ -448,7 +452,13 @@ TEST_F(ScreenTest, ThePlanFollowsTheWindowsSizeUntilTheOperatorZooms)
 // opened by the demo script's motion alarm (camera 2, at 6 s) and number plate
 // (camera 3, at 15 s), and camera 5's ring red through its alarm (24 to 30 s).
 // Icons 3 to 6 stay clear of the windows that open.
-TEST_F(ScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
+class ScenarioScreenTest : public ScreenTest
+{
+protected:
+    DemoSession::Events Events() const override { return DemoSession::Events::kScenario; }
+};
+
+TEST_F(ScenarioScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmWindows)
 {
     const QRect plan = WaitForMap();
     ASSERT_FALSE(plan.isEmpty());
@@ -632,7 +642,7 @@ protected:
     {
         std::optional<XDisplay::Window> window;
         EXPECT_TRUE(WaitFor([&] { return (window = display_->FindWindow(CameraTitlePattern(camera))).has_value(); },
-                              kShowTimeout))
+                            kShowTimeout))
             << "camera " << camera << "'s window is not shown";
         return window ? window->Geometry.topLeft() : QPoint(-1, -1);
     }
@@ -645,7 +655,7 @@ protected:
                        {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
                         QStringLiteral("click"), QString::number(kRightButton)});
         EXPECT_TRUE(WaitFor([&] { return !Near(Grab("menu").pixel(spot + kInsideMenu), kFloor, kColourTolerance); },
-                              kShowTimeout))
+                            kShowTimeout))
             << "no menu on the plan";
         for (const char* key : {"Down", "Down", "Return"})
             display_->PressKey(QLatin1String(key));
@@ -676,8 +686,8 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
     const QPoint empty(plan.x() + static_cast<int>(plan.width() * kEmptyX),
                        plan.y() + static_cast<int>(plan.height() * kEmptyY));
     display_->Click(empty);
-    EXPECT_TRUE(WaitFor([&] { return windowManager_->ActiveTitle().contains(QLatin1String(QuvMapQt::kTitle)); },
-                          kShowTimeout))
+    EXPECT_TRUE(
+        WaitFor([&] { return windowManager_->ActiveTitle().contains(QLatin1String(QuvMapQt::kTitle)); }, kShowTimeout))
         << "the click did not reach the map: " << windowManager_->ActiveTitle().toStdString();
     EXPECT_TRUE(AboveTheMap({1, 6})) << "after a click on the map: " << StackingText();
 
