@@ -690,6 +690,7 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
         WaitFor([&] { return windowManager_->ActiveTitle().contains(QLatin1String(QuvMapQt::kTitle)); }, kShowTimeout))
         << "the click did not reach the map: " << windowManager_->ActiveTitle().toStdString();
     EXPECT_TRUE(AboveTheMap({1, 6})) << "after a click on the map: " << StackingText();
+    const std::map<int, QPoint> places {{1, ShownAt(1)}, {6, ShownAt(6)}};
 
     // Window 1's own iconify button, at the title bar's left end: the pointer
     // stays there, as a hand does.
@@ -726,6 +727,8 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
         kShowTimeout))
         << "the windows did not come back above the map: " << StackingText();
     EXPECT_TRUE(MapShown()) << StackingText();
+    for (const auto& [camera, place] : places)
+        EXPECT_EQ(ShownAt(camera), place) << "camera " << camera << "'s window came back elsewhere";
 
     // Closed and reopened by its icon, then after a restart: always the same place.
     const QPoint where = ShownAt(6);
