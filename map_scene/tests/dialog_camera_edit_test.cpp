@@ -136,6 +136,9 @@ TEST(DialogCameraEditTest, ANewCameraStartsFromTheLastSave)
         SetText(dialog, "editInfo", QStringLiteral("ворота"));
         MoveSlider(dialog, "sliderCameraAngle", 45);
         MoveSlider(dialog, "sliderCameraScale", 5);
+        // Opaque, whatever look another test saved last: the preview is read
+        // by its opaque pixels.
+        MoveSlider(dialog, "sliderCameraAlpha", 100);
         ChooseListedColor(dialog, QStringLiteral("Красный"));
         Click(dialog, "buttonSave");
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
