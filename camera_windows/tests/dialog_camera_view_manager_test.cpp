@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -398,13 +399,20 @@ TEST_F(DialogCameraViewManagerTest, PanTiltPressesReturnAtOnceAndReachTheServerI
         QTest::mousePress(button, Qt::LeftButton);
         QTest::mouseRelease(button, Qt::LeftButton);
     }
+    // The pool may probe the camera once more meanwhile (a slow start lets
+    // the first periodic re-probe come before the opening one): probes aside.
+    const auto moves = [&] {
+        Log calls = server_->CallLog();
+        calls.erase(std::remove(calls.begin(), calls.end(), "CamTele 5 0"), calls.end());
+        return calls;
+    };
     // Both presses came back while the server had not answered the first.
-    ASSERT_TRUE(WaitUntil([&] { return server_->HeldCalls() == 1; }, kWait));
+    ASSERT_TRUE(WaitUntil([&] { return server_->HeldCalls() >= 1 && moves() == Log {"CamTele 5 19"}; }, kWait));
     EXPECT_EQ(server_->HoldTimeouts(), 0);
     server_->HoldTeleCalls(false);
     const Log inOrder {"CamTele 5 19", "CamTele 5 1", "CamTele 5 17", "CamTele 5 1"};
-    ASSERT_TRUE(WaitForLog(inOrder.size()));
-    EXPECT_EQ(server_->CallLog(), inOrder);
+    ASSERT_TRUE(ProcessUntil([&] { return moves().size() >= inOrder.size(); }));
+    EXPECT_EQ(moves(), inOrder);
     EXPECT_EQ(server_->HoldTimeouts(), 0);
 }
 

@@ -44,6 +44,9 @@ protected:
         // The main window owns the windows: they go before it.
         manager_->CloseAllWindows();
         FlushDeletes();
+        // Left on a title bar, the pointer would make another test's
+        // minimised window read as minimised by its own button.
+        QCursor::setPos(pointerBefore_);
     }
 
     // A toggle from the main window, as a click on the camera's icon.
@@ -76,6 +79,7 @@ protected:
     }
 
     QWidget main_;
+    const QPoint pointerBefore_ = QCursor::pos();
 };
 
 TEST_F(DialogCameraViewManagerWindowsTest, CameraWindowsStayOwnedByTheMainWindow)
