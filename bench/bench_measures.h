@@ -22,4 +22,14 @@ bool ResetPeakRss();
 // The value at fraction (0..1) of the sorted values; 0 for none.
 double Percentile(std::vector<double> values, double fraction);
 
+// The median and the ends of repeated measurements.
+struct Summary
+{
+    double Median = 0.0;
+    double Low = 0.0;
+    double High = 0.0;
+};
+// All zero for none.
+Summary Summarise(std::vector<double> values);
+
 } // namespace bench

@@ -132,6 +132,38 @@ void Click(DialogCameraView& view, const char* button)
         found->click();
 }
 
+// JPEG cameras 1..cameras, paced as the demo's; the archive is the caller's.
+void ServeJpegCameras(FakeVideoServer& server, int cameras)
+{
+    server.SetPassword(NormalisePassword(""));
+    server.SetCameras(0, cameras);
+    server.SetJpegSize(kPictureWidth, kPictureHeight);
+    server.SetJpegFps(kFps);
+}
+
+// The real server manager, connecting to the fake server.
+std::shared_ptr<IQuvServerManager> ConnectedServerManager(const FakeVideoServer& server)
+{
+    std::shared_ptr<IQuvServerManager> serverManager = CreateServerManager(client_link::kApplication, false);
+    std::int32_t servers = 0;
+    serverManager->AddServer("127.0.0.1", 0, server.Port(), 1, "", &servers, false);
+    serverManager->ConnectServers();
+    return serverManager;
+}
+
+// Windows of cameras 1..count, opened and settled.
+std::vector<DialogCameraView*> OpenWindows(DialogCameraViewManager& manager, int count)
+{
+    for (int camera = 1; camera <= count; ++camera)
+        manager.ToggleCameraWindow(camera, nullptr);
+    RunEvents(kSettleMs);
+    std::vector<DialogCameraView*> views;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* view = qobject_cast<DialogCameraView*>(widget))
+            views.push_back(view);
+    return views;
+}
+
 // Sixteen windows of a fake server in this process, through the real server
 // manager: live (argument 0), or the archive played backward from the
 // windows' buttons (1), with the manager's archive-state and range polls.
@@ -140,10 +172,7 @@ void BM_GuiLongestStall(benchmark::State& state)
     const bool archive = state.range(0) != 0;
     for (auto _ : state) {
         FakeVideoServer server;
-        server.SetPassword(NormalisePassword(""));
-        server.SetCameras(0, kWindows);
-        server.SetJpegSize(kPictureWidth, kPictureHeight);
-        server.SetJpegFps(kFps);
+        ServeJpegCameras(server, kWindows);
         const auto frames = Archive();
         for (int kind = 0; kind < kArchiveKinds; ++kind)
             server.SetArchive(kind, frames);
@@ -151,24 +180,14 @@ void BM_GuiLongestStall(benchmark::State& state)
             state.SkipWithError("the fake server did not start");
             return;
         }
-        std::shared_ptr<IQuvServerManager> serverManager = CreateServerManager(client_link::kApplication, false);
-        std::int32_t servers = 0;
-        serverManager->AddServer("127.0.0.1", 0, server.Port(), 1, "", &servers, false);
-        serverManager->ConnectServers();
+        std::shared_ptr<IQuvServerManager> serverManager = ConnectedServerManager(server);
         {
             DialogCameraViewManager manager(nullptr, serverManager);
-            for (int camera = 1; camera <= kWindows; ++camera)
-                manager.ToggleCameraWindow(camera, nullptr);
-            RunEvents(kSettleMs);
+            const std::vector<DialogCameraView*> views = OpenWindows(manager, kWindows);
             PaintCounter counter;
-            std::vector<DialogCameraView*> views;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* view = qobject_cast<DialogCameraView*>(widget)) {
-                    views.push_back(view);
-                    if (QWidget* picture = view->findChild<QWidget*>(QStringLiteral("widgetVideo")))
-                        picture->installEventFilter(&counter);
-                }
-            }
+            for (DialogCameraView* view : views)
+                if (QWidget* picture = view->findChild<QWidget*>(QStringLiteral("widgetVideo")))
+                    picture->installEventFilter(&counter);
             if (archive) {
                 for (DialogCameraView* view : views)
                     Click(*view, "buttonArchiveSwitch");
@@ -204,18 +223,12 @@ void BM_GuiLongestStallDuringArchiveCommands(benchmark::State& state)
     const bool silent = state.range(0) != 0;
     for (auto _ : state) {
         FakeVideoServer server;
-        server.SetPassword(NormalisePassword(""));
-        server.SetCameras(0, kCommandWindows);
-        server.SetJpegSize(kPictureWidth, kPictureHeight);
-        server.SetJpegFps(kFps);
+        ServeJpegCameras(server, kCommandWindows);
         if (!server.Start()) {
             state.SkipWithError("the fake server did not start");
             return;
         }
-        std::shared_ptr<IQuvServerManager> serverManager = CreateServerManager(client_link::kApplication, false);
-        std::int32_t servers = 0;
-        serverManager->AddServer("127.0.0.1", 0, server.Port(), 1, "", &servers, false);
-        serverManager->ConnectServers();
+        std::shared_ptr<IQuvServerManager> serverManager = ConnectedServerManager(server);
         FakeFaults faults;
         faults.Delay = kLateAnswer;
         faults.Silent = silent;
@@ -223,13 +236,7 @@ void BM_GuiLongestStallDuringArchiveCommands(benchmark::State& state)
             server.SetFaults(protocol::ArchiveCommand(0, sub), faults);
         {
             DialogCameraViewManager manager(nullptr, serverManager);
-            for (int camera = 1; camera <= kCommandWindows; ++camera)
-                manager.ToggleCameraWindow(camera, nullptr);
-            RunEvents(kSettleMs);
-            std::vector<DialogCameraView*> views;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* view = qobject_cast<DialogCameraView*>(widget))
-                    views.push_back(view);
+            const std::vector<DialogCameraView*> views = OpenWindows(manager, kCommandWindows);
             // Every window into the archive, then play, pause, back, a drag
             // of the slider and play again, one step every half second.
             std::vector<std::function<void()>> steps;
@@ -310,10 +317,7 @@ void BM_GuiLongestStallWithRefresh(benchmark::State& state)
 {
     for (auto _ : state) {
         FakeVideoServer server;
-        server.SetPassword(NormalisePassword(""));
-        server.SetCameras(0, kWindows);
-        server.SetJpegSize(kPictureWidth, kPictureHeight);
-        server.SetJpegFps(kFps);
+        ServeJpegCameras(server, kWindows);
         if (!server.Start()) {
             state.SkipWithError("the fake server did not start");
             return;

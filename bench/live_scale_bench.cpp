@@ -142,21 +142,6 @@ double BareDecodeCpuPerPicture(std::int64_t pictures)
     return seconds / static_cast<double>(std::max<std::int64_t>(pictures, 1));
 }
 
-struct Summary
-{
-    double Median = 0.0;
-    double Low = 0.0;
-    double High = 0.0;
-};
-
-Summary Summarise(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 void BM_LiveAtScale(benchmark::State& state)
 {
     const int cameras = static_cast<int>(state.range(0));
@@ -211,9 +196,9 @@ void BM_LiveAtScale(benchmark::State& state)
             slowestRates.push_back(static_cast<double>(slowest) / seconds);
         }
     }
-    const Summary cpu = Summarise(cpuRatios);
-    const Summary rate = Summarise(rates);
-    const Summary slowest = Summarise(slowestRates);
+    const bench::Summary cpu = bench::Summarise(cpuRatios);
+    const bench::Summary rate = bench::Summarise(rates);
+    const bench::Summary slowest = bench::Summarise(slowestRates);
     std::vector<double> latencies;
     {
         std::lock_guard<std::mutex> lock(delivery.mutex);

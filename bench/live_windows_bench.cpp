@@ -157,21 +157,6 @@ double BareDecodeCpuPerPicture(const Case& c, std::int64_t pictures)
     return total / static_cast<double>(std::max<std::int64_t>(pictures, 1));
 }
 
-struct Summary
-{
-    double Median = 0.0;
-    double Low = 0.0;
-    double High = 0.0;
-};
-
-Summary Summarise(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 const char* Verdict(bool met)
 {
     return met ? "met" : "MISSED";
@@ -255,10 +240,10 @@ void BM_LiveWindows(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     serverManager.reset();
 
-    const Summary least = Summarise(leastRates);
-    const Summary mean = Summarise(meanRates);
-    const Summary delivery = Summarise(deliveryShares);
-    const Summary cpu = Summarise(cpuRatios);
+    const bench::Summary least = bench::Summarise(leastRates);
+    const bench::Summary mean = bench::Summarise(meanRates);
+    const bench::Summary delivery = bench::Summarise(deliveryShares);
+    const bench::Summary cpu = bench::Summarise(cpuRatios);
     const double pictureMb = static_cast<double>(c.Width) * c.Height * kBgrBytes / kMb;
     const double memoryTargetMb = kPicturesPerWindowTarget * pictureMb + kSpareMbPerWindow;
     state.counters["least_paints/s"] = least.Median;

@@ -523,12 +523,7 @@ int DialogCameraViewManager::StartArchivePlayback()
 
 void DialogCameraViewManager::OnArchiveOpened(double from, double to)
 {
-    archiveFrom_ = from;
-    archiveTo_ = to;
-    // An opening that ends after every archive window has gone places nothing.
-    if (archiveCurrent_ == 0.0 && FindOtherArchiveMode() != window_mode::kNone)
-        archiveCurrent_ = to;
-    SetArchiveDates(from, to);
+    OnNewArchiveInfo(from, to);
     const double current = archiveCurrent_;
     for (const ViewPointer& view : AllViews())
         emit view->SignalNewArchiveCurrent(current);

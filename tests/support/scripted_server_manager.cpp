@@ -46,11 +46,7 @@ void ScriptedServerManager::SetCameraAvailable(bool available)
 
 void ScriptedServerManager::HoldArchiveCalls(bool held)
 {
-    {
-        Lock lock(mutex_);
-        archiveHeld_ = held;
-    }
-    called_.notify_all();
+    SetHold(archiveHeld_, held);
 }
 
 int ScriptedServerManager::HeldCalls() const
@@ -67,9 +63,14 @@ int ScriptedServerManager::HoldTimeouts() const
 
 void ScriptedServerManager::HoldTeleCalls(bool held)
 {
+    SetHold(teleHeld_, held);
+}
+
+void ScriptedServerManager::SetHold(bool& flag, bool held)
+{
     {
         Lock lock(mutex_);
-        teleHeld_ = held;
+        flag = held;
     }
     called_.notify_all();
 }

@@ -266,6 +266,8 @@ private:
     void Logged(Operation operation, const char* name, Args... args);
     // Counts an unscripted call; it answers 0.
     std::int32_t Unscripted(Operation operation);
+    // Sets archiveHeld_ or teleHeld_ and wakes the calls sitting it out.
+    void SetHold(bool& flag, bool held);
     // Waits while held is set: archiveHeld_ or teleHeld_.
     void SitOutHold(const bool& held);
     // False after sitting out the tries of a busy main lock; counts them in *made.
