@@ -67,7 +67,7 @@ public:
 
     // Loads a map file and registers its servers, the open windows' servers
     // and extraServers; false when it cannot be read or shows nothing, and
-    // then only the windows' servers and extraServers are registered.
+    // then no server is registered: those of the map before are let go.
     bool LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerEntry>& extraServers = {});
     void CloseMap(bool save);
 

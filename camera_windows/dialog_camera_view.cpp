@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -425,10 +426,12 @@ void DialogCameraView::SlotOnTimerUpdateDates()
     QSlider* slider = ui_->sliderArchivePos;
     const int position = static_cast<int>((archiveCurrent_ - archiveFrom_) / (archiveTo_ - archiveFrom_)
                                           * (slider->maximum() - slider->minimum()));
-    // The handle follows the play-back without a value change, which would seek.
-    slider->setTracking(false);
-    slider->setSliderPosition(position);
-    slider->setTracking(true);
+    // The handle follows the play-back without a seek. The value and the last
+    // position follow it too: a click on the groove pages from there, and its
+    // direction is read from there.
+    const QSignalBlocker noSeek(slider);
+    slider->setValue(position);
+    lastSliderPos_ = slider->value();
 }
 
 int DialogCameraView::ControlsExtraHeight() const

@@ -223,7 +223,7 @@ TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleWithoutAValueChange)
 
     ASSERT_TRUE(QMetaObject::invokeMethod(view.get(), "SlotOnTimerUpdateDates"));
     EXPECT_EQ(slider->sliderPosition(), 4999);
-    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(slider->value(), 4999);
     EXPECT_EQ(valueChanged.count(), 0);
     EXPECT_EQ(Child<QLabel>(*view, "labelArchiveFrom")->text(), QStringLiteral("15.03.2023 00:00:00"));
     EXPECT_EQ(Child<QLabel>(*view, "labelCurrent")->text(), QStringLiteral("15.03.2023 12:00:00"));
@@ -288,6 +288,50 @@ TEST_F(DialogCameraViewTest, SliderSeeksInTheDirectionItMoves)
         const double time = (kArchiveTo - kArchiveFrom) / 10000 * s.pos + kArchiveFrom;
         EXPECT_CALL(manager_, ArchiveSeek(DoubleEq(time), s.forward));
         slider->setValue(s.pos);
+        testing::Mock::VerifyAndClearExpectations(&manager_);
+    }
+}
+
+TEST_F(DialogCameraViewTest, AClickOnTheGroovePagesFromTheDrawnHandleInTheClicksDirection)
+{
+    constexpr int kNoSeek = -1;
+    constexpr int kDrawn = 8999;
+    constexpr int kPageStep = 100;
+    struct Click
+    {
+        const char* name;
+        int earlierSeek;
+        bool rightOfHandle;
+        int pos;
+        bool forward;
+    };
+    const Click clicks[] = {
+        {"right after opening, right of the handle: forward", kNoSeek, true, kDrawn + kPageStep, true},
+        {"right after opening, left of the handle: backward", kNoSeek, false, kDrawn - kPageStep, false},
+        {"after a seek past the handle, right of it: forward", 9900, true, kDrawn + kPageStep, true},
+        {"after a seek short of the handle, left of it: backward", 500, false, kDrawn - kPageStep, false},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeView();
+        Child<QPushButton>(*view, "pushButtonToggleControls")->click();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EnterArchive(*view, window_mode::kArchiveForward);
+        emit view->SignalNewArchiveDates(kArchiveFrom, kArchiveTo);
+        auto* slider = Child<QSlider>(*view, "sliderArchivePos");
+        if (c.earlierSeek != kNoSeek)
+            slider->setValue(c.earlierSeek);
+        // The play-back has gone on since: the timer draws the handle at 90 %.
+        emit view->SignalNewArchiveCurrent(kArchiveFrom + 0.9);
+        ASSERT_TRUE(QMetaObject::invokeMethod(view.get(), "SlotOnTimerUpdateDates"));
+        ASSERT_EQ(slider->sliderPosition(), kDrawn);
+
+        const double time = (kArchiveTo - kArchiveFrom) / 10000 * c.pos + kArchiveFrom;
+        EXPECT_CALL(manager_, ArchiveSeek(DoubleEq(time), c.forward));
+        // The groove's ends, well clear of the handle.
+        const QPoint groove(c.rightOfHandle ? slider->width() - 2 : 1, slider->height() / 2);
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, groove);
         testing::Mock::VerifyAndClearExpectations(&manager_);
     }
 }

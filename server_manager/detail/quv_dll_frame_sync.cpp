@@ -289,17 +289,18 @@ void QuvDllFrameSync::ArchiveThread()
                 Deliver(archiveSubscribers_, pending);
             pending.Camera = kNoPendingCamera;
         }
-        if (playMode_ == kModeStopped) {
-            wait = kArchiveIdle;
-            resync = true;
-            continue;
-        }
+        if (timing_.BeforeArchiveRead)
+            timing_.BeforeArchiveRead();
+        bool stopped = false;
         {
             Lock lock(lock_);
+            // Read with the count a pause moves: a pause between the two would
+            // let a frame of the old place through.
+            stopped = playMode_ == kModeStopped;
             cameras.assign(archiveCameras_.begin(), archiveCameras_.end());
             readUnder = playCommands_;
         }
-        if (cameras.empty()) {
+        if (stopped || cameras.empty()) {
             wait = kArchiveIdle;
             resync = true;
             continue;

@@ -33,7 +33,8 @@ class IQuvServerManager;
 // (the lock is not recursive), nor block on a thread that may be doing so.
 //
 // Lock: lock_ guards the subscriber maps, the camera sets, the count of
-// pauses and resumes, and each delivery.
+// pauses and resumes (the archive thread reads the play mode with it), and
+// each delivery.
 // It is never held together with the manager's main lock: the threads call
 // the manager without it, and SubscribeLive resets the stream after leaving it.
 class QuvDllFrameSync
@@ -64,6 +65,9 @@ public:
     {
         QuvTimeLine::Clock Clock = &QuvTimeLine::NowLocal;
         std::function<void(std::chrono::milliseconds)> Pause;
+        // Called on the archive thread as a pass goes to read, before it takes
+        // the play state; tests land a pause there. May be null.
+        std::function<void()> BeforeArchiveRead;
     };
 
     // How the live thread fetches; by default the manager's GetLiveFrames

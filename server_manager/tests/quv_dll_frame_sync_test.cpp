@@ -576,6 +576,28 @@ TEST_F(FrameSyncTest, AFrameWaitingForItsTimeIsDroppedWhenPlayIsPausedMeanwhile)
     EXPECT_EQ(deliveries[0].Time, RecordingTime(0));
 }
 
+TEST_F(FrameSyncTest, AFrameReadAsPlayIsPausedIsNeverDelivered)
+{
+    constexpr std::int64_t kIdlePasses = 50;
+    QueueRecording(manager_, {0, 40, 80});
+    std::atomic<bool> paused {false};
+    QuvDllFrameSync::Timing timing = time_.Timing();
+    // A seek's pause lands as the thread goes to read the frame after the first.
+    timing.BeforeArchiveRead = [&] {
+        if (recorder_.Count() == 1 && !paused.exchange(true))
+            frameSync_->SetPlayPaused(true);
+    };
+    frameSync_.emplace(manager_, true, timing);
+    frameSync_->SubscribeArchive(kCamera, nullptr, 0, &Recorder::Callback, &recorder_);
+    ASSERT_TRUE(WaitUntil([&] { return paused.load(); }, kTimeout));
+    ASSERT_TRUE(time_.WaitPassing(kIdlePasses));
+    frameSync_.reset();
+    const std::vector<Delivery> deliveries = recorder_.Deliveries();
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].Time, RecordingTime(0));
+    EXPECT_EQ(manager_.CallCount(Operation::ReadArchiveFrame), 1);
+}
+
 TEST_F(FrameSyncTest, PlayModeFollowsPauseDirectionAndMode)
 {
     struct Step
