@@ -322,19 +322,20 @@ TEST(QuvMapQtTest, StatusTextStaysUntilReplaced)
     EXPECT_TRUE(shown->text().isEmpty());
 }
 
-// A site with as many servers as the program takes, four of them not
-// connected, and the notes of a folder that cannot be written before them.
+// A site with as many servers as the program takes, every eighth without a
+// host, and the notes of a folder that cannot be written before them.
 QString LongStatusLine()
 {
     constexpr int kSiteServers = 31;
     constexpr int kConnected = 3;
     constexpr int kNoHost = 5;
+    constexpr int kNoHostEvery = 8;
     constexpr int kFirstPort = 5001;
     std::vector<ServerInfo> servers(kSiteServers);
     for (int i = 0; i < kSiteServers; ++i) {
         servers[i].Host = "camera-server-" + std::to_string(i + 1) + ".site.local";
         servers[i].Port = kFirstPort + i;
-        servers[i].State = i % 8 == 7 ? kNoHost : kConnected;
+        servers[i].State = (i + 1) % kNoHostEvery == 0 ? kNoHost : kConnected;
     }
     return QStringLiteral("Настройки не будут сохранены: папка /opt/quvmap недоступна для записи; "
                           "Карты не будут сохранены: папка /opt/quvmap/maps недоступна для записи; ")
