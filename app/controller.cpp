@@ -226,8 +226,8 @@ void Controller::ReportFileProblems()
     if (!settingsProblem.isEmpty())
         fileNotes_.append(QStringLiteral("Настройки не будут сохранены: %1").arg(settingsProblem));
     if (!mapsFolder_.IsWritable())
-        fileNotes_.append(QStringLiteral("Карты не будут сохранены: папка %1 недоступна для записи")
-                              .arg(QDir::toNativeSeparators(mapsFolder_.Path())));
+        fileNotes_.append(
+            QStringLiteral("Карты не будут сохранены: %1").arg(FolderNotWritableText(mapsFolder_.Path())));
     if (!fileNotes_.isEmpty())
         ShowStatusLine();
 }
@@ -250,7 +250,9 @@ void Controller::ShowMapNote(const QString& text)
 
 void Controller::NoteFailedSave(const QString& text)
 {
-    if (text.isEmpty())
+    // A map's save fails alike at each change of map and again at exit: it
+    // is listed once.
+    if (text.isEmpty() || failedSaves_.contains(text))
         return;
     failedSaves_.append(text);
     fileNotes_.append(text);

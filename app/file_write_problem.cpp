@@ -14,8 +14,7 @@ QString ProblemText(const QString& path, const SaveResult& result)
     case Problem::kNotSealed:
         return QStringLiteral("пароль не удалось зашифровать");
     case Problem::kFolderNotWritable:
-        return QStringLiteral("папка %1 недоступна для записи")
-            .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        return FolderNotWritableText(QFileInfo(path).absolutePath());
     case Problem::kFileNotWritable:
         return QStringLiteral("файл доступен только для чтения");
     case Problem::kNoSpace:
@@ -29,6 +28,12 @@ QString ProblemText(const QString& path, const SaveResult& result)
 }
 
 } // namespace
+
+QString FolderNotWritableText(const QString& folder)
+{
+    return QStringLiteral("папка %1 недоступна для записи")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())));
+}
 
 QString FileWriteProblem(const QString& path)
 {

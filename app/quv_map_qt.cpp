@@ -1,5 +1,6 @@
 #include "app/quv_map_qt.h"
 
+#include "app/elided_label.h"
 #include "map_scene/scene_view.h"
 #include "ui_quv_map_qt.h"
 
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPixmap>
 #include <QToolBar>
 
@@ -38,7 +38,7 @@ QuvMapQt::QuvMapQt(QWidget* parent, Qt::WindowFlags flags)
     ui_->setupUi(this);
     ui_->mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     ui_->mapsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    statusText_ = new QLabel(ui_->statusBar);
+    statusText_ = new ElidedLabel(ui_->statusBar);
     statusText_->setObjectName(QStringLiteral("statusText"));
     ui_->statusBar->addPermanentWidget(statusText_, kStatusTextStretch);
 
@@ -99,12 +99,12 @@ void QuvMapQt::SetCurrentMap(const QString& path)
 
 void QuvMapQt::SetStatusText(const QString& text)
 {
-    statusText_->setText(text);
+    statusText_->SetFullText(text);
 }
 
 QString QuvMapQt::StatusText() const
 {
-    return statusText_->text();
+    return statusText_->FullText();
 }
 
 void QuvMapQt::SlotCloseWindows()

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+class ElidedLabel;
 class QAction;
-class QLabel;
 class SceneView;
 namespace Ui {
 class QuvMapQtClass;
@@ -36,7 +36,8 @@ public:
     void SetCurrentMap(const QString& path);
     // Stays until the next call, in a label of its own: the status tips of
     // menus and tool-bar buttons, empty ones too, replace only the bar's
-    // passing messages. An empty text clears it.
+    // passing messages. An empty text clears it. However long, it never
+    // widens the window: the bar shows its start, its tool tip the whole.
     void SetStatusText(const QString& text);
     QString StatusText() const;
 
@@ -79,5 +80,5 @@ private:
     bool topToolbarVisible_ = false;
     bool camerasEditMode_ = false;
     bool mapShown_ = false;
-    QLabel* statusText_ = nullptr; // owned by the status bar
+    ElidedLabel* statusText_ = nullptr; // owned by the status bar
 };

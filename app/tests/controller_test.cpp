@@ -5,6 +5,7 @@
 #include "app/tests/connect_warning_guard.h"
 #include "app/tests/preview_server_manager.h"
 #include "app/tests/recording_server_manager.h"
+#include "app/tests/scoped_mount.h"
 #include "camera_windows/dialog_camera_view.h"
 #include "camera_windows/dialog_camera_view_manager.h"
 #include "foundation/secret_protection.h"
@@ -30,6 +31,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -913,6 +915,41 @@ TEST_F(ControllerMapCommandsTest, SavesThatFailDuringTheSessionAreShown)
         ASSERT_EQ(unsaved.size(), 1);
         EXPECT_TRUE(unsaved[0].contains(QString(c.unsavedFile) + ".xml")) << unsaved[0].toStdString();
     }
+}
+
+// On a read-only folder the folder's note wrote it ".../maps/" and a failed
+// save ".../maps"; a map whose save failed at each change of map and again at
+// exit was listed once per failure.
+TEST_F(ControllerMapCommandsTest, AReadOnlyFolderIsNamedAlikeAndEachUnsavedMapOnce)
+{
+    WriteMap("Plan", {});
+    WriteMap("Other", {});
+    const app_tests::ScopedMount readOnly(Maps());
+    if (!readOnly.Why().isEmpty())
+        GTEST_SKIP() << readOnly.Why().toStdString();
+    StartWith("Plan");
+    controller->SlotLoadMap(QString(), MapPath("Other"));
+    controller->SlotLoadMap(QString(), MapPath("Plan"));
+    controller->SlotLoadMap(QString(), MapPath("Other"));
+
+    const QString status = Status();
+    QStringList named;
+    for (auto found = QRegularExpression(QStringLiteral("папка (\\S+) недоступна")).globalMatch(status);
+         found.hasNext();)
+        named.append(found.next().captured(1));
+    // The folder's own note, then one for each map.
+    EXPECT_EQ(named.size(), 3) << status.toStdString();
+    for (const QString& folder : named)
+        EXPECT_EQ(folder.toStdString(), QDir::toNativeSeparators(Maps()).toStdString());
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Карты не будут сохранены"))) << status.toStdString();
+    EXPECT_EQ(status.count(QStringLiteral("Plan.xml")), 1) << status.toStdString();
+
+    Stop();
+    ASSERT_EQ(unsaved.size(), 1);
+    const QStringList listed = unsaved[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(listed.size(), 2) << unsaved[0].toStdString();
+    EXPECT_TRUE(listed[0].contains(QDir::toNativeSeparators(MapPath("Plan")))) << listed[0].toStdString();
+    EXPECT_TRUE(listed[1].contains(QDir::toNativeSeparators(MapPath("Other")))) << listed[1].toStdString();
 }
 
 TEST_F(ControllerMapCommandsTest, CancelAndDeletionTakeOnlyTheMapsOwnFiles)

@@ -1,20 +1,26 @@
 #include "app/quv_map_qt.h"
+#include "app/server_status_text.h"
 #include "app/tests/connect_warning_guard.h"
 #include "map_scene/scene_view.h"
 #include "tests/support/form_text_fit.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -314,6 +320,113 @@ TEST(QuvMapQtTest, StatusTextStaysUntilReplaced)
 
     window.SetStatusText(QString());
     EXPECT_TRUE(shown->text().isEmpty());
+}
+
+// A site with as many servers as the program takes, every eighth without a
+// host, and the notes of a folder that cannot be written before them.
+QString LongStatusLine()
+{
+    constexpr int kSiteServers = 31;
+    constexpr int kConnected = 3;
+    constexpr int kNoHost = 5;
+    constexpr int kNoHostEvery = 8;
+    constexpr int kFirstPort = 5001;
+    std::vector<ServerInfo> servers(kSiteServers);
+    for (int i = 0; i < kSiteServers; ++i) {
+        servers[i].Host = "camera-server-" + std::to_string(i + 1) + ".site.local";
+        servers[i].Port = kFirstPort + i;
+        servers[i].State = (i + 1) % kNoHostEvery == 0 ? kNoHost : kConnected;
+    }
+    return QStringLiteral("Настройки не будут сохранены: папка /opt/quvmap недоступна для записи; "
+                          "Карты не будут сохранены: папка /opt/quvmap/maps недоступна для записи; ")
+           + ServerStatusText(servers);
+}
+
+// A layout request climbs one level per round of posted events: the label,
+// the status bar, the window.
+void SettleLayouts()
+{
+    constexpr int kLevels = 3;
+    for (int level = 0; level < kLevels; ++level)
+        QApplication::processEvents();
+}
+
+QWidget* ShownToolTip()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+QString PlainText(const QString& richOrPlain)
+{
+    QTextDocument document;
+    document.setHtml(richOrPlain);
+    return document.toPlainText();
+}
+
+// The servers' line once gave the bar a minimum width of the whole line: a
+// maximised window grew past its screen, the plan and the title-bar buttons
+// with it.
+TEST(QuvMapQtTest, ALongStatusLineNeverWidensTheWindowAndStaysReadable)
+{
+    const QString line = LongStatusLine();
+    const struct
+    {
+        const char* name;
+        std::function<void(QuvMapQt&)> place;
+    } cases[] = {
+        {"maximised", [](QuvMapQt& window) { window.showMaximized(); }},
+        {"sized by hand",
+         [](QuvMapQt& window) {
+             window.resize(700, 500);
+             window.show();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuvMapQt window;
+        window.SetStatusText(QStringLiteral("Сервер 1: подключен"));
+        c.place(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SettleLayouts();
+        const QRect screen = window.screen()->availableGeometry();
+        const int width = window.width();
+        ASSERT_LE(window.frameGeometry().width(), screen.width());
+
+        window.SetStatusText(line);
+        SettleLayouts();
+
+        EXPECT_EQ(window.width(), width);
+        EXPECT_LE(window.frameGeometry().width(), screen.width());
+        EXPECT_LE(window.minimumSizeHint().width(), width);
+        EXPECT_EQ(window.StatusText(), line);
+        // The bar shows the line's start in the room it has.
+        auto* shown = window.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_LE(shown->mapTo(&window, QPoint(shown->width(), 0)).x(), window.width());
+        const QString drawn = shown->text();
+        EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+        EXPECT_TRUE(line.startsWith(drawn.left(drawn.size() - 1))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.startsWith(QStringLiteral("Настройки не будут сохранены"))) << drawn.toStdString();
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(drawn), shown->contentsRect().width());
+
+        // Hovering it shows the whole line, on the screen.
+        QHelpEvent hover(QEvent::ToolTip, shown->rect().center(), shown->mapToGlobal(shown->rect().center()));
+        QApplication::sendEvent(shown, &hover);
+        QWidget* tip = ShownToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(PlainText(shown->toolTip()).simplified().toStdString(), line.toStdString());
+        const QRect tipPlace = tip->frameGeometry();
+        EXPECT_TRUE(screen.contains(tipPlace))
+            << tipPlace.x() << "," << tipPlace.y() << " " << tipPlace.width() << " x " << tipPlace.height();
+        const auto* tipLabel = qobject_cast<QLabel*>(tip);
+        ASSERT_NE(tipLabel, nullptr);
+        EXPECT_EQ(PlainText(tipLabel->text()).simplified().toStdString(), line.toStdString());
+        tip->hide();
+    }
 }
 
 } // namespace

@@ -10,9 +10,9 @@
 namespace app_tests {
 
 // A file system mounted for one scope: a small tmpfs (a disk that fills) or
-// a read-only bind of one file. Root ignores file permissions but not a
-// read-only mount. Mounting needs the right to (root in CI, not in every
-// container): Why() says what stood in the way.
+// a read-only bind of one file or folder. Root ignores file permissions but
+// not a read-only mount. Mounting needs the right to (root in CI, not in
+// every container): Why() says what stood in the way.
 class ScopedMount
 {
 public:
@@ -23,8 +23,8 @@ public:
     {
         Mount("tmpfs", "tmpfs", 0, tmpfsOptions);
     }
-    // The file as it stands, read-only.
-    explicit ScopedMount(const QString& file) : target_(QFile::encodeName(file))
+    // The file or folder as it stands, read-only.
+    explicit ScopedMount(const QString& path) : target_(QFile::encodeName(path))
     {
         if (Mount(target_.constData(), nullptr, MS_BIND, nullptr)
             && ::mount(nullptr, target_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
