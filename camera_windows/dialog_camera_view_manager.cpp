@@ -375,8 +375,9 @@ void DialogCameraViewManager::OnMapLoaded()
 void DialogCameraViewManager::HideShowAllWindows()
 {
     const std::vector<ViewPointer> views = AllViews();
+    // A maximised or full-screen window keeps that state while minimised.
     const bool anyShown = std::any_of(views.begin(), views.end(), [](const ViewPointer& view) {
-        return view->CameraWindowState() != Qt::WindowMinimized;
+        return !view->CameraWindowState().testFlag(Qt::WindowMinimized);
     });
     for (const ViewPointer& view : views) {
         if (anyShown)

@@ -4,8 +4,10 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -107,6 +109,38 @@ TEST_F(DialogCameraViewManagerWindowsTest, HideShowWithdrawsAllWithoutIconifying
         manager_->HideShowAllWindows();
         EXPECT_EQ(Window(1), first);
         EXPECT_EQ(Window(2), second);
+    }
+}
+
+TEST_F(DialogCameraViewManagerWindowsTest, HideShowBringsBackAMaximisedOrFullScreenWindow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DialogCameraView&)> enlarge;
+        Qt::WindowState state;
+    };
+    const Case cases[] = {
+        {"full screen by a double click", [](DialogCameraView& view) { QTest::mouseDClick(&view, Qt::LeftButton); },
+         Qt::WindowFullScreen},
+        {"maximised", [](DialogCameraView& view) { view.showMaximized(); }, Qt::WindowMaximized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCameraView* view = Toggle(1);
+        Toggle(2);
+        ASSERT_NE(view, nullptr);
+        c.enlarge(*view);
+        ASSERT_TRUE(view->windowState().testFlag(c.state));
+        manager_->HideShowAllWindows();
+        EXPECT_EQ(Window(1), nullptr);
+        EXPECT_EQ(Window(2), nullptr);
+        manager_->HideShowAllWindows();
+        EXPECT_EQ(Window(1), view);
+        EXPECT_NE(Window(2), nullptr);
+        EXPECT_TRUE(view->windowState().testFlag(c.state));
+        manager_->CloseAllWindows();
+        FlushDeletes();
     }
 }
 
