@@ -9,7 +9,6 @@
 
 #include "ui_dialog_camera_view.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDebug>
@@ -191,19 +190,13 @@ void DialogCameraView::Minimise()
     hide();
 }
 
-void DialogCameraView::ShowRaised()
+void DialogCameraView::ShowRaised(ShowCause cause)
 {
     minimised_ = false;
     // Iconified by the window manager before it was withdrawn: shown normal.
     if (windowState().testFlag(Qt::WindowMinimized))
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    const bool operatorTyping = QApplication::activeModalWidget() != nullptr;
-    setAttribute(Qt::WA_ShowWithoutActivating, operatorTyping);
-    show();
-    if (operatorTyping)
-        return;
-    raise();
-    activateWindow();
+    WindowActivationRule::Show(*this, cause);
 }
 
 void DialogCameraView::OnIconifiedByWindowManager()

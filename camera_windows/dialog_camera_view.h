@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera_windows/window_activation_rule.h"
 #include "foundation/camera_window_settings.h"
 
 #include <QDialog>
@@ -50,9 +51,9 @@ public:
     // window, with it, so a minimised one is only ever withdrawn.
     Qt::WindowStates CameraWindowState() const;
     void Minimise();
-    // Shown, restored when minimised, and raised and made active, unless a
-    // modal dialog has the keyboard: the operator is typing there.
-    void ShowRaised();
+    // Shown, restored when minimised, and raised; made active only when the
+    // operator asked for it (WindowActivationRule).
+    void ShowRaised(ShowCause cause);
 
 signals:
     void SignalMouseClick(QPoint p);

@@ -110,7 +110,8 @@ int DialogCameraViewManager::OpenCameraWindow(int camera, QWidget* parent, bool 
         serverManager_->UnsubscribeArchive(camera, &OnArchiveFrame, BridgeOf(camera).get());
         SubscribeLive(camera);
     }
-    view->ShowRaised();
+    // Only a toggle is the operator's: the refresh shows windows on alerts.
+    view->ShowRaised(toggle ? ShowCause::kOperator : ShowCause::kAlert);
     return 0;
 }
 
@@ -383,7 +384,7 @@ void DialogCameraViewManager::HideShowAllWindows()
         if (anyShown)
             view->Minimise();
         else
-            view->ShowRaised();
+            view->ShowRaised(ShowCause::kOperator);
     }
 }
 

@@ -64,9 +64,11 @@ public:
     DialogCameraViewManager(const DialogCameraViewManager&) = delete;
     DialogCameraViewManager& operator=(const DialogCameraViewManager&) = delete;
 
-    // Opens, restores or closes the camera's window; 0.
+    // Opens, restores or closes the camera's window, for the operator: it
+    // takes the keyboard; 0.
     int ToggleCameraWindow(int camera, QWidget* parent);
-    // Opens or restores the camera's window, never closes it.
+    // Opens or restores the camera's window, never closes it; for alarms and
+    // plates, so the keyboard stays where the operator is typing.
     void ShowCameraWindow(int camera, QWidget* parent);
     std::vector<int> GetOpenCameras() const;
     std::vector<OpenWindowInfo> GetOpenWindows() const;

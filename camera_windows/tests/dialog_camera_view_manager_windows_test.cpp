@@ -201,6 +201,44 @@ TEST_F(DialogCameraViewManagerWindowsTest, WindowsAreRaisedOnlyWhenTheyOpenOrCom
     EXPECT_EQ(raised, 2) << "restored";
 }
 
+// The offscreen platform activates every window it shows: what a window
+// manager makes of this is seen in the screen test.
+TEST_F(DialogCameraViewManagerWindowsTest, AlarmWindowsAreRaisedWithoutAskingForTheKeyboard)
+{
+    struct Case
+    {
+        const char* name;
+        // Readies the camera's window before the alarm: none, or minimised.
+        std::function<void(int camera)> before;
+    };
+    const Case cases[] = {
+        {"opened", [](int) {}},
+        {"restored",
+         [this](int camera) {
+             Toggle(camera);
+             manager_->HideShowAllWindows();
+         }},
+    };
+    int camera = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before(camera);
+        int raised = 0;
+        EventCounter counter(QEvent::ZOrderChange, raised);
+        manager_->ShowCameraWindow(camera, &main_);
+        ASSERT_NE(Window(camera), nullptr);
+        EXPECT_EQ(raised, 1);
+        // What keeps a window manager from handing it the keyboard: no user time.
+        EXPECT_TRUE(Window(camera)->testAttribute(Qt::WA_ShowWithoutActivating));
+        ++camera;
+    }
+    // The operator's click on an icon still takes the keyboard.
+    Toggle(camera);
+    ASSERT_NE(Window(camera), nullptr);
+    EXPECT_FALSE(Window(camera)->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == Window(camera); }));
+}
+
 TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowLeavesTheKeyboardWithTheOperatorsDialog)
 {
     QDialog settings(&main_);
