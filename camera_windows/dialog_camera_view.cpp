@@ -136,6 +136,7 @@ void DialogCameraView::PlaceWindow()
     // kind StoreGeometry keeps: a window manager's frame adds no creep.
     move(x, y);
     resize(width, height);
+    RememberNormalGeometry();
 }
 
 int DialogCameraView::GetMode() const
@@ -151,6 +152,15 @@ CameraWindowSettings DialogCameraView::GetWindowSettings()
 
 void DialogCameraView::StoreGeometry()
 {
+    if (IsMaximisedOrFullScreen()) {
+        // Stored as the whole screen, it would reopen as an ordinary window
+        // over the map's menu, with no size to go back to.
+        settings_.X = normalGeometry_.x();
+        settings_.Y = normalGeometry_.y();
+        settings_.Width = normalGeometry_.width();
+        settings_.Height = normalGeometry_.height() - (normalWithControls_ ? ControlsExtraHeight() : 0);
+        return;
+    }
     settings_.X = pos().x();
     settings_.Y = pos().y();
     settings_.Width = width();
@@ -448,6 +458,14 @@ bool DialogCameraView::IsMaximisedOrFullScreen() const
     return isMaximized() || isFullScreen();
 }
 
+void DialogCameraView::RememberNormalGeometry()
+{
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    normalGeometry_ = QRect(pos(), size());
+    normalWithControls_ = ui_->groupBoxControlsTop->isVisibleTo(this);
+}
+
 void DialogCameraView::SlotShowControlsToggled(bool on)
 {
     const int extra = ControlsExtraHeight();
@@ -515,6 +533,7 @@ void DialogCameraView::keyPressEvent(QKeyEvent* event)
 
 void DialogCameraView::moveEvent(QMoveEvent* event)
 {
+    RememberNormalGeometry();
     if (tele_ && tele_->isVisible())
         PlaceTelePanel();
     QDialog::moveEvent(event);
@@ -522,6 +541,7 @@ void DialogCameraView::moveEvent(QMoveEvent* event)
 
 void DialogCameraView::resizeEvent(QResizeEvent* event)
 {
+    RememberNormalGeometry();
     if (tele_ && tele_->isVisible())
         PlaceTelePanel();
     QDialog::resizeEvent(event);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMetaType>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -39,7 +40,7 @@ public:
     // The geometry is refreshed first.
     CameraWindowSettings GetWindowSettings();
     // Position of the frame on the desktop and inner size, the height as if
-    // the controls were hidden.
+    // the controls were hidden; maximised or full screen, the ones it returns to.
     void StoreGeometry();
     // The bridge the camera's frame subscriptions deliver to.
     const std::shared_ptr<FrameBridge>& FrameTarget() const;
@@ -117,6 +118,8 @@ private:
     void PlaceTelePanel();
     void HandleClosing();
     bool IsMaximisedOrFullScreen() const;
+    // Kept while the window is neither minimised, maximised nor full screen.
+    void RememberNormalGeometry();
     // The window manager iconified the window: by its own title-bar button
     // when the pointer is on its frame.
     void OnIconifiedByWindowManager();
@@ -155,6 +158,10 @@ private:
     bool lastSeekForward_ = false;
     QTimer* datesTimer_ = nullptr;
     bool minimised_ = false;
+    // The frame's position and the inner size it returns to from maximised
+    // or full screen, and whether the controls were shown in that height.
+    QRect normalGeometry_;
+    bool normalWithControls_ = false;
 };
 
 Q_DECLARE_METATYPE(CameraWindowSettings)
