@@ -746,6 +746,30 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
     EXPECT_EQ(ShownAt(6), where) << "after a restart";
 }
 
+// After a restart, a window seen for the first time goes to a place no
+// reopened window takes: camera 6's window, opened at the top right place
+// and kept on the desktop by openbox two pixels in, still takes that place.
+TEST_F(ScreenWindowManagerTest, ANewWindowAfterARestartGoesToAPlaceNoReopenedWindowTakes)
+{
+    QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    // Top left, bottom left, top right: none over an icon still to be clicked.
+    for (const int number : {1, 5, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    const std::map<int, QPoint> places {{1, ShownAt(1)}, {5, ShownAt(5)}, {6, ShownAt(6)}};
+    ASSERT_TRUE(session_->StopProgram(kStopMs));
+    ASSERT_TRUE(session_->StartProgram(display_->Environment()));
+    plan = WaitForMap();
+    for (const auto& [camera, place] : places)
+        ASSERT_EQ(ShownAt(camera), place) << "camera " << camera << " reopened elsewhere";
+
+    // Icon 2 lies between the windows of 1 and 6.
+    ASSERT_FALSE(OpenCameraWindow(plan, kCameras[1]).Geometry.isEmpty());
+    const QPoint opened = ShownAt(2);
+    for (const auto& [camera, place] : places)
+        EXPECT_NE(opened, place) << "camera 2's window opened on camera " << camera << "'s";
+}
+
 // Alarm and plate windows of the demo's script (cameras 2, 3 and 5) while
 // the operator types elsewhere: the window is shown over the map, and the
 // keyboard stays with another program or with a dialog of ours, which also
