@@ -9,7 +9,6 @@
 
 #include "ui_dialog_camera_view.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDebug>
@@ -138,6 +137,7 @@ void DialogCameraView::PlaceWindow()
     // kind StoreGeometry keeps: a window manager's frame adds no creep.
     move(x, y);
     resize(width, height);
+    RememberNormalGeometry();
 }
 
 int DialogCameraView::GetMode() const
@@ -153,6 +153,15 @@ CameraWindowSettings DialogCameraView::GetWindowSettings()
 
 void DialogCameraView::StoreGeometry()
 {
+    if (IsMaximisedOrFullScreen()) {
+        // Stored as the whole screen, it would reopen as an ordinary window
+        // over the map's menu, with no size to go back to.
+        settings_.X = normalGeometry_.x();
+        settings_.Y = normalGeometry_.y();
+        settings_.Width = normalGeometry_.width();
+        settings_.Height = normalGeometry_.height() - (normalWithControls_ ? ControlsExtraHeight() : 0);
+        return;
+    }
     settings_.X = pos().x();
     settings_.Y = pos().y();
     settings_.Width = width();
@@ -192,19 +201,13 @@ void DialogCameraView::Minimise()
     hide();
 }
 
-void DialogCameraView::ShowRaised()
+void DialogCameraView::ShowRaised(ShowCause cause)
 {
     minimised_ = false;
     // Iconified by the window manager before it was withdrawn: shown normal.
     if (windowState().testFlag(Qt::WindowMinimized))
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    const bool operatorTyping = QApplication::activeModalWidget() != nullptr;
-    setAttribute(Qt::WA_ShowWithoutActivating, operatorTyping);
-    show();
-    if (operatorTyping)
-        return;
-    raise();
-    activateWindow();
+    WindowActivationRule::Show(*this, cause);
 }
 
 void DialogCameraView::OnIconifiedByWindowManager()
@@ -458,6 +461,14 @@ bool DialogCameraView::IsMaximisedOrFullScreen() const
     return isMaximized() || isFullScreen();
 }
 
+void DialogCameraView::RememberNormalGeometry()
+{
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    normalGeometry_ = QRect(pos(), size());
+    normalWithControls_ = ui_->groupBoxControlsTop->isVisibleTo(this);
+}
+
 void DialogCameraView::SlotShowControlsToggled(bool on)
 {
     const int extra = ControlsExtraHeight();
@@ -525,6 +536,7 @@ void DialogCameraView::keyPressEvent(QKeyEvent* event)
 
 void DialogCameraView::moveEvent(QMoveEvent* event)
 {
+    RememberNormalGeometry();
     if (tele_ && tele_->isVisible())
         PlaceTelePanel();
     QDialog::moveEvent(event);
@@ -532,6 +544,7 @@ void DialogCameraView::moveEvent(QMoveEvent* event)
 
 void DialogCameraView::resizeEvent(QResizeEvent* event)
 {
+    RememberNormalGeometry();
     if (tele_ && tele_->isVisible())
         PlaceTelePanel();
     QDialog::resizeEvent(event);

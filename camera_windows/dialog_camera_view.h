@@ -1,10 +1,12 @@
 #pragma once
 
+#include "camera_windows/window_activation_rule.h"
 #include "foundation/camera_window_settings.h"
 
 #include <QDialog>
 #include <QMetaType>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -38,7 +40,7 @@ public:
     // The geometry is refreshed first.
     CameraWindowSettings GetWindowSettings();
     // Position of the frame on the desktop and inner size, the height as if
-    // the controls were hidden.
+    // the controls were hidden; maximised or full screen, the ones it returns to.
     void StoreGeometry();
     // The bridge the camera's frame subscriptions deliver to.
     const std::shared_ptr<FrameBridge>& FrameTarget() const;
@@ -50,9 +52,9 @@ public:
     // window, with it, so a minimised one is only ever withdrawn.
     Qt::WindowStates CameraWindowState() const;
     void Minimise();
-    // Shown, restored when minimised, and raised and made active, unless a
-    // modal dialog has the keyboard: the operator is typing there.
-    void ShowRaised();
+    // Shown, restored when minimised, and raised; made active only when the
+    // operator asked for it (WindowActivationRule).
+    void ShowRaised(ShowCause cause);
 
 signals:
     void SignalMouseClick(QPoint p);
@@ -116,6 +118,8 @@ private:
     void PlaceTelePanel();
     void HandleClosing();
     bool IsMaximisedOrFullScreen() const;
+    // Kept while the window is neither minimised, maximised nor full screen.
+    void RememberNormalGeometry();
     // The window manager iconified the window: by its own title-bar button
     // when the pointer is on its frame.
     void OnIconifiedByWindowManager();
@@ -154,6 +158,10 @@ private:
     bool lastSeekForward_ = false;
     QTimer* datesTimer_ = nullptr;
     bool minimised_ = false;
+    // The frame's position and the inner size it returns to from maximised
+    // or full screen, and whether the controls were shown in that height.
+    QRect normalGeometry_;
+    bool normalWithControls_ = false;
 };
 
 Q_DECLARE_METATYPE(CameraWindowSettings)

@@ -2,6 +2,7 @@
 
 #include "camera_windows/dialog_camera_view.h"
 #include "camera_windows/widget_cam_window.h"
+#include "camera_windows/window_placement.h"
 #include "foundation/frame_bridge.h"
 #include "foundation/local_codepage.h"
 #include "foundation/platform/debugger_output.h"
@@ -19,8 +20,6 @@ constexpr int kBytesPerPixel = 3;
 constexpr int kPoolThreads = 1;
 constexpr int kCommandThreads = 1;
 constexpr int kPlayHalted = 4;
-constexpr int kPlaceLeftX = 160;
-constexpr int kPlaceBottomMargin = 100;
 
 // Pan/tilt functions of CamTele: the probe, and one per movement code of TeleCommand.
 constexpr std::int32_t kTeleProbeFunction = 0;
@@ -110,7 +109,8 @@ int DialogCameraViewManager::OpenCameraWindow(int camera, QWidget* parent, bool 
         serverManager_->UnsubscribeArchive(camera, &OnArchiveFrame, BridgeOf(camera).get());
         SubscribeLive(camera);
     }
-    view->ShowRaised();
+    // Only a toggle is the operator's: the refresh shows windows on alerts.
+    view->ShowRaised(toggle ? ShowCause::kOperator : ShowCause::kAlert);
     return 0;
 }
 
@@ -118,13 +118,20 @@ int DialogCameraViewManager::LeastUsedPlace() const
 {
     // Counted over the open windows, so places freed by closes are used again,
     // and a window reopened where a place is counts for it.
-    std::array<int, kPlaceCount> used {};
+    std::vector<std::pair<int, ViewPointer>> windows;
     {
         std::lock_guard<std::mutex> lock(listMutex_); // leaf
-        for (const CameraViewEntry& entry : views_) {
-            if (entry.Place != kNoPlace)
-                ++used[static_cast<std::size_t>(entry.Place)];
-        }
+        for (const CameraViewEntry& entry : views_)
+            windows.emplace_back(entry.Place, entry.View);
+    }
+    const WindowPlacement placement(platform::AvailableDesktopGeometry());
+    std::array<int, kPlaceCount> used {};
+    for (const auto& [place, view] : windows) {
+        // Reopened where a window manager had kept a new window's frame on
+        // the desktop, it is known by its frame once that is shown.
+        const int taken = place != kNoPlace ? place : placement.PlaceOf(view->frameGeometry(), view->size());
+        if (taken != kNoPlace)
+            ++used[static_cast<std::size_t>(taken)];
     }
     return static_cast<int>(std::min_element(used.begin(), used.end()) - used.begin());
 }
@@ -200,13 +207,7 @@ void DialogCameraViewManager::RefreshStoredSettings()
 
 QPoint DialogCameraViewManager::PlaceNewWindow(int place, int width, int height) const
 {
-    const QRect desktop = platform::AvailableDesktopGeometry();
-    const int left = kPlaceLeftX;
-    const int right = desktop.width() - width;
-    const int top = 0;
-    const int bottom = desktop.height() - height - kPlaceBottomMargin;
-    const std::array<QPoint, kPlaceCount> places {{{left, top}, {left, bottom}, {right, top}, {right, bottom}}};
-    return places[static_cast<std::size_t>(place)];
+    return WindowPlacement(platform::AvailableDesktopGeometry()).Place(place, QSize(width, height));
 }
 
 DialogCameraViewManager::ViewPointer DialogCameraViewManager::GetOrCreateView(const CameraWindowSettings& settings,
@@ -223,11 +224,9 @@ DialogCameraViewManager::ViewPointer DialogCameraViewManager::GetOrCreateView(co
             view = ViewPointer(new DialogCameraView(&settings, camera, defaultWidth_, defaultHeight_,
                                                     archiveControlsEnabled_, this, parent),
                                &DeleteViewLater);
-            int place = kNoPlace;
-            for (int i = 0; i < kPlaceCount; ++i) {
-                if (PlaceNewWindow(i, settings.Width, settings.Height) == QPoint(settings.X, settings.Y))
-                    place = i;
-            }
+            const QSize size(settings.Width, settings.Height);
+            const int place = WindowPlacement(platform::AvailableDesktopGeometry())
+                                  .PlaceOf(QRect(QPoint(settings.X, settings.Y), size), size);
             views_.push_back({view, camera, CameraServerInfo(), view->FrameTarget(), place});
             connect(view.get(), &DialogCameraView::SignalClosing, this,
                     &DialogCameraViewManager::SlotOnCameraViewClosing);
@@ -375,14 +374,15 @@ void DialogCameraViewManager::OnMapLoaded()
 void DialogCameraViewManager::HideShowAllWindows()
 {
     const std::vector<ViewPointer> views = AllViews();
+    // A maximised or full-screen window keeps that state while minimised.
     const bool anyShown = std::any_of(views.begin(), views.end(), [](const ViewPointer& view) {
-        return view->CameraWindowState() != Qt::WindowMinimized;
+        return !view->CameraWindowState().testFlag(Qt::WindowMinimized);
     });
     for (const ViewPointer& view : views) {
         if (anyShown)
             view->Minimise();
         else
-            view->ShowRaised();
+            view->ShowRaised(ShowCause::kOperator);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "camera_windows/camera_server_info.h"
 #include "camera_windows/i_dialog_camera_view_manager.h"
 #include "camera_windows/open_window_info.h"
+#include "camera_windows/window_placement.h"
 #include "foundation/camera_window_settings.h"
 #include "foundation/frame_format.h"
 #include "server_manager/i_quv_server_manager.h"
@@ -54,7 +55,7 @@ public:
     static constexpr int kDefaultWindowWidth = 400;
     static constexpr int kDefaultWindowHeight = 300;
     static constexpr int kMinWindowSize = 20;
-    static constexpr int kPlaceCount = 4;
+    static constexpr int kPlaceCount = WindowPlacement::kPlaceCount;
     static constexpr int kLiveFps = 25;
     static constexpr int kArchiveInfoPeriodMs = 10000;
     static constexpr int kArchiveStatePeriodMs = 1000;
@@ -64,9 +65,11 @@ public:
     DialogCameraViewManager(const DialogCameraViewManager&) = delete;
     DialogCameraViewManager& operator=(const DialogCameraViewManager&) = delete;
 
-    // Opens, restores or closes the camera's window; 0.
+    // Opens, restores or closes the camera's window, for the operator: it
+    // takes the keyboard; 0.
     int ToggleCameraWindow(int camera, QWidget* parent);
-    // Opens or restores the camera's window, never closes it.
+    // Opens or restores the camera's window, never closes it; for alarms and
+    // plates, so the keyboard stays where the operator is typing.
     void ShowCameraWindow(int camera, QWidget* parent);
     std::vector<int> GetOpenCameras() const;
     std::vector<OpenWindowInfo> GetOpenWindows() const;
@@ -127,7 +130,7 @@ private:
     using ViewPointer = std::shared_ptr<DialogCameraView>;
     using ServerManagerPointer = std::shared_ptr<IQuvServerManager>;
 
-    static constexpr int kNoPlace = -1;
+    static constexpr int kNoPlace = WindowPlacement::kNoPlace;
 
     struct CameraViewEntry
     {

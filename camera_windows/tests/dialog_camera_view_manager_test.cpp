@@ -586,6 +586,25 @@ TEST_F(DialogCameraViewManagerTest, PlacesAreCountedOverTheWindowsOpenNow)
     EXPECT_EQ(Position(4), QPoint(160, 0));
 }
 
+TEST_F(DialogCameraViewManagerTest, AWindowReopenedWhereItsFrameWasKeptOnTheDesktopTakesItsPlace)
+{
+    // The frame a window has here, from one shown at place 0.
+    Open(9);
+    const QSize frame = Window(9)->frameGeometry().size();
+    ASSERT_GT(frame.width(), DialogCameraViewManager::kDefaultWindowWidth) << "no frame";
+    manager_->CloseAllWindows();
+    // Opened at place 2, a window manager moved its frame whole onto the
+    // desktop, and it was stored there.
+    manager_->SetCameraWindowSettings({{5, 1920 - frame.width(), 0, 400, 300, 0, 0, 0}});
+    Open(5);
+    ASSERT_EQ(Position(5), QPoint(1920 - frame.width(), 0));
+    for (int camera : {1, 2, 6})
+        Open(camera);
+    EXPECT_EQ(Position(1), QPoint(160, 0));
+    EXPECT_EQ(Position(2), QPoint(160, 640));
+    EXPECT_EQ(Position(6), QPoint(1520, 640)) << "opened on the reopened window";
+}
+
 TEST_F(DialogCameraViewManagerTest, AServerNeverLearntGivesNoAddressInTheTitle)
 {
     Open(1);

@@ -4,8 +4,10 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -110,6 +112,38 @@ TEST_F(DialogCameraViewManagerWindowsTest, HideShowWithdrawsAllWithoutIconifying
     }
 }
 
+TEST_F(DialogCameraViewManagerWindowsTest, HideShowBringsBackAMaximisedOrFullScreenWindow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DialogCameraView&)> enlarge;
+        Qt::WindowState state;
+    };
+    const Case cases[] = {
+        {"full screen by a double click", [](DialogCameraView& view) { QTest::mouseDClick(&view, Qt::LeftButton); },
+         Qt::WindowFullScreen},
+        {"maximised", [](DialogCameraView& view) { view.showMaximized(); }, Qt::WindowMaximized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCameraView* view = Toggle(1);
+        Toggle(2);
+        ASSERT_NE(view, nullptr);
+        c.enlarge(*view);
+        ASSERT_TRUE(view->windowState().testFlag(c.state));
+        manager_->HideShowAllWindows();
+        EXPECT_EQ(Window(1), nullptr);
+        EXPECT_EQ(Window(2), nullptr);
+        manager_->HideShowAllWindows();
+        EXPECT_EQ(Window(1), view);
+        EXPECT_NE(Window(2), nullptr);
+        EXPECT_TRUE(view->windowState().testFlag(c.state));
+        manager_->CloseAllWindows();
+        FlushDeletes();
+    }
+}
+
 TEST_F(DialogCameraViewManagerWindowsTest, AWindowMinimisedByItsOwnButtonGoesAloneAndTheMapStays)
 {
     DialogCameraView* first = Toggle(1);
@@ -165,6 +199,44 @@ TEST_F(DialogCameraViewManagerWindowsTest, WindowsAreRaisedOnlyWhenTheyOpenOrCom
     manager_->HideShowAllWindows();
     manager_->ShowCameraWindow(1, &main_);
     EXPECT_EQ(raised, 2) << "restored";
+}
+
+// The offscreen platform activates every window it shows: what a window
+// manager makes of this is seen in the screen test.
+TEST_F(DialogCameraViewManagerWindowsTest, AlarmWindowsAreRaisedWithoutAskingForTheKeyboard)
+{
+    struct Case
+    {
+        const char* name;
+        // Readies the camera's window before the alarm: none, or minimised.
+        std::function<void(int camera)> before;
+    };
+    const Case cases[] = {
+        {"opened", [](int) {}},
+        {"restored",
+         [this](int camera) {
+             Toggle(camera);
+             manager_->HideShowAllWindows();
+         }},
+    };
+    int camera = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before(camera);
+        int raised = 0;
+        EventCounter counter(QEvent::ZOrderChange, raised);
+        manager_->ShowCameraWindow(camera, &main_);
+        ASSERT_NE(Window(camera), nullptr);
+        EXPECT_EQ(raised, 1);
+        // What keeps a window manager from handing it the keyboard: no user time.
+        EXPECT_TRUE(Window(camera)->testAttribute(Qt::WA_ShowWithoutActivating));
+        ++camera;
+    }
+    // The operator's click on an icon still takes the keyboard.
+    Toggle(camera);
+    ASSERT_NE(Window(camera), nullptr);
+    EXPECT_FALSE(Window(camera)->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == Window(camera); }));
 }
 
 TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowLeavesTheKeyboardWithTheOperatorsDialog)

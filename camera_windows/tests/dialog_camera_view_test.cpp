@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -390,6 +391,35 @@ TEST_F(DialogCameraViewTest, WindowsRememberTheirHeightWithoutTheControls)
         ASSERT_EQ(closing.count(), 1);
         EXPECT_EQ(closing.at(0).at(0).value<CameraWindowSettings>().Height, 316);
         EXPECT_EQ(view->height(), 316);
+    }
+}
+
+TEST_F(DialogCameraViewTest, AMaximisedOrFullScreenWindowIsStoredAsItComesBack)
+{
+    struct Case
+    {
+        const char* name;
+        bool controls;
+        std::function<void(DialogCameraView&)> enlarge;
+    };
+    const Case cases[] = {
+        {"maximised", false, [](DialogCameraView& view) { view.showMaximized(); }},
+        {"maximised with the controls shown", true, [](DialogCameraView& view) { view.showMaximized(); }},
+        {"full screen by a double click", false,
+         [](DialogCameraView& view) { QTest::mouseDClick(&view, Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeView({kCamera, 50, 60, 400, 316});
+        view->show();
+        if (c.controls)
+            Child<QPushButton>(*view, "pushButtonToggleControls")->click();
+        c.enlarge(*view);
+        ASSERT_TRUE(view->isMaximized() || view->isFullScreen());
+        QApplication::processEvents();
+        ASSERT_NE(view->pos(), QPoint(50, 60));
+        const CameraWindowSettings stored = view->GetWindowSettings();
+        EXPECT_EQ(QRect(stored.X, stored.Y, stored.Width, stored.Height), QRect(50, 60, 400, 316));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
@@ -744,5 +745,160 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
     plan = WaitForMap();
     EXPECT_EQ(ShownAt(6), where) << "after a restart";
 }
+
+// After a restart, a window seen for the first time goes to a place no
+// reopened window takes: camera 6's window, opened at the top right place
+// and kept on the desktop by openbox two pixels in, still takes that place.
+TEST_F(ScreenWindowManagerTest, ANewWindowAfterARestartGoesToAPlaceNoReopenedWindowTakes)
+{
+    QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    // Top left, bottom left, top right: none over an icon still to be clicked.
+    for (const int number : {1, 5, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    const std::map<int, QPoint> places {{1, ShownAt(1)}, {5, ShownAt(5)}, {6, ShownAt(6)}};
+    ASSERT_TRUE(session_->StopProgram(kStopMs));
+    ASSERT_TRUE(session_->StartProgram(display_->Environment()));
+    plan = WaitForMap();
+    for (const auto& [camera, place] : places)
+        ASSERT_EQ(ShownAt(camera), place) << "camera " << camera << " reopened elsewhere";
+
+    // Icon 2 lies between the windows of 1 and 6.
+    ASSERT_FALSE(OpenCameraWindow(plan, kCameras[1]).Geometry.isEmpty());
+    const QPoint opened = ShownAt(2);
+    for (const auto& [camera, place] : places)
+        EXPECT_NE(opened, place) << "camera 2's window opened on camera " << camera << "'s";
+}
+
+// Alarm and plate windows of the demo's script (cameras 2, 3 and 5) while
+// the operator types elsewhere: the window is shown over the map, and the
+// keyboard stays with another program or with a dialog of ours, which also
+// stays above the window.
+enum class Typing
+{
+    kOtherProgram,
+    kDialog
+};
+
+class AlarmScreenTest : public ScreenWindowManagerTest, public testing::WithParamInterface<Typing>
+{
+protected:
+    DemoSession::Events Events() const override { return DemoSession::Events::kScenario; }
+
+    void TearDown() override
+    {
+        ScreenWindowManagerTest::TearDown();
+        other_.terminate();
+        other_.waitForFinished(kStopMs);
+    }
+
+    // Cameras 2 and 5 open on motion, 3 on a plate.
+    std::vector<int> ShownAlarmWindows() const
+    {
+        std::vector<int> shown;
+        for (const int camera : kAlarmCameras)
+            if (Shown(camera))
+                shown.push_back(camera);
+        return shown;
+    }
+
+    // The client area's top-left of the window with that title, under openbox.
+    QPoint ClientTopLeft(const QString& pattern) const
+    {
+        const auto window = display_->FindWindow(pattern);
+        const QRegularExpression title(pattern);
+        for (const WindowManager::Managed& managed : windowManager_->Stacking()) {
+            if (window && title.match(managed.Title).hasMatch()) {
+                const QMargins frame = windowManager_->FrameExtents(managed.Id);
+                // xdotool counts a reparented window's place in its frame twice.
+                return window->Geometry.topLeft() - QPoint(frame.left(), frame.top());
+            }
+        }
+        return QPoint(-1, -1);
+    }
+
+    // The stacking index of the first window whose title matches, or -1.
+    int StackIndex(const QString& pattern) const
+    {
+        const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
+        const QRegularExpression title(pattern);
+        for (std::size_t i = 0; i < stacking.size(); ++i)
+            if (title.match(stacking[i].Title).hasMatch())
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    static constexpr int kAlarmCameras[] = {2, 3, 5};
+    static constexpr QPoint kOtherProgramAt {700, 600};
+    QProcess other_;
+};
+
+TEST_P(AlarmScreenTest, AnAlarmWindowLeavesTheKeyboardWhereTheOperatorIsTyping)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    const QString mainTitle = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle)) + QStringLiteral("$");
+    QString typingTitle;
+    switch (GetParam()) {
+    case Typing::kOtherProgram:
+        other_.setProcessEnvironment(display_->Environment());
+        other_.start(QStringLiteral("xmessage"),
+                     {QStringLiteral("-geometry"),
+                      QStringLiteral("+%1+%2").arg(kOtherProgramAt.x()).arg(kOtherProgramAt.y()),
+                      QStringLiteral("The operator types here")});
+        typingTitle = QStringLiteral("^xmessage$");
+        break;
+    case Typing::kDialog:
+        display_->Click(ClientTopLeft(mainTitle) + kAppMenuFromCorner);
+        for (const char* key : {"Down", "Down", "Return"})
+            display_->PressKey(QLatin1String(key));
+        typingTitle = QStringLiteral("^Настройки программы$");
+        break;
+    }
+    ASSERT_TRUE(WaitFor([&] { return QRegularExpression(typingTitle).match(windowManager_->ActiveTitle()).hasMatch(); },
+                        kShowTimeout))
+        << "the keyboard is not where the operator types: " << windowManager_->ActiveTitle().toStdString();
+
+    // The next window the script opens.
+    const std::vector<int> before = ShownAlarmWindows();
+    int alarm = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const int camera : ShownAlarmWindows())
+                if (std::find(before.begin(), before.end(), camera) == before.end())
+                    alarm = camera;
+            return alarm != 0;
+        },
+        kScenarioTimeout))
+        << "no alarm window opened";
+    SCOPED_TRACE(alarm);
+    // Its picture painted, the window has long been mapped and dealt with.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto window = display_->FindWindow(CameraTitlePattern(alarm));
+            return window && IsPicture(Grab("alarm-picture"), window->Geometry);
+        },
+        kPictureTimeout))
+        << "no picture in the alarm window";
+    EXPECT_TRUE(AboveTheMap({alarm})) << StackingText();
+    EXPECT_TRUE(QRegularExpression(typingTitle).match(windowManager_->ActiveTitle()).hasMatch())
+        << "the keyboard went to " << windowManager_->ActiveTitle().toStdString();
+    if (GetParam() == Typing::kDialog) {
+        EXPECT_GT(StackIndex(typingTitle), StackIndex(CameraTitlePattern(alarm)))
+            << "the alarm window covers the dialog: " << StackingText();
+    }
+    display_->PressKey(QStringLiteral("Escape"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Typing, AlarmScreenTest, testing::Values(Typing::kOtherProgram, Typing::kDialog),
+                         [](const testing::TestParamInfo<Typing>& info) {
+                             switch (info.param) {
+                             case Typing::kOtherProgram:
+                                 return std::string("InAnotherProgram");
+                             case Typing::kDialog:
+                                 return std::string("InADialog");
+                             }
+                             return std::string();
+                         });
 
 } // namespace
