@@ -116,8 +116,8 @@ private:
     void PlaceTelePanel();
     void HandleClosing();
     bool IsMaximisedOrFullScreen() const;
-    // The window manager iconified the window: by its own title-bar button
-    // when the pointer is on its frame.
+    // The window manager iconified the window, alone or with the main
+    // window's whole group.
     void OnIconifiedByWindowManager();
     // Height the control rows add when shown, from their size hints.
     int ControlsExtraHeight() const;
