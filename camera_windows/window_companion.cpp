@@ -21,6 +21,8 @@ bool WindowCompanion::eventFilter(QObject* watched, QEvent* event)
         // Iconified with the owner before the owner was withdrawn: a window
         // shown minimised would come back iconified.
         companion_->setWindowState(companion_->windowState() & ~Qt::WindowMinimized);
+        // Back without the keyboard when its owner comes back without it.
+        companion_->setAttribute(Qt::WA_ShowWithoutActivating, owner_->testAttribute(Qt::WA_ShowWithoutActivating));
         companion_->show();
     }
     return false;

@@ -18,15 +18,19 @@ TEST(WindowCompanionTest, TheCompanionGoesAndComesBackWithItsOwnerOnly)
     new WindowCompanion(&owner, companion);
     companion->show();
 
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    // The owner comes back with the keyboard, then without it (while the
+    // operator types elsewhere).
+    for (const bool withoutKeyboard : {false, true}) {
+        SCOPED_TRACE(withoutKeyboard);
         owner.hide();
         EXPECT_FALSE(companion->isVisible()) << "left alone on the desktop";
         // Iconified with its owner's group before the owner was withdrawn.
         companion->setWindowState(Qt::WindowMinimized);
+        owner.setAttribute(Qt::WA_ShowWithoutActivating, withoutKeyboard);
         owner.show();
         EXPECT_TRUE(companion->isVisible());
         EXPECT_FALSE(companion->isMinimized()) << "back iconified";
+        EXPECT_EQ(companion->testAttribute(Qt::WA_ShowWithoutActivating), withoutKeyboard);
     }
     // Other windows shown and hidden are no owner of it.
     QWidget stranger;
