@@ -116,8 +116,8 @@ private:
     void PlaceTelePanel();
     void HandleClosing();
     bool IsMaximisedOrFullScreen() const;
-    // The window manager iconified the window, alone or with the main
-    // window's whole group.
+    // The window manager iconified the main window's whole group, this window
+    // with it, whichever of them the operator minimised.
     void OnIconifiedByWindowManager();
     // Height the control rows add when shown, from their size hints.
     int ControlsExtraHeight() const;
