@@ -2,7 +2,9 @@
 
 #include "camera_windows/dialog_camera_tele.h"
 #include "camera_windows/i_dialog_camera_view_manager.h"
+#include "camera_windows/iconify_origin.h"
 #include "camera_windows/widget_cam_window.h"
+#include "camera_windows/window_companion.h"
 #include "foundation/format_ole_date.h"
 #include "foundation/platform/desktop_geometry.h"
 #include "foundation/trace.h"
@@ -214,8 +216,7 @@ void DialogCameraView::OnIconifiedByWindowManager()
 {
     // A window iconified with its owner comes back with it; so does the
     // owner when the operator minimised only this window.
-    const QPoint pointer = QCursor::pos();
-    if (!frameGeometry().contains(pointer) || geometry().contains(pointer))
+    if (!IconifyStartedOn(*this, QApplication::activeWindow(), QCursor::pos()))
         return;
     Minimise();
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
@@ -401,7 +402,10 @@ void DialogCameraView::SlotTelemetryClicked(bool on)
     }
     tele_ = std::make_shared<DialogCameraTele>(manager_, camera_, this);
     tele_->setWindowOpacity(kTelePanelOpacity);
-    tele_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // A dialog, so transient for this window: the window manager keeps it
+    // above it and iconifies it along.
+    tele_->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    new WindowCompanion(this, tele_.get());
     PlaceTelePanel();
     tele_->show();
 }

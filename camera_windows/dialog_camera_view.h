@@ -120,8 +120,8 @@ private:
     bool IsMaximisedOrFullScreen() const;
     // Kept while the window is neither minimised, maximised nor full screen.
     void RememberNormalGeometry();
-    // The window manager iconified the window: by its own title-bar button
-    // when the pointer is on its frame.
+    // The window manager iconified the main window's whole group, this window
+    // with it, whichever of them the operator minimised.
     void OnIconifiedByWindowManager();
     // Height the control rows add when shown, from their size hints.
     int ControlsExtraHeight() const;

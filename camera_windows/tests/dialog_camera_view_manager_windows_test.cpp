@@ -1,5 +1,6 @@
 #include "camera_windows/dialog_camera_view_manager.h"
 
+#include "camera_windows/dialog_camera_tele.h"
 #include "camera_windows/tests/manager_fixture.h"
 
 #include <QCursor>
@@ -80,6 +81,26 @@ protected:
             view->setWindowState(view->windowState() | Qt::WindowMinimized);
     }
 
+    // The window manager focuses a window before its button, menu entry or
+    // key acts on it.
+    bool Activate(QWidget* window)
+    {
+        window->activateWindow();
+        return ProcessUntil([&] { return QApplication::activeWindow() == window; });
+    }
+
+    // Camera 1's window with its pan/tilt panel open through "Телеметрия".
+    DialogCameraTele* OpenPanel()
+    {
+        DialogCameraView* view = Toggle(1);
+        if (!view || !ProcessUntil([&] { return view->findChild<QPushButton*>("buttonTelemetry")->isEnabled(); }))
+            return nullptr;
+        Click(1, "pushButtonToggleControls");
+        Click(1, "buttonTelemetry");
+        return view->findChild<DialogCameraTele*>();
+    }
+
+    static constexpr QPoint kIntoTheMap {10, 10};
     QWidget main_;
     const QPoint pointerBefore_ = QCursor::pos();
 };
@@ -184,6 +205,70 @@ TEST_F(DialogCameraViewManagerWindowsTest, MinimisingTheMainWindowTakesTheCamera
     Toggle(1);
     EXPECT_EQ(Window(1), view);
     EXPECT_FALSE(Iconified(view));
+}
+
+// Wherever the pointer rests: the window the operator was on when the
+// iconify came says whether one camera window or the whole program goes.
+TEST_F(DialogCameraViewManagerWindowsTest, AnIconifyTakesTheWindowTheOperatorWasOnOrTheWholeGroup)
+{
+    struct Case
+    {
+        const char* name;
+        bool cameraWindowActive;
+        bool pointerOnItsTitleBar;
+        bool goesAlone;
+    };
+    const Case cases[] = {
+        {"the camera window's menu or key, the pointer on the map", true, false, true},
+        {"the map's key, the pointer resting on the camera window's title bar", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCameraView* first = Toggle(1);
+        DialogCameraView* second = Toggle(2);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        const QPoint titleBar(first->geometry().center().x(), first->frameGeometry().top() + 1);
+        // The map's corner, clear of the windows' places.
+        const QPoint map = main_.geometry().bottomRight() - kIntoTheMap;
+        ASSERT_FALSE(first->frameGeometry().contains(map) || second->frameGeometry().contains(map));
+        ASSERT_TRUE(Activate(c.cameraWindowActive ? static_cast<QWidget*>(first) : &main_));
+
+        GroupIconify(c.pointerOnItsTitleBar ? titleBar : map);
+        EXPECT_EQ(first->isVisible(), !c.goesAlone) << "withdrawn: " << !first->isVisible();
+        EXPECT_EQ(Iconified(&main_), !c.goesAlone);
+        EXPECT_TRUE(second->isVisible()) << "withdrawn, it would not come back with the map";
+        manager_->CloseAllWindows();
+        FlushDeletes();
+        main_.showMaximized();
+    }
+}
+
+// The pan/tilt panel goes with its window whenever the program hides it,
+// and comes back with it, "Телеметрия" still pressed.
+TEST_F(DialogCameraViewManagerWindowsTest, ThePanelGoesWithItsWindowAndComesBackWithIt)
+{
+    DialogCameraTele* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    DialogCameraView* view = Window(1);
+    ASSERT_NE(view, nullptr);
+    auto* telemetry = view->findChild<QPushButton*>("buttonTelemetry");
+
+    // By the window's own title-bar button.
+    ASSERT_TRUE(Activate(view));
+    GroupIconify(QPoint(view->geometry().center().x(), view->frameGeometry().top() + 1));
+    ASSERT_FALSE(view->isVisible());
+    EXPECT_FALSE(panel->isVisible()) << "left on the map after Minimise";
+    manager_->ShowCameraWindow(1, &main_);
+    EXPECT_TRUE(panel->isVisible()) << "not back with its window";
+    EXPECT_FALSE(panel->isMinimized());
+
+    manager_->HideShowAllWindows();
+    EXPECT_FALSE(panel->isVisible()) << "left on the map after hide-all";
+    manager_->HideShowAllWindows();
+    EXPECT_TRUE(panel->isVisible()) << "not back after hide-all";
+    EXPECT_TRUE(telemetry->isChecked());
 }
 
 TEST_F(DialogCameraViewManagerWindowsTest, WindowsAreRaisedOnlyWhenTheyOpenOrComeBack)

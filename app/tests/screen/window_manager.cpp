@@ -15,8 +15,9 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 20s;
 constexpr int kStopMs = 5000;
 
-// Raise on a click into a window or onto its title bar; the iconify button
-// first in the title bar, then the title.
+// Raise on a click into a window or onto its title bar, focus and raise on a
+// press on the iconify button, as openbox's own configuration does; the
+// iconify button first in the title bar, then the title.
 constexpr char kConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -30,6 +31,7 @@ constexpr char kConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
     </context>
     <context name="Iconify">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
       <mousebind button="Left" action="Click"><action name="Iconify"/></mousebind>
     </context>
   </mouse>

@@ -14,7 +14,8 @@ class XDisplay;
 // what it tells of its work: the stacking of its windows (_NET_CLIENT_LIST_STACKING,
 // read with xprop), which of them are iconified, and their frames. Its own
 // configuration keeps the title bar's iconify button at its left end, where a
-// test clicks it, and raises a window on a click into it, as desktops do.
+// test clicks it, focuses a window on a press on that button and raises a
+// window on a click into it, as desktops do.
 class WindowManager
 {
 public:

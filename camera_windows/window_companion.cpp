@@ -1,0 +1,29 @@
+#include "camera_windows/window_companion.h"
+
+#include <QEvent>
+#include <QWidget>
+
+WindowCompanion::WindowCompanion(QWidget* owner, QWidget* companion)
+    : QObject(companion), owner_(owner), companion_(companion)
+{
+    owner_->installEventFilter(this);
+}
+
+bool WindowCompanion::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != owner_)
+        return false;
+    // Sent once the owner is mapped or withdrawn: mapped before its owner, the
+    // companion would find no window to be transient for.
+    if (event->type() == QEvent::HideToParent) {
+        companion_->hide();
+    } else if (event->type() == QEvent::ShowToParent) {
+        // Iconified with the owner before the owner was withdrawn: a window
+        // shown minimised would come back iconified.
+        companion_->setWindowState(companion_->windowState() & ~Qt::WindowMinimized);
+        // Back without the keyboard when its owner comes back without it.
+        companion_->setAttribute(Qt::WA_ShowWithoutActivating, owner_->testAttribute(Qt::WA_ShowWithoutActivating));
+        companion_->show();
+    }
+    return false;
+}

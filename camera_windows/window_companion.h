@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QEvent;
+class QWidget;
+
+// A window that belongs to another, as a camera window's pan/tilt panel does:
+// it goes whenever the program hides its owner (minimised, withdrawn, all
+// windows hidden) and comes back with it, so it is never shown alone. What
+// the window manager does to the owner (iconify, raise) reaches a companion
+// that is a dialog by itself: it is transient for its owner. GUI thread only.
+class WindowCompanion : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Follows the owner from now on; a child of the companion, so it goes with it.
+    WindowCompanion(QWidget* owner, QWidget* companion);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* const owner_;
+    QWidget* const companion_;
+};
