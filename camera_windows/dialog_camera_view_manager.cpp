@@ -53,6 +53,7 @@ DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_pt
     , serverManager_(std::move(serverManager))
     , pool_(std::make_unique<utils::ThreadPool>(kPoolThreads))
     , commands_(std::make_unique<utils::ThreadPool>(kCommandThreads))
+    , popupWait_([this](int camera, QWidget* parent) { OpenCameraWindow(camera, parent, false); })
 {
     pool_->PostDelayed([this] { ArchiveInfoTask(true); }, kArchiveInfoPeriodMs);
     pool_->PostDelayed([this] { ArchiveStateTask(true); }, kArchiveStatePeriodMs);
@@ -82,6 +83,8 @@ int DialogCameraViewManager::ToggleCameraWindow(int camera, QWidget* parent)
 
 void DialogCameraViewManager::ShowCameraWindow(int camera, QWidget* parent)
 {
+    if (popupWait_.Hold(camera, parent))
+        return;
     OpenCameraWindow(camera, parent, false);
 }
 

@@ -3,6 +3,7 @@
 #include "camera_windows/camera_server_info.h"
 #include "camera_windows/i_dialog_camera_view_manager.h"
 #include "camera_windows/open_window_info.h"
+#include "camera_windows/popup_wait.h"
 #include "camera_windows/window_placement.h"
 #include "foundation/camera_window_settings.h"
 #include "foundation/frame_format.h"
@@ -69,7 +70,8 @@ public:
     // takes the keyboard; 0.
     int ToggleCameraWindow(int camera, QWidget* parent);
     // Opens or restores the camera's window, never closes it; for alarms and
-    // plates, so the keyboard stays where the operator is typing.
+    // plates, so the keyboard stays where the operator is typing, and once no
+    // menu of the program is open.
     void ShowCameraWindow(int camera, QWidget* parent);
     std::vector<int> GetOpenCameras() const;
     std::vector<OpenWindowInfo> GetOpenWindows() const;
@@ -203,6 +205,7 @@ private:
     std::vector<CameraWindowSettings> storedSettings_;
     std::unique_ptr<utils::ThreadPool> pool_;
     std::unique_ptr<utils::ThreadPool> commands_;
+    PopupWait popupWait_;
     // Archive commands numbered on the GUI thread; the worker marks each done.
     int commandsIssued_ = 0;
     std::atomic<int> commandsDone_ {0};

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
 
@@ -347,3 +348,31 @@ TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowLeavesTheKeyboardWithThe
 }
 
 } // namespace
+
+TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowWaitsForTheOperatorsMenuToClose)
+{
+    // A submenu too: closing it leaves its menu open, and the window waits on.
+    QMenu menu(&main_);
+    QMenu* sub = menu.addMenu(QStringLiteral("Карта"));
+    sub->addAction(QStringLiteral("Редактировать"));
+    menu.popup(main_.geometry().center());
+    sub->popup(main_.geometry().center() + QPoint(40, 0));
+    ASSERT_TRUE(ProcessUntil([&] { return menu.isVisible() && sub->isVisible(); }));
+
+    manager_->ShowCameraWindow(1, &main_);
+    manager_->ShowCameraWindow(1, &main_); // the next refresh tick
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(Window(1), nullptr);
+
+    sub->hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(Window(1), nullptr);
+
+    // Then the window comes, once, and leaves the keyboard alone.
+    menu.hide();
+    ASSERT_TRUE(ProcessUntil([&] { return Window(1) != nullptr && Window(1)->isVisible(); }));
+    EXPECT_TRUE(Window(1)->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(manager_->GetOpenCameras(), std::vector<int> {1});
+}
