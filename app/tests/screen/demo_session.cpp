@@ -1,11 +1,14 @@
 #include "app/tests/screen/demo_session.h"
 
+#include "tests/support/test_time_scale.h"
+
 #include <csignal>
 
 namespace {
 
-// The server encodes its H.264 and MPEG-4 video before it listens.
-constexpr int kServerStartMs = 60000;
+// The server encodes its H.264 and MPEG-4 video before it listens: 11-15 s
+// in a thread-sanitized build on a quiet machine.
+constexpr int kServerStartMs = 60000 * kTestTimeScale;
 constexpr int kScriptMs = 60000;
 constexpr int kStopMs = 15000;
 
