@@ -45,7 +45,7 @@ DemoSession::DemoSession(Events events) : folderPath_(folder_.File(QStringLitera
         problem_ = QStringLiteral("the fake video server did not start");
         return;
     }
-    QProcess layout;
+    ChildProcess layout;
     layout.setProcessChannelMode(QProcess::ForwardedChannels);
     layout.start(Script("demo-folder"), {folderPath_, QString::number(port_), QStringLiteral(QUVMAP_BUILD_DIR)});
     if (!layout.waitForFinished(kScriptMs) || layout.exitCode() != 0)
