@@ -146,6 +146,9 @@ int main(int, char** argv)
     const int signals = ::signalfd(-1, &stopping, SFD_CLOEXEC);
     if (signals < 0)
         return 1;
+    // -displayfd alone leaves no lock: its number is then guarded by its
+    // abstract socket only, which whoever goes by the lock files, or a server
+    // in another network namespace over the same /tmp, does not see.
     for (int display = kFirstDisplay; display <= kLastDisplay; ++display) {
         const DisplayLock lock(DisplayLock::PathOf(display));
         if (!lock.Held())

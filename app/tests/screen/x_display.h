@@ -11,8 +11,9 @@
 #include <optional>
 
 // A private X server (Xvfb, started by private_display) for a screenshot
-// test, and what a person does on it: find a window by its title, click, grab the screen. Clicks go through
-// xdotool (XTEST, as real input), grabs through ImageMagick's import.
+// test, and what a person does on it: find a window by its title, click,
+// grab the screen. Clicks go through xdotool (XTEST, as real input), grabs
+// through ImageMagick's import.
 class XDisplay
 {
 public:
