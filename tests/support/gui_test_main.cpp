@@ -1,3 +1,5 @@
+#include "tests/support/qt_thread_suppressions.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,12 +14,6 @@ const char* __asan_default_options()
 const char* __lsan_default_suppressions()
 {
     return "leak:QGuiApplicationPrivate::createPlatformIntegration\nleak:libqoffscreen.so\n";
-}
-// Painting splits large pictures over Qt's thread pool, whose atomics the
-// uninstrumented Qt libraries hide from the race detector.
-const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libQt5Core.so\ncalled_from_lib:libQt5Gui.so\n";
 }
 }
 #endif

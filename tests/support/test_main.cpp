@@ -1,3 +1,5 @@
+#include "tests/support/qt_thread_suppressions.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

@@ -1,11 +1,14 @@
 #include "app/tests/screen/demo_session.h"
 
+#include "tests/support/test_time_scale.h"
+
 #include <csignal>
 
 namespace {
 
-// The server encodes its H.264 and MPEG-4 video before it listens.
-constexpr int kServerStartMs = 60000;
+// The server encodes its H.264 and MPEG-4 video before it listens: 11-15 s
+// in a thread-sanitized build on a quiet machine.
+constexpr int kServerStartMs = 60000 * kTestTimeScale;
 constexpr int kScriptMs = 60000;
 constexpr int kStopMs = 15000;
 
@@ -42,7 +45,7 @@ DemoSession::DemoSession(Events events) : folderPath_(folder_.File(QStringLitera
         problem_ = QStringLiteral("the fake video server did not start");
         return;
     }
-    QProcess layout;
+    ChildProcess layout;
     layout.setProcessChannelMode(QProcess::ForwardedChannels);
     layout.start(Script("demo-folder"), {folderPath_, QString::number(port_), QStringLiteral(QUVMAP_BUILD_DIR)});
     if (!layout.waitForFinished(kScriptMs) || layout.exitCode() != 0)

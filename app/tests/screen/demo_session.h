@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tests/screen/child_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <QProcess>
@@ -42,8 +43,8 @@ public:
 private:
     test_support::TempFolder folder_;
     QString folderPath_;
-    QProcess server_;
-    QProcess program_;
+    ChildProcess server_;
+    ChildProcess program_;
     unsigned short port_ = 0;
     QString problem_;
 };

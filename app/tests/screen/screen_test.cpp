@@ -2,6 +2,7 @@
 // of scripts/run, clicks with xdotool, the screen grabbed with ImageMagick.
 #include "app/quv_map_qt.h"
 #include "app/tests/screen/demo_session.h"
+#include "app/tests/screen/floor_runs_box.h"
 #include "app/tests/screen/wait_while_running.h"
 #include "app/tests/screen/window_manager.h"
 #include "app/tests/screen/x_display.h"
@@ -107,22 +108,10 @@ bool IsHighlight(QRgb p)
     return qBlue(p) - qRed(p) > kBlueOverRed;
 }
 
-// Where the plan is painted: the bounding box of its floor colour.
+// Where the plan is painted, whatever pictures the camera windows show.
 QRect FloorBox(const QImage& shot)
 {
-    int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) {
-            if (!Near(line[x], kFloor, kColourTolerance))
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return FloorRunsBox(shot, [](QRgb p) { return Near(p, kFloor, kColourTolerance); });
 }
 
 QPoint IconCentre(const QRect& plan, const DemoCamera& camera)

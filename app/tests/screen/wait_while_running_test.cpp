@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +49,13 @@ struct EndCase
     const char* How;
 };
 
+// Printed by its name, so the tests' names stay the same from build to build
+// (gtest would print the pointers' bytes).
+void PrintTo(const EndCase& end, std::ostream* out)
+{
+    *out << end.Name;
+}
+
 class ProgramEndsTest : public WaitWhileRunningTest, public testing::WithParamInterface<EndCase>
 {
 };
@@ -71,6 +79,13 @@ constexpr EndCase kEnds[] = {
 
 INSTANTIATE_TEST_SUITE_P(Program, ProgramEndsTest, testing::ValuesIn(kEnds),
                          [](const testing::TestParamInfo<EndCase>& info) { return info.param.Name; });
+
+// ctest lists a case with its printed parameter.
+TEST(ProgramEndsNameTest, EachCaseIsPrintedAsItsName)
+{
+    for (const EndCase& end : kEnds)
+        EXPECT_EQ(testing::PrintToString(end), end.Name);
+}
 
 // cat runs until its input closes, which is at the test's end.
 TEST_F(WaitWhileRunningTest, HoldsOnceTheConditionDoesWhileTheProgramRuns)

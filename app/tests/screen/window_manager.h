@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tests/screen/child_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <QMargins>
@@ -48,5 +49,5 @@ private:
 
     const XDisplay& display_;
     test_support::TempFolder folder_;
-    QProcess openbox_;
+    ChildProcess openbox_;
 };

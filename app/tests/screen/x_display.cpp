@@ -1,43 +1,15 @@
 #include "app/tests/screen/x_display.h"
 
-#include <QFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 namespace {
 
-constexpr int kStartMs = 20000;
+// The private display gives the server on a number 20 s to start: time for
+// more than one number.
+constexpr int kStartMs = 60000;
 constexpr int kToolMs = 20000;
 constexpr int kStopMs = 5000;
 constexpr int kLeftButton = 1;
-// Servers started with -displayfd alone take no lock and count up from 0,
-// xvfb-run counts up from 99: ours take the numbers between.
-constexpr int kFirstDisplay = 20;
-constexpr int kLastDisplay = 98;
-// The X server's lock: its owner's pid, right-aligned, and a new line.
-constexpr int kLockPidWidth = 10;
-
-QString LockPath(int display)
-{
-    return QStringLiteral("/tmp/.X%1-lock").arg(display);
-}
-
-// Takes a display's lock as the X server takes its own: written whole to a
-// file of ours, then linked into place, so that nobody reads a half-written
-// lock as a stale one, and so that of two takers exactly one wins.
-bool TakeLock(const QString& path)
-{
-    QTemporaryFile pending(QStringLiteral("/tmp/.tX-lock-XXXXXX"));
-    if (!pending.open())
-        return false;
-    pending.write(QByteArray::number(static_cast<qint64>(::getpid())).rightJustified(kLockPidWidth) + '\n');
-    // Servers of any user read it to tell a live lock from a stale one.
-    pending.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    return pending.flush()
-           && ::link(QFile::encodeName(pending.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
-}
 
 } // namespace
 
@@ -54,47 +26,22 @@ QStringList XDisplay::MissingTools()
 XDisplay::XDisplay(int width, int height) : size_(width, height)
 {
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // -displayfd alone leaves no lock: its number is then guarded by its
-    // abstract socket only, which whoever goes by the lock files, or a server
-    // in another network namespace over the same /tmp, does not see.
-    for (int display = kFirstDisplay; display <= kLastDisplay && name_.isEmpty(); ++display) {
-        const QString lock = LockPath(display);
-        if (!TakeLock(lock))
-            continue;
-        if (StartServer(display)) {
-            name_ = QStringLiteral(":%1").arg(display);
-            lockPath_ = lock;
-        } else {
-            QFile::remove(lock);
-        }
+    server_.start(QStringLiteral(QUVMAP_PRIVATE_DISPLAY),
+                  {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server_.waitForStarted(kStopMs))
+        return;
+    while (!server_.canReadLine() && server_.waitForReadyRead(kStartMs)) {
     }
+    if (server_.canReadLine())
+        name_ = QLatin1Char(':') + QString::fromLatin1(server_.readLine().trimmed());
+    else
+        StopServer();
 }
 
 XDisplay::~XDisplay()
 {
     StopServer();
-    if (!lockPath_.isEmpty())
-        QFile::remove(lockPath_);
-}
-
-// The number given, -displayfd only says when the server accepts; the server
-// ends at once when one that took no lock listens on that number.
-bool XDisplay::StartServer(int display)
-{
-    // We hold the lock ourselves.
-    server_.start(QStringLiteral("Xvfb"),
-                  {QStringLiteral(":%1").arg(display), QStringLiteral("-nolock"), QStringLiteral("-displayfd"),
-                   QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                   QStringLiteral("%1x%2x24").arg(size_.width()).arg(size_.height()), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")});
-    if (!server_.waitForStarted(kStartMs))
-        return false;
-    while (!server_.canReadLine() && server_.waitForReadyRead(kStartMs)) {
-    }
-    if (server_.canReadLine())
-        return true;
-    StopServer();
-    return false;
 }
 
 void XDisplay::StopServer()
@@ -116,7 +63,7 @@ QProcessEnvironment XDisplay::Environment() const
 
 QByteArray XDisplay::Run(const QString& program, const QStringList& arguments) const
 {
-    QProcess process;
+    ChildProcess process;
     process.setProcessEnvironment(Environment());
     process.start(program, arguments);
     if (!process.waitForFinished(kToolMs)) {

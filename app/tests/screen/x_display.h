@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/tests/screen/child_process.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -8,9 +10,10 @@
 
 #include <optional>
 
-// A private X server (Xvfb) for a screenshot test, and what a person does on
-// it: find a window by its title, click, grab the screen. Clicks go through
-// xdotool (XTEST, as real input), grabs through ImageMagick's import.
+// A private X server (Xvfb, started by private_display) for a screenshot
+// test, and what a person does on it: find a window by its title, click,
+// grab the screen. Clicks go through xdotool (XTEST, as real input), grabs
+// through ImageMagick's import.
 class XDisplay
 {
 public:
@@ -51,12 +54,10 @@ public:
     QByteArray Tool(const QString& program, const QStringList& arguments) const;
 
 private:
-    bool StartServer(int display);
     void StopServer();
     QByteArray Run(const QString& program, const QStringList& arguments) const;
 
-    QProcess server_;
+    ChildProcess server_;
     QString name_;
-    QString lockPath_;
     QSize size_;
 };
