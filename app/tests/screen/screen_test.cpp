@@ -483,12 +483,18 @@ TEST_F(ScenarioScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmW
     display_->MoveTo(entry - kSmallMotion);
     display_->MoveTo(entry);
     // The entry is hovered once it is painted highlighted; the status bar
-    // took the tip by then.
+    // took the tip by then. Waited for: a server list that cannot be read at
+    // once (a busy manager) clears the line until the next status, 5 s on.
     EXPECT_TRUE(WaitFor([&] { return IsHighlight(Grab("menu-hovered").pixel(entry)); }, kShowTimeout))
         << "the menu entry was never highlighted";
     const QRect statusStart(status.topLeft(), QSize(kStatusStartWidth, kStatusStripHeight));
-    EXPECT_GE(CountIn(Grab("menu-hovered"), statusStart, [](QRgb p) { return qGray(p) < kTextLevel; }),
-              kStatusTextPixelsMin)
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const QImage shot = Grab("menu-hovered");
+            return IsHighlight(shot.pixel(entry))
+                   && CountIn(shot, statusStart, [](QRgb p) { return qGray(p) < kTextLevel; }) >= kStatusTextPixelsMin;
+        },
+        kShowTimeout))
         << "the status line went with a hovered menu entry";
     display_->PressKey(QStringLiteral("Escape"));
     display_->ParkPointer();
