@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
@@ -633,6 +632,46 @@ protected:
 
     bool Shown(int camera) const { return display_->FindWindow(CameraTitlePattern(camera)).has_value(); }
 
+    // The managed window with the title, or empty.
+    QString ManagedId(const QString& titlePattern) const
+    {
+        const QRegularExpression title(titlePattern);
+        for (const WindowManager::Managed& window : windowManager_->Stacking()) {
+            if (title.match(window.Title).hasMatch())
+                return window.Id;
+        }
+        return {};
+    }
+
+    // Its place in the stacking counted from the bottom, or -1.
+    int StackPlace(const QString& titlePattern) const
+    {
+        const QRegularExpression title(titlePattern);
+        const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
+        const auto found = std::find_if(stacking.begin(), stacking.end(), [&](const WindowManager::Managed& w) {
+            return title.match(w.Title).hasMatch();
+        });
+        return found == stacking.end() ? -1 : static_cast<int>(found - stacking.begin());
+    }
+
+    // The shown window's client area and frame; xdotool counts a reparented
+    // window's place in its frame twice.
+    QRect ClientArea(const QString& titlePattern, QMargins* frame = nullptr) const
+    {
+        const auto window = display_->FindWindow(titlePattern);
+        if (!window)
+            return {};
+        const QMargins extents = windowManager_->FrameExtents(ManagedId(titlePattern));
+        if (frame)
+            *frame = extents;
+        return window->Geometry.translated(-extents.left(), -extents.top());
+    }
+
+    bool IsActive(const QString& titlePattern) const
+    {
+        return QRegularExpression(titlePattern).match(windowManager_->ActiveTitle()).hasMatch();
+    }
+
     // The client area's top-left of the camera's window, once it is shown.
     QPoint ShownAt(int camera)
     {
@@ -775,6 +814,23 @@ enum class Typing
     kDialog
 };
 
+const char* NameOf(Typing typing)
+{
+    switch (typing) {
+    case Typing::kOtherProgram:
+        return "InAnotherProgram";
+    case Typing::kDialog:
+        return "InADialog";
+    }
+    return "";
+}
+
+// Printed by its name, as the tests' names are.
+void PrintTo(Typing typing, std::ostream* out)
+{
+    *out << NameOf(typing);
+}
+
 class AlarmScreenTest : public ScreenWindowManagerTest, public testing::WithParamInterface<Typing>
 {
 protected:
@@ -797,35 +853,9 @@ protected:
         return shown;
     }
 
-    // The client area's top-left of the window with that title, under openbox.
-    QPoint ClientTopLeft(const QString& pattern) const
-    {
-        const auto window = display_->FindWindow(pattern);
-        const QRegularExpression title(pattern);
-        for (const WindowManager::Managed& managed : windowManager_->Stacking()) {
-            if (window && title.match(managed.Title).hasMatch()) {
-                const QMargins frame = windowManager_->FrameExtents(managed.Id);
-                // xdotool counts a reparented window's place in its frame twice.
-                return window->Geometry.topLeft() - QPoint(frame.left(), frame.top());
-            }
-        }
-        return QPoint(-1, -1);
-    }
-
-    // The stacking index of the first window whose title matches, or -1.
-    int StackIndex(const QString& pattern) const
-    {
-        const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
-        const QRegularExpression title(pattern);
-        for (std::size_t i = 0; i < stacking.size(); ++i)
-            if (title.match(stacking[i].Title).hasMatch())
-                return static_cast<int>(i);
-        return -1;
-    }
-
     static constexpr int kAlarmCameras[] = {2, 3, 5};
     static constexpr QPoint kOtherProgramAt {700, 600};
-    QProcess other_;
+    ChildProcess other_;
 };
 
 TEST_P(AlarmScreenTest, AnAlarmWindowLeavesTheKeyboardWhereTheOperatorIsTyping)
@@ -844,14 +874,13 @@ TEST_P(AlarmScreenTest, AnAlarmWindowLeavesTheKeyboardWhereTheOperatorIsTyping)
         typingTitle = QStringLiteral("^xmessage$");
         break;
     case Typing::kDialog:
-        display_->Click(ClientTopLeft(mainTitle) + kAppMenuFromCorner);
+        display_->Click(ClientArea(mainTitle).topLeft() + kAppMenuFromCorner);
         for (const char* key : {"Down", "Down", "Return"})
             display_->PressKey(QLatin1String(key));
         typingTitle = QStringLiteral("^Настройки программы$");
         break;
     }
-    ASSERT_TRUE(WaitFor([&] { return QRegularExpression(typingTitle).match(windowManager_->ActiveTitle()).hasMatch(); },
-                        kShowTimeout))
+    ASSERT_TRUE(WaitFor([&] { return IsActive(typingTitle); }, kShowTimeout))
         << "the keyboard is not where the operator types: " << windowManager_->ActiveTitle().toStdString();
 
     // The next window the script opens.
@@ -876,29 +905,16 @@ TEST_P(AlarmScreenTest, AnAlarmWindowLeavesTheKeyboardWhereTheOperatorIsTyping)
         kPictureTimeout))
         << "no picture in the alarm window";
     EXPECT_TRUE(AboveTheMap({alarm})) << StackingText();
-    EXPECT_TRUE(QRegularExpression(typingTitle).match(windowManager_->ActiveTitle()).hasMatch())
-        << "the keyboard went to " << windowManager_->ActiveTitle().toStdString();
+    EXPECT_TRUE(IsActive(typingTitle)) << "the keyboard went to " << windowManager_->ActiveTitle().toStdString();
     if (GetParam() == Typing::kDialog) {
-        EXPECT_GT(StackIndex(typingTitle), StackIndex(CameraTitlePattern(alarm)))
+        EXPECT_GT(StackPlace(typingTitle), StackPlace(CameraTitlePattern(alarm)))
             << "the alarm window covers the dialog: " << StackingText();
     }
     display_->PressKey(QStringLiteral("Escape"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Typing, AlarmScreenTest, testing::Values(Typing::kOtherProgram, Typing::kDialog),
-                         [](const testing::TestParamInfo<Typing>& info) {
-                             switch (info.param) {
-                             case Typing::kOtherProgram:
-                                 return std::string("InAnotherProgram");
-                             case Typing::kDialog:
-                                 return std::string("InADialog");
-                             }
-                             return std::string();
-                         });
-
-} // namespace
-
-namespace {
+                         [](const testing::TestParamInfo<Typing>& info) { return std::string(NameOf(info.param)); });
 
 // Every other way to minimise and bring back windows under openbox besides
 // the title-bar button, and the pan/tilt panel, which goes with its camera
@@ -906,45 +922,10 @@ namespace {
 class ScreenWindowRoutesTest : public ScreenWindowManagerTest
 {
 protected:
-    // The managed window with the title, or empty.
-    QString ManagedId(const QString& titlePattern) const
-    {
-        const QRegularExpression title(titlePattern);
-        for (const WindowManager::Managed& window : windowManager_->Stacking()) {
-            if (title.match(window.Title).hasMatch())
-                return window.Id;
-        }
-        return {};
-    }
-
-    // Its place in the stacking counted from the bottom, or -1.
-    int StackPlace(const QString& titlePattern) const
-    {
-        const QRegularExpression title(titlePattern);
-        const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
-        const auto found = std::find_if(stacking.begin(), stacking.end(), [&](const WindowManager::Managed& w) {
-            return title.match(w.Title).hasMatch();
-        });
-        return found == stacking.end() ? -1 : static_cast<int>(found - stacking.begin());
-    }
-
     bool Above(const QString& upperPattern, const QString& lowerPattern) const
     {
         const int lower = StackPlace(lowerPattern);
         return lower >= 0 && StackPlace(upperPattern) > lower;
-    }
-
-    // The shown window's client area and frame; xdotool counts a reparented
-    // window's place in its frame twice.
-    QRect ClientArea(const QString& titlePattern, QMargins* frame = nullptr) const
-    {
-        const auto window = display_->FindWindow(titlePattern);
-        if (!window)
-            return {};
-        const QMargins extents = windowManager_->FrameExtents(ManagedId(titlePattern));
-        if (frame)
-            *frame = extents;
-        return window->Geometry.translated(-extents.left(), -extents.top());
     }
 
     // An iconify request (WM_CHANGE_STATE), as a key binding or a task bar sends it.
@@ -957,11 +938,6 @@ protected:
     void Activate(const QString& titlePattern) const
     {
         display_->Tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), ManagedId(titlePattern)});
-    }
-
-    bool IsActive(const QString& titlePattern) const
-    {
-        return QRegularExpression(titlePattern).match(windowManager_->ActiveTitle()).hasMatch();
     }
 
     bool MapIconified() const
