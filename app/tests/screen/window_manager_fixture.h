@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/quv_map_qt.h"
+#include "app/tests/screen/screen_fixture.h"
+#include "app/tests/screen/window_manager.h"
+
+#include <QMargins>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace screen_test {
+
+class ScreenWindowManagerTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        const QStringList missing = WindowManager::MissingTools();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << "no " << missing.join(QStringLiteral(", ")).toStdString()
+                         << " here (scripts/install-deps installs them): this test needs a window manager";
+        ScreenTest::SetUp();
+    }
+
+    void PrepareDesktop() override
+    {
+        windowManager_ = std::make_unique<WindowManager>(*display_);
+        ASSERT_TRUE(windowManager_->Running()) << "openbox did not start";
+    }
+
+    // The stacking's titles, bottom to top, for messages.
+    std::string StackingText() const
+    {
+        QStringList titles;
+        for (const WindowManager::Managed& window : windowManager_->Stacking())
+            titles.append(window.Title);
+        return titles.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // The main window is managed, not iconified, and its plan painted.
+    bool MapShown()
+    {
+        for (const WindowManager::Managed& window : windowManager_->Stacking()) {
+            if (window.Title.contains(QLatin1String(QuvMapQt::kTitle)))
+                return !windowManager_->IsIconified(window.Id) && FloorBox(Grab("map-shown")).width() > kMapShownWidth;
+        }
+        return false;
+    }
+
+    // Every one of the cameras' windows is stacked above the main window.
+    bool AboveTheMap(std::initializer_list<int> cameras) const
+    {
+        const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
+        const auto main = std::find_if(stacking.begin(), stacking.end(), [](const WindowManager::Managed& w) {
+            return w.Title.contains(QLatin1String(QuvMapQt::kTitle));
+        });
+        return main != stacking.end() && std::all_of(cameras.begin(), cameras.end(), [&](int camera) {
+                   const QRegularExpression title(CameraTitlePattern(camera));
+                   return std::any_of(main + 1, stacking.end(),
+                                      [&](const WindowManager::Managed& w) { return title.match(w.Title).hasMatch(); });
+               });
+    }
+
+    bool Shown(int camera) const { return display_->FindWindow(CameraTitlePattern(camera)).has_value(); }
+
+    // The managed window with the title, or empty.
+    QString ManagedId(const QString& titlePattern) const
+    {
+        const QRegularExpression title(titlePattern);
+        for (const WindowManager::Managed& window : windowManager_->Stacking()) {
+            if (title.match(window.Title).hasMatch())
+                return window.Id;
+        }
+        return {};
+    }
+
+    // Its place in the stacking counted from the bottom, or -1.
+    int StackPlace(const QString& titlePattern) const
+    {
+        const QRegularExpression title(titlePattern);
+        const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
+        const auto found = std::find_if(stacking.begin(), stacking.end(), [&](const WindowManager::Managed& w) {
+            return title.match(w.Title).hasMatch();
+        });
+        return found == stacking.end() ? -1 : static_cast<int>(found - stacking.begin());
+    }
+
+    // The shown window's client area and frame; xdotool counts a reparented
+    // window's place in its frame twice.
+    QRect ClientArea(const QString& titlePattern, QMargins* frame = nullptr) const
+    {
+        const auto window = display_->FindWindow(titlePattern);
+        if (!window)
+            return {};
+        const QMargins extents = windowManager_->FrameExtents(ManagedId(titlePattern));
+        if (frame)
+            *frame = extents;
+        return window->Geometry.translated(-extents.left(), -extents.top());
+    }
+
+    bool IsActive(const QString& titlePattern) const
+    {
+        return QRegularExpression(titlePattern).match(windowManager_->ActiveTitle()).hasMatch();
+    }
+
+    // The client area's top-left of the camera's window, once it is shown.
+    QPoint ShownAt(int camera)
+    {
+        std::optional<XDisplay::Window> window;
+        EXPECT_TRUE(WaitFor([&] { return (window = display_->FindWindow(CameraTitlePattern(camera))).has_value(); },
+                            kShowTimeout))
+            << "camera " << camera << "'s window is not shown";
+        return window ? window->Geometry.topLeft() : QPoint(-1, -1);
+    }
+
+    // The plan's menu at a spot of floor, its second entry "Показать/скрыть
+    // окна" chosen by the keyboard once the menu covers the floor there.
+    void HideShowFromTheMapsMenu(QPoint spot)
+    {
+        display_->Tool(QStringLiteral("xdotool"),
+                       {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
+                        QStringLiteral("click"), QString::number(kRightButton)});
+        EXPECT_TRUE(WaitFor([&] { return !Near(Grab("menu").pixel(spot + kInsideMenu), kFloor, kColourTolerance); },
+                            kShowTimeout))
+            << "no menu on the plan";
+        for (const char* key : {"Down", "Down", "Return"})
+            display_->PressKey(QLatin1String(key));
+        display_->ParkPointer();
+    }
+
+    static constexpr int kMapShownWidth = 300;
+    static constexpr int kRightButton = 3;
+    static constexpr QPoint kInsideMenu {30, 10};
+    // A spot of the plan clear of icons and of the windows' places.
+    static constexpr double kEmptyX = 0.5;
+    static constexpr double kEmptyY = 0.55;
+    static constexpr int kReopenings = 3;
+    static constexpr int kStopMs = 15000;
+    std::unique_ptr<WindowManager> windowManager_;
+};
+
+} // namespace screen_test

@@ -1,0 +1,110 @@
+#include "app/tests/screen/window_manager_fixture.h"
+
+#include <QRect>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace screen_test;
+
+TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReopenWhereTheyWere)
+{
+    QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    // Window 1 opens top left, over its icon; window 6 bottom left, clear of its icon.
+    for (const int number : {1, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    EXPECT_TRUE(AboveTheMap({1, 6})) << StackingText();
+
+    // A click on the plan between the windows focuses and raises the main window.
+    const QPoint empty(plan.x() + static_cast<int>(plan.width() * kEmptyX),
+                       plan.y() + static_cast<int>(plan.height() * kEmptyY));
+    display_->Click(empty);
+    EXPECT_TRUE(
+        WaitFor([&] { return windowManager_->ActiveTitle().contains(QLatin1String(QuvMapQt::kTitle)); }, kShowTimeout))
+        << "the click did not reach the map: " << windowManager_->ActiveTitle().toStdString();
+    EXPECT_TRUE(AboveTheMap({1, 6})) << "after a click on the map: " << StackingText();
+    const std::map<int, QPoint> places {{1, ShownAt(1)}, {6, ShownAt(6)}};
+
+    // Window 1's own iconify button, at the title bar's left end: the pointer
+    // stays there, as a hand does.
+    const auto first = display_->FindWindow(CameraTitlePattern(1));
+    ASSERT_TRUE(first.has_value());
+    const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
+    const QRegularExpression firstTitle(CameraTitlePattern(1));
+    const auto managed = std::find_if(stacking.begin(), stacking.end(), [&](const WindowManager::Managed& w) {
+        return firstTitle.match(w.Title).hasMatch();
+    });
+    ASSERT_NE(managed, stacking.end()) << StackingText();
+    const QMargins frame = windowManager_->FrameExtents(managed->Id);
+    ASSERT_GT(frame.top(), 0) << "no title bar";
+    // xdotool counts a reparented window's place in its frame twice.
+    const QPoint client = first->Geometry.topLeft() - QPoint(frame.left(), frame.top());
+    const QPoint iconify = client + QPoint(frame.top() / 2, -frame.top() / 2);
+    display_->Tool(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(iconify.x()), QString::number(iconify.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitFor([&] { return !Shown(1); }, kShowTimeout)) << "window 1 was not minimised";
+    display_->ParkPointer();
+    EXPECT_TRUE(WaitFor([&] { return Shown(6) && MapShown(); }, kShowTimeout))
+        << "the map or window 6 went with window 1: " << StackingText();
+
+    // "Показать/скрыть окна": all minimised, then all back, above the map.
+    HideShowFromTheMapsMenu(empty);
+    EXPECT_TRUE(WaitFor([&] { return !Shown(1) && !Shown(6); }, kShowTimeout)) << "the windows stayed";
+    EXPECT_TRUE(MapShown()) << StackingText();
+    HideShowFromTheMapsMenu(empty);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Shown(1) && Shown(6) && AboveTheMap({1, 6});
+        },
+        kShowTimeout))
+        << "the windows did not come back above the map: " << StackingText();
+    EXPECT_TRUE(MapShown()) << StackingText();
+    for (const auto& [camera, place] : places)
+        EXPECT_EQ(ShownAt(camera), place) << "camera " << camera << "'s window came back elsewhere";
+
+    // Closed and reopened by its icon, then after a restart: always the same place.
+    const QPoint where = ShownAt(6);
+    for (int reopen = 1; reopen <= kReopenings; ++reopen) {
+        SCOPED_TRACE(reopen);
+        display_->Click(IconCentre(plan, kCameras[5]));
+        EXPECT_TRUE(WaitFor([&] { return !Shown(6); }, kShowTimeout)) << "window 6 did not close";
+        display_->Click(IconCentre(plan, kCameras[5]));
+        EXPECT_EQ(ShownAt(6), where);
+    }
+    ASSERT_TRUE(session_->StopProgram(kStopMs));
+    ASSERT_TRUE(session_->StartProgram(display_->Environment()));
+    plan = WaitForMap();
+    EXPECT_EQ(ShownAt(6), where) << "after a restart";
+}
+
+// After a restart, a window seen for the first time goes to a place no
+// reopened window takes: camera 6's window, opened at the top right place
+// and kept on the desktop by openbox two pixels in, still takes that place.
+TEST_F(ScreenWindowManagerTest, ANewWindowAfterARestartGoesToAPlaceNoReopenedWindowTakes)
+{
+    QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    // Top left, bottom left, top right: none over an icon still to be clicked.
+    for (const int number : {1, 5, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    const std::map<int, QPoint> places {{1, ShownAt(1)}, {5, ShownAt(5)}, {6, ShownAt(6)}};
+    ASSERT_TRUE(session_->StopProgram(kStopMs));
+    ASSERT_TRUE(session_->StartProgram(display_->Environment()));
+    plan = WaitForMap();
+    for (const auto& [camera, place] : places)
+        ASSERT_EQ(ShownAt(camera), place) << "camera " << camera << " reopened elsewhere";
+
+    // Icon 2 lies between the windows of 1 and 6.
+    ASSERT_FALSE(OpenCameraWindow(plan, kCameras[1]).Geometry.isEmpty());
+    const QPoint opened = ShownAt(2);
+    for (const auto& [camera, place] : places)
+        EXPECT_NE(opened, place) << "camera 2's window opened on camera " << camera << "'s";
+}
+
+} // namespace

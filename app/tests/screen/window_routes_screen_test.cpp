@@ -1,0 +1,185 @@
+#include "app/tests/screen/window_manager_fixture.h"
+
+#include <QMargins>
+#include <QRect>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace screen_test;
+
+class ScreenWindowRoutesTest : public ScreenWindowManagerTest
+{
+protected:
+    bool Above(const QString& upperPattern, const QString& lowerPattern) const
+    {
+        const int lower = StackPlace(lowerPattern);
+        return lower >= 0 && StackPlace(upperPattern) > lower;
+    }
+
+    // An iconify request (WM_CHANGE_STATE), as a key binding or a task bar sends it.
+    void Iconify(const QString& titlePattern) const
+    {
+        display_->Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), ManagedId(titlePattern)});
+    }
+
+    // As a task bar entry does: an iconified window comes back.
+    void Activate(const QString& titlePattern) const
+    {
+        display_->Tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), ManagedId(titlePattern)});
+    }
+
+    bool MapIconified() const
+    {
+        const QString main = ManagedId(kMainTitle);
+        return !main.isEmpty() && windowManager_->IsIconified(main);
+    }
+
+    QPoint EmptySpot(const QRect& plan) const
+    {
+        return QPoint(plan.x() + static_cast<int>(plan.width() * kEmptyX),
+                      plan.y() + static_cast<int>(plan.height() * kEmptyY));
+    }
+
+    // A click into the picture's top-left quarter, clear of the panel.
+    void ClickPicture(int camera)
+    {
+        const QRect area = ClientArea(CameraTitlePattern(camera));
+        display_->Click(area.topLeft() + QPoint(area.width() / 4, area.height() / 4));
+        EXPECT_TRUE(WaitFor([&] { return IsActive(CameraTitlePattern(camera)); }, kShowTimeout))
+            << "the click did not reach window " << camera << ": " << windowManager_->ActiveTitle().toStdString();
+    }
+
+    void ClickMap(const QRect& plan)
+    {
+        display_->Click(EmptySpot(plan));
+        EXPECT_TRUE(WaitFor([&] { return IsActive(kMainTitle); }, kShowTimeout))
+            << "the click did not reach the map: " << windowManager_->ActiveTitle().toStdString();
+    }
+
+    bool PanelShown() const { return display_->FindWindow(kPanelTitle).has_value(); }
+
+    // The camera's controls opened and "Телеметрия" pressed once the pan/tilt
+    // probe has enabled it: its text turns dark.
+    void OpenPanel(int camera)
+    {
+        const QRect closed = ClientArea(CameraTitlePattern(camera));
+        display_->Click(QPoint(closed.center().x(), closed.bottom() - kToggleFromBottom));
+        QRect open;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                open = ClientArea(CameraTitlePattern(camera));
+                return open.height() > closed.height();
+            },
+            kShowTimeout))
+            << "the controls did not open";
+        const QPoint telemetry = open.bottomRight() - kTelemetryFromCorner;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return CountAround(Grab("telemetry"), telemetry, kGlyphHalf,
+                                   [](QRgb p) { return qGray(p) < kEnabledGlyphLevel; })
+                       > 0;
+            },
+            kShowTimeout))
+            << "\"Телеметрия\" was not enabled";
+        display_->Click(telemetry);
+        ASSERT_TRUE(WaitFor([&] { return PanelShown(); }, kShowTimeout)) << "no pan/tilt panel";
+    }
+
+    static const QString kMainTitle;
+    // The panel's title.
+    static const QString kPanelTitle;
+    // "Телеметрия", last in the upper row of the controls.
+    static constexpr QPoint kTelemetryFromCorner {50, 86};
+};
+
+const QString ScreenWindowRoutesTest::kMainTitle = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle));
+const QString ScreenWindowRoutesTest::kPanelTitle = QStringLiteral("^<>$");
+
+TEST_F(ScreenWindowRoutesTest, AnIconifyOnTheActiveCameraWindowTakesItAloneWhereverThePointerIs)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    for (const int number : {1, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    ClickPicture(6);
+    // The pointer on the map, as after a key or a task bar entry.
+    display_->MoveTo(EmptySpot(plan));
+    Iconify(CameraTitlePattern(6));
+    EXPECT_TRUE(WaitFor([&] { return !Shown(6); }, kShowTimeout)) << "window 6 was not minimised";
+    EXPECT_TRUE(WaitFor([&] { return Shown(1) && MapShown(); }, kShowTimeout))
+        << "the map or window 1 went with window 6: " << StackingText();
+    display_->Click(IconCentre(plan, kCameras[5]));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Shown(6) && AboveTheMap({1, 6});
+        },
+        kShowTimeout))
+        << "window 6 did not come back above the map: " << StackingText();
+}
+
+TEST_F(ScreenWindowRoutesTest, MinimisingTheActiveMainWindowTakesAllAndBringsThemBackAboveIt)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    for (const int number : {1, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    ClickMap(plan);
+    // The pointer resting on window 1's title bar, as a hand may leave it.
+    QMargins frame;
+    const QRect first = ClientArea(CameraTitlePattern(1), &frame);
+    ASSERT_GT(frame.top(), 0) << "no title bar";
+    display_->MoveTo(QPoint(first.center().x(), first.top() - frame.top() / 2));
+    Iconify(kMainTitle);
+    EXPECT_TRUE(WaitFor([&] { return MapIconified() && !Shown(1) && !Shown(6); }, kShowTimeout))
+        << "not all went: " << StackingText();
+    display_->ParkPointer();
+    for (const int number : {1, 6})
+        EXPECT_FALSE(ManagedId(CameraTitlePattern(number)).isEmpty())
+            << "window " << number << " was withdrawn: it would not come back with the map";
+    Activate(kMainTitle);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return MapShown() && Shown(1) && Shown(6) && AboveTheMap({1, 6});
+        },
+        kShowTimeout))
+        << "the windows did not come back above the map: " << StackingText();
+}
+
+TEST_F(ScreenWindowRoutesTest, ThePanelStaysAboveItsWindowAndGoesAndComesBackWithIt)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    ASSERT_FALSE(OpenCameraWindow(plan, kCameras[0]).Geometry.isEmpty());
+    OpenPanel(1);
+    if (HasFatalFailure())
+        return;
+    const QString window = CameraTitlePattern(1);
+    EXPECT_TRUE(ClientArea(window).contains(ClientArea(kPanelTitle))) << "the panel is not on its window";
+
+    ClickPicture(1);
+    EXPECT_TRUE(Above(kPanelTitle, window)) << "a click on the window buried the panel: " << StackingText();
+
+    // The program minimised: no panel is left on the desktop; restored, it is
+    // back above its window.
+    ClickMap(plan);
+    Iconify(kMainTitle);
+    EXPECT_TRUE(WaitFor([&] { return MapIconified() && !Shown(1); }, kShowTimeout)) << StackingText();
+    EXPECT_FALSE(PanelShown()) << "the panel stayed on the desktop: " << StackingText();
+    Activate(kMainTitle);
+    EXPECT_TRUE(WaitFor([&] { return MapShown() && Shown(1) && PanelShown(); }, kShowTimeout)) << StackingText();
+    EXPECT_TRUE(Above(kPanelTitle, window) && AboveTheMap({1})) << StackingText();
+
+    // The camera window minimised alone: the panel goes with it, and comes
+    // back with it from the icon.
+    ClickPicture(1);
+    Iconify(window);
+    EXPECT_TRUE(WaitFor([&] { return !Shown(1) && MapShown(); }, kShowTimeout)) << StackingText();
+    EXPECT_FALSE(PanelShown()) << "the panel stayed on the map";
+    display_->Click(IconCentre(plan, kCameras[0]));
+    EXPECT_TRUE(WaitFor([&] { return Shown(1) && PanelShown() && Above(kPanelTitle, window); }, kShowTimeout))
+        << StackingText();
+}
+
+} // namespace
