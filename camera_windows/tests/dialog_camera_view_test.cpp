@@ -213,7 +213,7 @@ TEST_F(DialogCameraViewTest, PlayButtonsTakeTheManagersAnswer)
     EXPECT_EQ(view->GetMode(), window_mode::kLive);
 }
 
-TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleWithoutAValueChange)
+TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleToTheCurrentTimeWithoutAValueChange)
 {
     auto view = MakeView();
     EnterArchive(*view, window_mode::kArchiveForward);
