@@ -48,12 +48,18 @@ bool IsUsableRange(double from, double to)
 
 } // namespace
 
-DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_ptr<IQuvServerManager> serverManager)
+DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_ptr<IQuvServerManager> serverManager,
+                                                 std::chrono::milliseconds popupWaitLimit)
     : QObject(parent)
     , serverManager_(std::move(serverManager))
     , pool_(std::make_unique<utils::ThreadPool>(kPoolThreads))
     , commands_(std::make_unique<utils::ThreadPool>(kCommandThreads))
-    , popupWait_([this](int camera, QWidget* parent) { OpenCameraWindow(camera, parent, false); })
+    , popupWait_(
+          [this](int camera, QWidget* parent, const QString& text, unsigned int durationMs) {
+              OpenCameraWindow(camera, parent, false);
+              ShowBottomText(camera, text, durationMs);
+          },
+          popupWaitLimit)
 {
     pool_->PostDelayed([this] { ArchiveInfoTask(true); }, kArchiveInfoPeriodMs);
     pool_->PostDelayed([this] { ArchiveStateTask(true); }, kArchiveStatePeriodMs);
@@ -355,7 +361,13 @@ void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, un
 {
     if (text.isEmpty() || durationMs == 0)
         return;
-    if (ViewPointer view = FindView(camera))
+    ViewPointer view = FindView(camera);
+    // A plate is sent once: its text waits with its window, and runs from
+    // when the window appears.
+    const bool shown = view && !view->CameraWindowState().testFlag(Qt::WindowMinimized);
+    if (!shown && popupWait_.HoldText(camera, text, durationMs))
+        return;
+    if (view)
         emit view->SignalNewBottomText(text, durationMs);
 }
 

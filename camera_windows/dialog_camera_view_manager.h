@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,7 +62,9 @@ public:
     static constexpr int kArchiveInfoPeriodMs = 10000;
     static constexpr int kArchiveStatePeriodMs = 1000;
 
-    DialogCameraViewManager(QObject* parent, std::shared_ptr<IQuvServerManager> serverManager);
+    // popupWaitLimit: how long a menu left open may hold an alarm or plate window.
+    DialogCameraViewManager(QObject* parent, std::shared_ptr<IQuvServerManager> serverManager,
+                            std::chrono::milliseconds popupWaitLimit = PopupWait::kLimit);
     ~DialogCameraViewManager() override;
     DialogCameraViewManager(const DialogCameraViewManager&) = delete;
     DialogCameraViewManager& operator=(const DialogCameraViewManager&) = delete;
@@ -71,13 +74,15 @@ public:
     int ToggleCameraWindow(int camera, QWidget* parent);
     // Opens or restores the camera's window, never closes it; for alarms and
     // plates, so the keyboard stays where the operator is typing, and once no
-    // menu of the program is open.
+    // menu of the program is open (PopupWait).
     void ShowCameraWindow(int camera, QWidget* parent);
     std::vector<int> GetOpenCameras() const;
     std::vector<OpenWindowInfo> GetOpenWindows() const;
     std::vector<int> GetCamerasWithoutInfo() const;
     // Any thread (the controller's pool). 0, or -1 without a window.
     int SetCameraServerInfo(int camera, const CameraServerInfo& info);
+    // Nothing shows for a camera without a window; a window held back by a
+    // menu shows the text when it appears.
     void ShowBottomText(int camera, const QString& text, unsigned int durationMs);
     // Keeps the windows' geometry.
     void CloseAllWindows();

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 
-PopupWait::PopupWait(Show show, QObject* parent) : QObject(parent), show_(std::move(show))
+PopupWait::PopupWait(Show show, std::chrono::milliseconds limit, QObject* parent)
+    : QObject(parent), show_(std::move(show))
 {
+    limit_.setSingleShot(true);
+    limit_.setInterval(limit);
+    connect(&limit_, &QTimer::timeout, this, &PopupWait::ShowHeld);
 }
 
 bool PopupWait::Hold(int camera, QWidget* parent)
@@ -15,10 +19,24 @@ bool PopupWait::Hold(int camera, QWidget* parent)
     if (!popup)
         return false;
     // Every refresh tick asks again while the motion lasts: one show will do.
-    const bool held = std::any_of(held_.begin(), held_.end(), [camera](const auto& h) { return h.first == camera; });
+    const bool held = std::any_of(held_.begin(), held_.end(), [camera](const auto& h) { return h.Camera == camera; });
     if (!held)
-        held_.emplace_back(camera, parent);
+        held_.push_back({camera, parent, QString(), 0});
+    // Counted from the first window held: none waits longer.
+    if (!limit_.isActive())
+        limit_.start();
     Watch(popup);
+    return true;
+}
+
+bool PopupWait::HoldText(int camera, const QString& text, unsigned int durationMs)
+{
+    const auto found = std::find_if(held_.begin(), held_.end(), [camera](const auto& h) { return h.Camera == camera; });
+    if (found == held_.end())
+        return false;
+    // The window would have shown only the latest one too.
+    found->Text = text;
+    found->DurationMs = durationMs;
     return true;
 }
 
@@ -51,10 +69,16 @@ void PopupWait::Release()
         Watch(popup);
         return;
     }
+    ShowHeld();
+}
+
+void PopupWait::ShowHeld()
+{
+    limit_.stop();
     const auto held = std::move(held_);
     held_.clear();
-    for (const auto& [camera, parent] : held) {
-        if (parent)
-            show_(camera, parent);
+    for (const HeldWindow& window : held) {
+        if (window.Parent)
+            show_(window.Camera, window.Parent, window.Text, window.DurationMs);
     }
 }

@@ -194,6 +194,8 @@ TEST_F(DialogCameraViewManagerFramesTest, ALiveFrameDuringTheSwitchBackLeavesThe
     constexpr double kLiveNow = 45002.0;
     server_->SetArchiveInfo(0, 45000.0, 45001.0);
     manager_->ToggleCameraWindow(kCamera, nullptr);
+    // The opening probe answered, so the hold below meets the press alone.
+    ASSERT_TRUE(ProcessUntil([] { return Window(kCamera)->findChild<QPushButton*>("buttonTelemetry")->isEnabled(); }));
     Click(kCamera, "buttonArchiveSwitch");
     manager_->ArchiveSeek(kKept, true);
     ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 2, kWait));
@@ -213,6 +215,8 @@ TEST_F(DialogCameraViewManagerFramesTest, ArchiveFramesMoveThePlaceAndTheWindows
     constexpr double kRecorded = 45000.75;
     server_->SetArchiveInfo(0, 45000.0, 45001.0);
     manager_->ToggleCameraWindow(kCamera, nullptr);
+    // The opening probe answered, so the hold below meets the press alone.
+    ASSERT_TRUE(ProcessUntil([] { return Window(kCamera)->findChild<QPushButton*>("buttonTelemetry")->isEnabled(); }));
     Click(kCamera, "buttonArchiveSwitch");
     ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 1, kWait));
     server_->Delivery().Start(RedFrame(45002.0, kRecorded), kFastFrames);
@@ -250,6 +254,8 @@ TEST_F(DialogCameraViewManagerFramesTest, APictureDeliveredBeforeASeekHasRunDoes
     constexpr double kSought = 45000.75;
     server_->SetArchiveInfo(0, 45000.0, 45001.0);
     manager_->ToggleCameraWindow(kCamera, nullptr);
+    // The opening probe answered, so the hold below meets the press alone.
+    ASSERT_TRUE(ProcessUntil([] { return Window(kCamera)->findChild<QPushButton*>("buttonTelemetry")->isEnabled(); }));
     Click(kCamera, "buttonArchiveSwitch");
     Click(kCamera, "buttonArchiveForward");
     ASSERT_TRUE(server_->WaitForCalls(ScriptedServerManager::Operation::ArchFindData, 2, kWait));

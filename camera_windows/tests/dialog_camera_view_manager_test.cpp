@@ -54,6 +54,22 @@ protected:
         }
     }
 
+    // Opens the camera's window and waits until its pan/tilt probe's answer
+    // has reached it.
+    void OpenProbed(int camera)
+    {
+        server_->HoldTeleCalls(true);
+        Open(camera);
+        ASSERT_NE(Window(camera), nullptr);
+        // Queued after the window's own slot, as the answer comes from the pool.
+        bool answered = false;
+        QObject receiver;
+        QObject::connect(Window(camera), &DialogCameraView::SignalEnableTelemetry, &receiver,
+                         [&answered] { answered = true; });
+        server_->HoldTeleCalls(false);
+        ASSERT_TRUE(ProcessUntil([&] { return answered; }));
+    }
+
     // Processes events until the call log holds `count` calls: archive
     // commands run on the manager's worker.
     bool WaitForLog(std::size_t count)
@@ -453,6 +469,25 @@ TEST_F(DialogCameraViewManagerTest, ProbeEnablesThePanTiltButtonWhenAccepted)
     }
 }
 
+TEST_F(DialogCameraViewManagerTest, PanTiltIsOfferedOnlyOnceItsProbeSucceeded)
+{
+    server_->SetCamTeleResult(0);
+    // A silent server: the probe has not answered yet.
+    server_->HoldTeleCalls(true);
+    Open(5);
+    auto* telemetry = Window(5)->findChild<QPushButton*>("buttonTelemetry");
+    ASSERT_NE(telemetry, nullptr);
+    Click(5, "pushButtonToggleControls");
+    QApplication::processEvents();
+    EXPECT_FALSE(telemetry->isEnabled());
+    QTest::mouseClick(telemetry, Qt::LeftButton);
+    EXPECT_EQ(Window(5)->findChild<QDialog*>("DialogCameraTele"), nullptr) << "a panel for a camera without pan/tilt";
+
+    server_->HoldTeleCalls(false);
+    EXPECT_TRUE(ProcessUntil([&] { return telemetry->isEnabled(); }));
+    EXPECT_EQ(server_->HoldTimeouts(), 0);
+}
+
 TEST_F(DialogCameraViewManagerTest, DefaultSizeIsClampedToTheDesktop)
 {
     manager_->SetDefaultWindowSize(5, 100000);
@@ -560,10 +595,9 @@ TEST_F(DialogCameraViewManagerTest, PanTiltIsProbedAgainWhenTheServerBecomesKnow
         SCOPED_TRACE(c.name);
         server_->SetCameraAvailable(false);
         server_->SetCamTeleResult(-1);
-        Open(camera);
+        OpenProbed(camera);
         auto* button = Window(camera)->findChild<QPushButton*>("buttonTelemetry");
         ASSERT_NE(button, nullptr);
-        QApplication::processEvents();
         EXPECT_FALSE(button->isEnabled());
         server_->SetCamTeleResult(0);
         c.serverComes(*manager_, *server_, camera);

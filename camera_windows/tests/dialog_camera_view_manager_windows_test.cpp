@@ -2,13 +2,17 @@
 
 #include "camera_windows/dialog_camera_tele.h"
 #include "camera_windows/tests/manager_fixture.h"
+#include "camera_windows/widget_cam_window.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QDialog>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -101,6 +105,29 @@ protected:
         return view->findChild<DialogCameraTele*>();
     }
 
+    // Hands the camera's window a picture the size of its surface: true when
+    // the window shows it as a surface given the picture and the text does.
+    static bool ShowsWithBottomText(int camera, const QString& text)
+    {
+        auto* video = Window(camera)->findChild<WidgetCamWindow*>("widgetVideo");
+        QImage picture(video->size(), QImage::Format_RGB888);
+        picture.fill(QColor(0, 0, 200));
+        constexpr double kFrameTime = 45000.5;
+        WidgetCamWindow::DeliverTo(*Window(camera)->FrameTarget(), picture, camera, WidgetCamWindow::kLivePicture,
+                                   kFrameTime, false);
+        WidgetCamWindow expected;
+        expected.resize(video->size());
+        expected.SetMode(window_mode::kLive);
+        expected.SetBottomText(text, kTextMs);
+        expected.SetImage(&picture, camera, WidgetCamWindow::kLivePicture, kFrameTime, false);
+        QCoreApplication::sendPostedEvents();
+        const auto seen
+            = [](QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB888); };
+        return seen(*video) == seen(expected);
+    }
+
+    // Long enough to outlast any test.
+    static constexpr unsigned int kTextMs = 60000;
     static constexpr QPoint kIntoTheMap {10, 10};
     QWidget main_;
     const QPoint pointerBefore_ = QCursor::pos();
@@ -347,8 +374,6 @@ TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowLeavesTheKeyboardWithThe
     EXPECT_EQ(raised, 1);
 }
 
-} // namespace
-
 TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowWaitsForTheOperatorsMenuToClose)
 {
     // A submenu too: closing it leaves its menu open, and the window waits on.
@@ -376,3 +401,68 @@ TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowWaitsForTheOperatorsMenu
     EXPECT_TRUE(Window(1)->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(manager_->GetOpenCameras(), std::vector<int> {1});
 }
+
+// As the controller sends a plate or an alarm: the window, then its text.
+TEST_F(DialogCameraViewManagerWindowsTest, AWindowHeldByAMenuComesWithItsText)
+{
+    struct Case
+    {
+        const char* name;
+        // Readies the camera's window before the menu opens: none, or minimised.
+        std::function<void(int camera)> before;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a plate's new window", [](int) {}, QStringLiteral("Распознан номер: А123ВС77")},
+        {"an alarm's minimised window",
+         [this](int camera) {
+             Toggle(camera);
+             manager_->HideShowAllWindows();
+         },
+         QStringLiteral("Тревога детектора движения")},
+    };
+    int camera = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before(camera);
+        QMenu menu(&main_);
+        menu.addAction(QStringLiteral("Редактировать"));
+        menu.popup(main_.geometry().center());
+        ASSERT_TRUE(ProcessUntil([&] { return menu.isVisible(); }));
+
+        manager_->ShowCameraWindow(camera, &main_);
+        manager_->ShowBottomText(camera, c.text, kTextMs);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Window(camera), nullptr);
+
+        menu.hide();
+        ASSERT_TRUE(ProcessUntil([&] { return Window(camera) != nullptr; }));
+        EXPECT_TRUE(ShowsWithBottomText(camera, c.text));
+        ++camera;
+    }
+}
+
+TEST_F(DialogCameraViewManagerWindowsTest, AMenuLeftOpenHoldsAnAlarmWindowForTheLimitAtMost)
+{
+    constexpr std::chrono::milliseconds kLimit {200};
+    manager_.reset();
+    FlushDeletes();
+    manager_ = std::make_unique<DialogCameraViewManager>(nullptr, server_, kLimit);
+    QMenu menu(&main_);
+    menu.addAction(QStringLiteral("Редактировать"));
+    menu.popup(main_.geometry().center());
+    ASSERT_TRUE(ProcessUntil([&] { return menu.isVisible(); }));
+
+    const QString text = QStringLiteral("Тревога детектора движения");
+    manager_->ShowCameraWindow(1, &main_);
+    manager_->ShowBottomText(1, text, kTextMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Window(1), nullptr);
+
+    // The operator has turned away: the menu stays open.
+    ASSERT_TRUE(ProcessUntil([&] { return Window(1) != nullptr; }));
+    EXPECT_TRUE(Window(1)->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(ShowsWithBottomText(1, text));
+}
+
+} // namespace

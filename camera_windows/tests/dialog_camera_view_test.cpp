@@ -101,7 +101,8 @@ TEST_F(DialogCameraViewTest, NewWindowShowsLiveVideoWithTheFormsTexts)
         {"pushButton_MirrorH", QString(QChar(0x21C6)), true},
         {"pushButton_MirrorV", QString(QChar(0x21C5)), true},
         {"pushButton_Rotate", QString(QChar(0x21B7)), true},
-        {"buttonTelemetry", QStringLiteral("Телеметрия"), true},
+        // Offered once the pan/tilt probe has succeeded.
+        {"buttonTelemetry", QStringLiteral("Телеметрия"), false},
         {"buttonArchiveSwitch", QStringLiteral("Архив"), true},
         {"buttonArchiveBackward", QStringLiteral("<"), false},
         {"buttonArchivePause", QStringLiteral("||"), false},
@@ -212,7 +213,7 @@ TEST_F(DialogCameraViewTest, PlayButtonsTakeTheManagersAnswer)
     EXPECT_EQ(view->GetMode(), window_mode::kLive);
 }
 
-TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleWithoutAValueChange)
+TEST_F(DialogCameraViewTest, DatesTimerMovesTheHandleToTheCurrentTimeWithoutAValueChange)
 {
     auto view = MakeView();
     EnterArchive(*view, window_mode::kArchiveForward);
