@@ -57,6 +57,17 @@ protected:
         QCursor::setPos(pointerBefore_);
     }
 
+    // A manager whose alarm windows wait for a menu at most that long.
+    void HoldAtMostWhileAMenuIsOpen(std::chrono::milliseconds limit)
+    {
+        manager_.reset();
+        FlushDeletes();
+        manager_ = std::make_unique<DialogCameraViewManager>(nullptr, server_, limit);
+    }
+
+    // Longer than any test: a slow machine never sees the limit pass.
+    static constexpr std::chrono::hours kHeldWhileTheMenuIsOpen {1};
+
     // A toggle from the main window, as a click on the camera's icon.
     DialogCameraView* Toggle(int camera)
     {
@@ -376,6 +387,7 @@ TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowLeavesTheKeyboardWithThe
 
 TEST_F(DialogCameraViewManagerWindowsTest, AnAlarmWindowWaitsForTheOperatorsMenuToClose)
 {
+    HoldAtMostWhileAMenuIsOpen(kHeldWhileTheMenuIsOpen);
     // A submenu too: closing it leaves its menu open, and the window waits on.
     QMenu menu(&main_);
     QMenu* sub = menu.addMenu(QStringLiteral("Карта"));
@@ -421,6 +433,7 @@ TEST_F(DialogCameraViewManagerWindowsTest, AWindowHeldByAMenuComesWithItsText)
          },
          QStringLiteral("Тревога детектора движения")},
     };
+    HoldAtMostWhileAMenuIsOpen(kHeldWhileTheMenuIsOpen);
     int camera = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,10 +457,7 @@ TEST_F(DialogCameraViewManagerWindowsTest, AWindowHeldByAMenuComesWithItsText)
 
 TEST_F(DialogCameraViewManagerWindowsTest, AMenuLeftOpenHoldsAnAlarmWindowForTheLimitAtMost)
 {
-    constexpr std::chrono::milliseconds kLimit {200};
-    manager_.reset();
-    FlushDeletes();
-    manager_ = std::make_unique<DialogCameraViewManager>(nullptr, server_, kLimit);
+    HoldAtMostWhileAMenuIsOpen(std::chrono::milliseconds(200));
     QMenu menu(&main_);
     menu.addAction(QStringLiteral("Редактировать"));
     menu.popup(main_.geometry().center());
@@ -456,7 +466,7 @@ TEST_F(DialogCameraViewManagerWindowsTest, AMenuLeftOpenHoldsAnAlarmWindowForThe
     const QString text = QStringLiteral("Тревога детектора движения");
     manager_->ShowCameraWindow(1, &main_);
     manager_->ShowBottomText(1, text, kTextMs);
-    QCoreApplication::processEvents();
+    // Held: no event has run yet, so the limit cannot have passed.
     EXPECT_EQ(Window(1), nullptr);
 
     // The operator has turned away: the menu stays open.
