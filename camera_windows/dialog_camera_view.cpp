@@ -3,6 +3,7 @@
 #include "camera_windows/dialog_camera_tele.h"
 #include "camera_windows/i_dialog_camera_view_manager.h"
 #include "camera_windows/iconify_origin.h"
+#include "camera_windows/remembered_place.h"
 #include "camera_windows/widget_cam_window.h"
 #include "camera_windows/window_companion.h"
 #include "foundation/format_ole_date.h"
@@ -34,7 +35,6 @@ constexpr double kNoAspect = 0.01;
 constexpr int kDesktopMarginWidth = 20;
 constexpr int kDesktopMarginHeight = 40;
 constexpr int kRotations = 4;
-constexpr int kOnDesktopAtLeast = 100;
 
 const QChar kArrowDown(0x25BC);
 const QChar kArrowUp(0x25B2);
@@ -118,27 +118,18 @@ void DialogCameraView::PlaceWindow()
     int width = settings_.Width;
     int height = settings_.Height;
     // A size of 0 or less (settings.xml edited by hand) opens at the default
-    // size, and no stored size is larger than the desktop.
+    // size.
     if (width <= 0 || height <= 0) {
         width = defaultWidth_;
         height = defaultHeight_;
     }
-    int x = settings_.X;
-    int y = settings_.Y;
-    const QRect desktop = platform::AvailableDesktopGeometry();
-    if (!desktop.isEmpty()) {
-        width = std::min(width, desktop.width());
-        height = std::min(height, desktop.height());
-        // A place remembered on a screen that is gone or smaller now: the
-        // top-left stays on the desktop, with a part of the window to grab.
-        x = std::clamp(x, desktop.left(), desktop.left() + desktop.width() - std::min(width, kOnDesktopAtLeast));
-        y = std::clamp(y, desktop.top(), desktop.top() + desktop.height() - std::min(height, kOnDesktopAtLeast));
-    }
+    const QRect place
+        = RememberedPlace(QRect(settings_.X, settings_.Y, width, height), platform::AvailableScreenGeometries());
     // Moved even to (0, 0): a dialog never moved is centred over its parent.
     // Moved before the native window exists, the position is the frame's, the
     // kind StoreGeometry keeps: a window manager's frame adds no creep.
-    move(x, y);
-    resize(width, height);
+    move(place.topLeft());
+    resize(place.size());
     RememberNormalGeometry();
 }
 

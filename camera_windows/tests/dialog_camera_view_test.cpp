@@ -151,6 +151,37 @@ TEST_F(DialogCameraViewTest, StoredGeometryIsPlacedWithSaneSizes)
     }
 }
 
+TEST_F(DialogCameraViewTest, ARememberedPlaceOnAnyScreenIsKept)
+{
+    // Two monitors side by side: the primary one with a task bar along its
+    // foot, a smaller one to its right.
+    const ScopedDesktopGeometry screens({QRect(0, 0, 1600, 1160), QRect(1600, 0, 1280, 1024)});
+    struct Case
+    {
+        const char* name;
+        CameraWindowSettings settings;
+        QPoint pos;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"on the primary screen", {kCamera, 100, 80, 320, 240}, {100, 80}, {320, 240}},
+        {"on the second screen", {kCamera, 2000, 100, 320, 240}, {2000, 100}, {320, 240}},
+        {"straddling the two", {kCamera, 1550, 300, 320, 240}, {1550, 300}, {320, 240}},
+        {"larger than its screen", {kCamera, 1700, 50, 2000, 1500}, {1700, 50}, {1280, 1024}},
+        {"right of the second screen", {kCamera, 3000, 100, 320, 240}, {1500, 100}, {320, 240}},
+        {"below the second screen", {kCamera, 2000, 1100, 320, 240}, {1500, 1060}, {320, 240}},
+        {"under the task bar", {kCamera, 100, 1180, 320, 240}, {100, 1060}, {320, 240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = MakeView(c.settings);
+        view->show();
+        EXPECT_EQ(view->pos(), c.pos);
+        EXPECT_EQ(view->size(), c.size);
+        EXPECT_EQ(view->GetWindowSettings().X, c.pos.x());
+    }
+}
+
 TEST_F(DialogCameraViewTest, ModesSetTheArchiveControls)
 {
     struct Case

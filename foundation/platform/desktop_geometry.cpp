@@ -7,25 +7,39 @@ namespace platform {
 
 namespace {
 
-std::optional<QRect>& Override()
+std::optional<std::vector<QRect>>& Override()
 {
-    static std::optional<QRect> geometry;
-    return geometry;
+    static std::optional<std::vector<QRect>> screens;
+    return screens;
 }
 
 } // namespace
 
 QRect AvailableDesktopGeometry()
 {
-    if (Override())
-        return *Override();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    const std::vector<QRect> screens = AvailableScreenGeometries();
+    return screens.empty() ? QRect() : screens.front();
 }
 
-void OverrideAvailableDesktopGeometry(std::optional<QRect> geometry)
+std::vector<QRect> AvailableScreenGeometries()
 {
-    Override() = geometry;
+    if (Override())
+        return *Override();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return {};
+    std::vector<QRect> screens {primary->availableGeometry()};
+    // Only the siblings: a window cannot be moved to another X screen.
+    for (const QScreen* screen : primary->virtualSiblings()) {
+        if (screen != primary)
+            screens.push_back(screen->availableGeometry());
+    }
+    return screens;
+}
+
+void OverrideAvailableScreenGeometries(std::optional<std::vector<QRect>> screens)
+{
+    Override() = std::move(screens);
 }
 
 } // namespace platform

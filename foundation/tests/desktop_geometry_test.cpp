@@ -4,15 +4,18 @@
 
 namespace {
 
-TEST(DesktopGeometryTest, AnOverrideStandsForTheScreenUntilLifted)
+TEST(DesktopGeometryTest, AnOverrideStandsForTheScreensUntilLifted)
 {
     // These tests run without a screen.
     EXPECT_TRUE(platform::AvailableDesktopGeometry().isEmpty());
-    const QRect desktop(0, 40, 1920, 1040);
-    platform::OverrideAvailableDesktopGeometry(desktop);
-    EXPECT_EQ(platform::AvailableDesktopGeometry(), desktop);
-    platform::OverrideAvailableDesktopGeometry(std::nullopt);
+    EXPECT_TRUE(platform::AvailableScreenGeometries().empty());
+    const std::vector<QRect> screens {QRect(0, 40, 1920, 1040), QRect(1920, 0, 1280, 1024)};
+    platform::OverrideAvailableScreenGeometries(screens);
+    EXPECT_EQ(platform::AvailableDesktopGeometry(), screens.front());
+    EXPECT_EQ(platform::AvailableScreenGeometries(), screens);
+    platform::OverrideAvailableScreenGeometries(std::nullopt);
     EXPECT_TRUE(platform::AvailableDesktopGeometry().isEmpty());
+    EXPECT_TRUE(platform::AvailableScreenGeometries().empty());
 }
 
 } // namespace
