@@ -3,8 +3,9 @@
 // It prints that number once the server accepts connections, as Xvfb's
 // -displayfd does, and runs until SIGTERM, SIGINT or SIGHUP, when it stops
 // the server and frees the lock. The server ends with it, even when it is
-// killed.
-//   private_display [Xvfb options...]
+// killed. With --server, another X server of the same options runs instead
+// (Xephyr, shown on the display DISPLAY names).
+//   private_display [--server PROGRAM] [server options...]
 #include "app/tests/screen/display_lock.h"
 #include "app/tests/screen/end_with_parent.h"
 
@@ -40,7 +41,7 @@ enum class Start
 // The number given, -displayfd only says when the server accepts; the server
 // ends at once when one that took no lock listens on that number. Its pid,
 // -1 when it could not be started.
-pid_t StartServer(int display, char** options, const sigset_t& signalMask, int& ready)
+pid_t StartServer(const char* program, int display, char** options, const sigset_t& signalMask, int& ready)
 {
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
@@ -48,7 +49,7 @@ pid_t StartServer(int display, char** options, const sigset_t& signalMask, int& 
     const std::string name = ":" + std::to_string(display);
     const std::string readyFd = std::to_string(channel[1]);
     // We hold the lock ourselves.
-    std::vector<const char*> arguments {"Xvfb", name.c_str(), "-nolock", "-displayfd", readyFd.c_str()};
+    std::vector<const char*> arguments {program, name.c_str(), "-nolock", "-displayfd", readyFd.c_str()};
     for (char** option = options; *option != nullptr; ++option)
         arguments.push_back(*option);
     arguments.push_back(nullptr);
@@ -146,6 +147,12 @@ int main(int, char** argv)
     const int signals = ::signalfd(-1, &stopping, SFD_CLOEXEC);
     if (signals < 0)
         return 1;
+    const char* program = "Xvfb";
+    char** options = argv + 1;
+    if (options[0] != nullptr && std::string(options[0]) == "--server" && options[1] != nullptr) {
+        program = options[1];
+        options += 2;
+    }
     // -displayfd alone leaves no lock: its number is then guarded by its
     // abstract socket only, which whoever goes by the lock files, or a server
     // in another network namespace over the same /tmp, does not see.
@@ -154,7 +161,7 @@ int main(int, char** argv)
         if (!lock.Held())
             continue;
         int ready = -1;
-        const pid_t server = StartServer(display, argv + 1, previous, ready);
+        const pid_t server = StartServer(program, display, options, previous, ready);
         if (server < 0)
             return 1;
         const Start start = AwaitServer(ready, signals);

@@ -63,11 +63,11 @@ void ScreenTest::SetUp()
 {
     // Grabs of an earlier failure would be read as this run's.
     QDir(ArtefactFolder()).removeRecursively();
-    const QStringList missing = XDisplay::MissingTools();
+    const QStringList missing = XDisplay::MissingTools(Monitors());
     if (!missing.isEmpty())
         GTEST_SKIP() << "no " << missing.join(QStringLiteral(", ")).toStdString()
                      << " here (scripts/install-deps installs them): the screenshot test needs a real X server";
-    display_ = std::make_unique<XDisplay>(kScreenWidth, kScreenHeight);
+    display_ = std::make_unique<XDisplay>(kScreenWidth, kScreenHeight, Monitors());
     ASSERT_FALSE(display_->Name().isEmpty()) << "Xvfb did not start";
     session_ = std::make_unique<DemoSession>(Events());
     ASSERT_TRUE(session_->Problem().isEmpty()) << session_->Problem().toStdString();

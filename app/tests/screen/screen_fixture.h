@@ -116,6 +116,9 @@ protected:
     // the test clicks it.
     virtual DemoSession::Events Events() const { return DemoSession::Events::kNone; }
 
+    // The display's monitors, side by side, each kScreenWidth x kScreenHeight.
+    virtual int Monitors() const { return 1; }
+
     QImage Grab(const char* name);
 
     // Waits for the main window with the demo map and its plan painted,

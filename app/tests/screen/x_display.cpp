@@ -13,22 +13,41 @@ constexpr int kLeftButton = 1;
 
 } // namespace
 
-QStringList XDisplay::MissingTools()
+QStringList XDisplay::MissingTools(int monitors)
 {
+    QStringList tools {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import"),
+                       QStringLiteral("convert")};
+    if (monitors > 1)
+        tools.append(QStringLiteral("Xephyr"));
     QStringList missing;
-    for (const char* tool : {"Xvfb", "xdotool", "import", "convert"}) {
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            missing.append(QLatin1String(tool));
+    for (const QString& tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            missing.append(tool);
     }
     return missing;
 }
 
-XDisplay::XDisplay(int width, int height) : size_(width, height)
+XDisplay::XDisplay(int width, int height, int monitors) : size_(width * monitors, height)
 {
+    QStringList options;
+    if (monitors > 1) {
+        // Xvfb puts all its screens at the origin; Xephyr lays them side by
+        // side. Without RandR, Qt takes Xinerama's monitors for its screens.
+        host_ = std::make_unique<XDisplay>(size_.width(), height);
+        if (host_->Name().isEmpty())
+            return;
+        server_.setProcessEnvironment(host_->Environment());
+        options << QStringLiteral("--server") << QStringLiteral("Xephyr") << QStringLiteral("-extension")
+                << QStringLiteral("RANDR") << QStringLiteral("+xinerama");
+        for (int monitor = 0; monitor < monitors; ++monitor)
+            options << QStringLiteral("-screen") << QStringLiteral("%1x%2").arg(width).arg(height);
+    } else {
+        options << QStringLiteral("-screen") << QStringLiteral("0")
+                << QStringLiteral("%1x%2x24").arg(width).arg(height);
+    }
+    options << QStringLiteral("-nolisten") << QStringLiteral("tcp");
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.start(QStringLiteral(QUVMAP_PRIVATE_DISPLAY),
-                  {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
-                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server_.start(QStringLiteral(QUVMAP_PRIVATE_DISPLAY), options);
     if (!server_.waitForStarted(kStopMs))
         return;
     while (!server_.canReadLine() && server_.waitForReadyRead(kStartMs)) {

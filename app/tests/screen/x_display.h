@@ -8,12 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // A private X server (Xvfb, started by private_display) for a screenshot
 // test, and what a person does on it: find a window by its title, click,
 // grab the screen. Clicks go through xdotool (XTEST, as real input), grabs
-// through ImageMagick's import.
+// through ImageMagick's import. Several monitors side by side are the screens
+// of an Xephyr with Xinerama, shown on a private Xvfb of its own.
 class XDisplay
 {
 public:
@@ -24,9 +26,10 @@ public:
     };
 
     // The tools the display needs, missing from PATH; empty when all are there.
-    static QStringList MissingTools();
+    static QStringList MissingTools(int monitors = 1);
 
-    XDisplay(int width, int height);
+    // Monitors of width x height each, left to right, the first the primary.
+    XDisplay(int width, int height, int monitors = 1);
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
@@ -57,6 +60,8 @@ private:
     void StopServer();
     QByteArray Run(const QString& program, const QStringList& arguments) const;
 
+    // The display an Xephyr is shown on.
+    std::unique_ptr<XDisplay> host_;
     ChildProcess server_;
     QString name_;
     QSize size_;
