@@ -1,5 +1,6 @@
 #include "map_scene/gi_provider_raster.h"
 
+#include "map_scene/detail/drawing_format.h"
 #include "map_scene/detail/jpeg_background.h"
 #include "map_scene/detail/reader_allocation_limit.h"
 #include "map_scene/detail/unreadable_background.h"
@@ -20,10 +21,13 @@ bool IsJpegName(const QString& file)
 
 // Qt's readers, within the limit that JPEG backgrounds keep: the size comes
 // from the header, before anything is decoded. A reader that cannot tell the
-// size is not trusted to read.
+// size is not trusted to read. Drawings are shown only by the drawing
+// provider, without the images they take from other files.
 QString ReadOtherFormat(const QString& file, QPixmap& picture)
 {
     QImageReader reader(file);
+    if (detail::IsDrawing(reader))
+        return detail::kBackgroundNotDecoded;
     const QSize size = reader.size();
     if (!size.isValid())
         return detail::kBackgroundNotDecoded;

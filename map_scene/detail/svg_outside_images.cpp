@@ -1,5 +1,8 @@
 #include "map_scene/detail/svg_outside_images.h"
 
+#include "map_scene/detail/drawing_format.h"
+
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -14,11 +17,28 @@ bool IsNamed(QStringView qualified, QLatin1String local)
     return qualified == local || qualified.endsWith(QLatin1Char(':') + local);
 }
 
+// Qt's renderer decodes an address that starts with "data", in these
+// letters, from its last "base64,"; any other it reads as a file. What it
+// decodes may be a drawing, which it would read without this filter.
+bool ReachesOtherFiles(const QStringRef& href)
+{
+    const QLatin1String kBase64("base64,");
+    const QStringRef address = href.trimmed();
+    if (!address.startsWith(QLatin1String("data:")))
+        return true;
+    const int start = address.lastIndexOf(kBase64);
+    if (start < 0)
+        return false;
+    QByteArray carried = QByteArray::fromBase64(address.mid(start + kBase64.size()).toLatin1());
+    QBuffer buffer(&carried);
+    QImageReader reader(&buffer);
+    return IsDrawing(reader);
+}
+
 bool NamesAnotherFile(const QXmlStreamAttributes& attributes)
 {
     for (const QXmlStreamAttribute& attribute : attributes)
-        if (IsNamed(attribute.qualifiedName(), QLatin1String("href"))
-            && !attribute.value().trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        if (IsNamed(attribute.qualifiedName(), QLatin1String("href")) && ReachesOtherFiles(attribute.value()))
             return true;
     return false;
 }

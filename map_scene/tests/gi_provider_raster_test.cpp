@@ -78,6 +78,21 @@ QByteArray PngClaiming(int width, int height)
     return png;
 }
 
+// Gzip around one stored deflate block (up to 64 KiB): what Qt's readers
+// take for a compressed drawing.
+QByteArray Gzipped(const QByteArray& bytes)
+{
+    const auto length = static_cast<std::uint16_t>(bytes.size());
+    const auto complement = static_cast<std::uint16_t>(~length);
+    QByteArray gzip("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF\x01", 11);
+    for (const std::uint16_t half : {length, complement})
+        gzip.append(static_cast<char>(half & 0xFF)).append(static_cast<char>(half >> 8));
+    QByteArray trailer(8, '\0');
+    PutLittleEndian(trailer, 0, Crc32(bytes));
+    PutLittleEndian(trailer, 4, length);
+    return gzip + bytes + trailer;
+}
+
 QByteArray BmpClaiming(int width, int height)
 {
     constexpr int kBmpWidth = 18;
@@ -235,5 +250,43 @@ TEST(GIProviderRasterTest, OtherFormatsBeyondTheAllocationLimitAreRefused)
         EXPECT_EQ(item->boundingRect(), QRectF());
         EXPECT_TRUE(provider.Problem().contains(file));
         EXPECT_TRUE(provider.Problem().contains(QStringLiteral("слишком велик")));
+    }
+}
+
+// A drawing under a picture's name would reach Qt's SVG reader, which reads
+// any file its images name, the map's own picture too, over and over until
+// the stack runs out. Only the drawing provider shows drawings.
+TEST(GIProviderRasterTest, DrawingsUnderPictureNamesAreRefused)
+{
+    const auto drawingOf = [](const char* href) {
+        return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+width="8" height="8"><image width="8" height="8" xlink:href="%1"/></svg>)")
+            .arg(QLatin1String(href))
+            .toUtf8();
+    };
+    const struct
+    {
+        const char* what;
+        const char* name;
+        QByteArray bytes;
+    } kCases[] = {
+        {"a drawing named as a PNG", "plan.png", drawingOf("red.png")},
+        {"a compressed drawing under no suffix", "plan", Gzipped(drawingOf("red.png"))},
+        {"a drawing under its own name", "plan.svg", drawingOf("red.png")},
+        {"a drawing that names itself", "plan.png", drawingOf("plan.png")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempFolder folder;
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        folder.Write("red.png", scene_test::PngBytes(red));
+        const QString file = folder.Write(c.name, c.bytes);
+        scene_provider::GIProviderRaster provider(file);
+        const auto item = ItemOf(provider);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->boundingRect(), QRectF());
+        EXPECT_TRUE(provider.Problem().contains(file));
+        EXPECT_TRUE(provider.Problem().contains(QStringLiteral("не читается")));
     }
 }

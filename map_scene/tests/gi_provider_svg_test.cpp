@@ -2,6 +2,7 @@
 #include "map_scene/tests/scene_test_pictures.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -24,6 +25,19 @@ QByteArray DrawingWithImages(const QString& left, const QString& right)
         .arg(left, right)
         .toUtf8();
 }
+
+// Qt's renderer reads a name it takes for a file from the current folder.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString& path) : before_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(before_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString before_;
+};
 
 QImage Filled(QColor color)
 {
@@ -87,11 +101,14 @@ TEST(GIProviderSVGTest, DrawsNothingFromOtherFiles)
         {"absolute path", red},
         {"file address", QStringLiteral("file://") + red},
         {"beside the drawing", QStringLiteral("red.png")},
+        {"data address in capitals, a file to Qt", QStringLiteral("Data:red.png")},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         test_support::TempFolder folder;
+        const CurrentFolder current(folder.Path());
         folder.Write("red.png", scene_test::PngBytes(Filled(Qt::red)));
+        folder.Write("Data:red.png", scene_test::PngBytes(Filled(Qt::red)));
         scene_provider::GIProviderSVG provider(folder.Write("plan.svg", DrawingWithImages(c.href, carried)));
         const std::unique_ptr<QGraphicsItem> item(provider.GetGraphicsItem());
         EXPECT_EQ(item->boundingRect(), QRectF(0, 0, 40, 20));
@@ -100,4 +117,23 @@ TEST(GIProviderSVGTest, DrawsNothingFromOtherFiles)
         EXPECT_TRUE(scene_test::Near(image.pixelColor(30, 10), Qt::green));
         EXPECT_TRUE(provider.Problem().isEmpty());
     }
+}
+
+// A drawing carried as an image would be read without our filter and could
+// name any file: it is not drawn, a picture carried beside it is.
+TEST(GIProviderSVGTest, DrawsNoDrawingCarriedAsAnImage)
+{
+    test_support::TempFolder elsewhere;
+    const QString red = elsewhere.Write("red.png", scene_test::PngBytes(Filled(Qt::red)));
+    const QString carried
+        = QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(DrawingWithImages(red, red).toBase64());
+    const QString green = QStringLiteral("data:image/png;base64,")
+                          + QString::fromLatin1(scene_test::PngBytes(Filled(Qt::green)).toBase64());
+    test_support::TempFolder folder;
+    scene_provider::GIProviderSVG provider(folder.Write("plan.svg", DrawingWithImages(carried, green)));
+    const std::unique_ptr<QGraphicsItem> item(provider.GetGraphicsItem());
+    const QImage image = scene_test::PaintItem(*item, QSize(40, 20));
+    EXPECT_TRUE(scene_test::Near(image.pixelColor(10, 10), Qt::blue));
+    EXPECT_TRUE(scene_test::Near(image.pixelColor(30, 10), Qt::green));
+    EXPECT_TRUE(provider.Problem().isEmpty());
 }
