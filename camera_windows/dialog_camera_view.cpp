@@ -3,6 +3,7 @@
 #include "camera_windows/dialog_camera_tele.h"
 #include "camera_windows/i_dialog_camera_view_manager.h"
 #include "camera_windows/iconify_origin.h"
+#include "camera_windows/iconify_requests.h"
 #include "camera_windows/remembered_place.h"
 #include "camera_windows/widget_cam_window.h"
 #include "camera_windows/window_companion.h"
@@ -203,11 +204,17 @@ void DialogCameraView::ShowRaised(ShowCause cause)
     WindowActivationRule::Show(*this, cause);
 }
 
+void DialogCameraView::HearIconifyRequests(std::shared_ptr<IconifyRequests> requests)
+{
+    iconifyRequests_ = std::move(requests);
+}
+
 void DialogCameraView::OnIconifiedByWindowManager()
 {
     // A window iconified with its owner comes back with it; so does the
     // owner when the operator minimised only this window.
-    if (!IconifyStartedOn(*this, QApplication::activeWindow(), QCursor::pos()))
+    const QWidget* requested = iconifyRequests_ ? iconifyRequests_->Latest() : nullptr;
+    if (!IconifyStartedOn(*this, requested, QApplication::activeWindow(), QCursor::pos()))
         return;
     Minimise();
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;

@@ -15,6 +15,7 @@
 class DialogCameraTele;
 class FrameBridge;
 class IDialogCameraViewManager;
+class IconifyRequests;
 class QTimer;
 
 namespace Ui {
@@ -55,6 +56,8 @@ public:
     // Shown, restored when minimised, and raised; made active only when the
     // operator asked for it (WindowActivationRule).
     void ShowRaised(ShowCause cause);
+    // The requests of other programs that tell whose group iconify it was.
+    void HearIconifyRequests(std::shared_ptr<IconifyRequests> requests);
 
 signals:
     void SignalMouseClick(QPoint p);
@@ -135,6 +138,7 @@ private:
     CameraWindowSettings settings_;
     IDialogCameraViewManager* const manager_;
     std::shared_ptr<DialogCameraTele> tele_;
+    std::shared_ptr<IconifyRequests> iconifyRequests_;
     QPoint lastMouseScreen_;
     QPoint mousePress_;
     double archiveFrom_ = 0.0;

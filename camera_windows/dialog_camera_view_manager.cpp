@@ -1,6 +1,7 @@
 #include "camera_windows/dialog_camera_view_manager.h"
 
 #include "camera_windows/dialog_camera_view.h"
+#include "camera_windows/iconify_requests.h"
 #include "camera_windows/widget_cam_window.h"
 #include "camera_windows/window_placement.h"
 #include "foundation/frame_bridge.h"
@@ -60,7 +61,9 @@ DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_pt
               ShowBottomText(camera, text, durationMs);
           },
           popupWaitLimit)
+    , iconifyRequests_(std::make_shared<IconifyRequests>())
 {
+    iconifyRequests_->Listen();
     pool_->PostDelayed([this] { ArchiveInfoTask(true); }, kArchiveInfoPeriodMs);
     pool_->PostDelayed([this] { ArchiveStateTask(true); }, kArchiveStatePeriodMs);
     connect(this, &DialogCameraViewManager::SignalNewArchiveInfo, this, &DialogCameraViewManager::OnNewArchiveInfo);
@@ -233,6 +236,7 @@ DialogCameraViewManager::ViewPointer DialogCameraViewManager::GetOrCreateView(co
             view = ViewPointer(new DialogCameraView(&settings, camera, defaultWidth_, defaultHeight_,
                                                     archiveControlsEnabled_, this, parent),
                                &DeleteViewLater);
+            view->HearIconifyRequests(iconifyRequests_);
             const QSize size(settings.Width, settings.Height);
             const int place = WindowPlacement(platform::AvailableDesktopGeometry())
                                   .PlaceOf(QRect(QPoint(settings.X, settings.Y), size), size);
@@ -432,6 +436,11 @@ void DialogCameraViewManager::SetArchiveControlsEnabled(bool enabled)
 double DialogCameraViewManager::GetArchiveCurrent()
 {
     return archiveCurrent_;
+}
+
+IconifyRequests& DialogCameraViewManager::GetIconifyRequests()
+{
+    return *iconifyRequests_;
 }
 
 std::int32_t DialogCameraViewManager::OnLiveFrame(std::int32_t camera, double time, std::int32_t width,

@@ -24,6 +24,7 @@
 
 class DialogCameraView;
 class FrameBridge;
+class IconifyRequests;
 class QWidget;
 
 namespace utils {
@@ -98,6 +99,8 @@ public:
     void SetArchiveControlsEnabled(bool enabled);
     // OLE date of the shared archive position.
     virtual double GetArchiveCurrent();
+    // The iconify requests of other programs, which every window hears.
+    IconifyRequests& GetIconifyRequests();
 
     // The FrameCallbacks of a window's live and archive subscriptions; user is
     // the window's FrameBridge. Packed B,G,R and JPEG frames reach the
@@ -211,6 +214,8 @@ private:
     std::unique_ptr<utils::ThreadPool> pool_;
     std::unique_ptr<utils::ThreadPool> commands_;
     PopupWait popupWait_;
+    // GUI thread only.
+    std::shared_ptr<IconifyRequests> iconifyRequests_;
     // Archive commands numbered on the GUI thread; the worker marks each done.
     int commandsIssued_ = 0;
     std::atomic<int> commandsDone_ {0};

@@ -1,6 +1,7 @@
 #include "camera_windows/dialog_camera_view_manager.h"
 
 #include "camera_windows/dialog_camera_tele.h"
+#include "camera_windows/iconify_requests.h"
 #include "camera_windows/tests/manager_fixture.h"
 #include "camera_windows/widget_cam_window.h"
 
@@ -277,6 +278,41 @@ TEST_F(DialogCameraViewManagerWindowsTest, AnIconifyTakesTheWindowTheOperatorWas
         EXPECT_EQ(first->isVisible(), !c.goesAlone) << "withdrawn: " << !first->isVisible();
         EXPECT_EQ(Iconified(&main_), !c.goesAlone);
         EXPECT_TRUE(second->isVisible()) << "withdrawn, it would not come back with the map";
+        manager_->CloseAllWindows();
+        FlushDeletes();
+        main_.showMaximized();
+    }
+}
+
+// A task bar, a pager or any other program names the window it iconifies:
+// that window goes alone, or the whole group with the main window, whichever
+// window is active.
+TEST_F(DialogCameraViewManagerWindowsTest, AnIconifyRequestTakesTheWindowItNamedOrTheWholeGroup)
+{
+    struct Case
+    {
+        const char* name;
+        bool forTheMainWindow;
+        bool goesAlone;
+    };
+    const Case cases[] = {
+        {"the main window's task bar entry, the first window active", true, false},
+        {"a pager, for the second window, the first one active", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCameraView* first = Toggle(1);
+        DialogCameraView* second = Toggle(2);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(Activate(first));
+        manager_->GetIconifyRequests().Requested(c.forTheMainWindow ? main_.winId() : second->winId());
+
+        GroupIconify(main_.geometry().bottomRight() - kIntoTheMap);
+        EXPECT_TRUE(first->isVisible()) << "the active window was withdrawn";
+        EXPECT_EQ(second->isVisible(), !c.goesAlone) << "withdrawn: " << !second->isVisible();
+        EXPECT_EQ(Iconified(&main_), !c.goesAlone);
+        manager_->GetIconifyRequests().Forget();
         manager_->CloseAllWindows();
         FlushDeletes();
         main_.showMaximized();

@@ -12,7 +12,8 @@ namespace {
 class IconifyOriginTest : public testing::Test
 {
 protected:
-    enum class Active
+    // The active window, or the one a request named.
+    enum class Window
     {
         kNone,
         kThisWindow,
@@ -39,18 +40,18 @@ protected:
         ASSERT_LT(camera_.frameGeometry().top(), camera_.geometry().top()) << "no title bar";
     }
 
-    const QWidget* ActiveWindow(Active active) const
+    const QWidget* WindowOf(Window window) const
     {
-        switch (active) {
-        case Active::kThisWindow:
+        switch (window) {
+        case Window::kThisWindow:
             return &camera_;
-        case Active::kItsPanel:
+        case Window::kItsPanel:
             return &panel_;
-        case Active::kMainWindow:
+        case Window::kMainWindow:
             return &main_;
-        case Active::kOtherWindow:
+        case Window::kOtherWindow:
             return &other_;
-        case Active::kNone:
+        case Window::kNone:
             break;
         }
         return nullptr;
@@ -80,24 +81,56 @@ TEST_F(IconifyOriginTest, TheActiveWindowTellsWhereTheGroupIconifyStarted)
     struct Case
     {
         const char* name;
-        Active active;
+        Window active;
         Pointer pointer;
         bool startedOnThisWindow;
     };
     const Case cases[] = {
-        {"its menu or key, the pointer on the map", Active::kThisWindow, Pointer::kOnTheMap, true},
-        {"its own button, focused by the press", Active::kThisWindow, Pointer::kOnItsTitleBar, true},
-        {"the pan/tilt panel's menu", Active::kItsPanel, Pointer::kOnTheMap, true},
-        {"the map's key, the pointer resting on this title bar", Active::kMainWindow, Pointer::kOnItsTitleBar, false},
-        {"the map's button", Active::kMainWindow, Pointer::kOnTheMap, false},
-        {"another camera window's menu", Active::kOtherWindow, Pointer::kOnItsTitleBar, false},
-        {"its button, the window manager focusing nothing", Active::kNone, Pointer::kOnItsTitleBar, true},
-        {"from outside, the pointer on its picture", Active::kNone, Pointer::kInItsPicture, false},
-        {"from outside, the pointer on the map", Active::kNone, Pointer::kOnTheMap, false},
+        {"its menu or key, the pointer on the map", Window::kThisWindow, Pointer::kOnTheMap, true},
+        {"its own button, focused by the press", Window::kThisWindow, Pointer::kOnItsTitleBar, true},
+        {"the pan/tilt panel's menu", Window::kItsPanel, Pointer::kOnTheMap, true},
+        {"the map's key, the pointer resting on this title bar", Window::kMainWindow, Pointer::kOnItsTitleBar, false},
+        {"the map's button", Window::kMainWindow, Pointer::kOnTheMap, false},
+        {"another camera window's menu", Window::kOtherWindow, Pointer::kOnItsTitleBar, false},
+        {"its button, the window manager focusing nothing", Window::kNone, Pointer::kOnItsTitleBar, true},
+        {"from outside, the pointer on its picture", Window::kNone, Pointer::kInItsPicture, false},
+        {"from outside, the pointer on the map", Window::kNone, Pointer::kOnTheMap, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IconifyStartedOn(camera_, ActiveWindow(c.active), PointerAt(c.pointer)), c.startedOnThisWindow);
+        EXPECT_EQ(IconifyStartedOn(camera_, nullptr, WindowOf(c.active), PointerAt(c.pointer)), c.startedOnThisWindow);
+    }
+}
+
+// A task bar, a pager or another program names the window it iconifies:
+// neither the active window nor the pointer tells then.
+TEST_F(IconifyOriginTest, TheWindowARequestNamedTellsWhereTheGroupIconifyStarted)
+{
+    struct Case
+    {
+        const char* name;
+        Window requested;
+        Window active;
+        Pointer pointer;
+        bool startedOnThisWindow;
+    };
+    const Case cases[] = {
+        {"the task bar's entry of the map, this window active", Window::kMainWindow, Window::kThisWindow,
+         Pointer::kOnTheMap, false},
+        {"the map's entry, the pointer on this title bar", Window::kMainWindow, Window::kNone, Pointer::kOnItsTitleBar,
+         false},
+        {"a pager, for the other window, this one active", Window::kOtherWindow, Window::kThisWindow,
+         Pointer::kOnItsTitleBar, false},
+        {"a pager, for this window, the other one active", Window::kThisWindow, Window::kOtherWindow,
+         Pointer::kOnTheMap, true},
+        {"a pager, for this window, the map active", Window::kThisWindow, Window::kMainWindow, Pointer::kOnTheMap,
+         true},
+        {"a program, for its pan/tilt panel", Window::kItsPanel, Window::kMainWindow, Pointer::kInItsPicture, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IconifyStartedOn(camera_, WindowOf(c.requested), WindowOf(c.active), PointerAt(c.pointer)),
+                  c.startedOnThisWindow);
     }
 }
 

@@ -1,9 +1,13 @@
+#include "app/tests/screen/task_bar.h"
 #include "app/tests/screen/window_manager_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QMargins>
 #include <QRect>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -18,7 +22,8 @@ protected:
         return lower >= 0 && StackPlace(upperPattern) > lower;
     }
 
-    // An iconify request (WM_CHANGE_STATE), as a key binding or a task bar sends it.
+    // An iconify request (WM_CHANGE_STATE), as a task bar, a pager or any
+    // other program sends it; the window manager's own controls send none.
     void Iconify(const QString& titlePattern) const
     {
         display_->Tool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), ManagedId(titlePattern)});
@@ -59,6 +64,26 @@ protected:
     }
 
     bool PanelShown() const { return display_->FindWindow(kPanelTitle).has_value(); }
+
+    // The main window iconified with camera windows 1 and 6: both went with
+    // it, iconified and not withdrawn, and come back above it from its task
+    // bar entry.
+    void ExpectWindowsGoWithTheMapAndComeBackAboveIt()
+    {
+        EXPECT_TRUE(WaitFor([&] { return MapIconified() && !Shown(1) && !Shown(6); }, kShowTimeout))
+            << "not all went: " << StackingText();
+        display_->ParkPointer();
+        for (const int number : {1, 6})
+            EXPECT_FALSE(ManagedId(CameraTitlePattern(number)).isEmpty())
+                << "window " << number << " was withdrawn: it would not come back with the map";
+        Activate(kMainTitle);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return MapShown() && Shown(1) && Shown(6) && AboveTheMap({1, 6});
+            },
+            kShowTimeout))
+            << "the windows did not come back above the map: " << StackingText();
+    }
 
     // The camera's controls opened and "Телеметрия" pressed once the pan/tilt
     // probe has enabled it: its text turns dark.
@@ -132,19 +157,7 @@ TEST_F(ScreenWindowRoutesTest, MinimisingTheActiveMainWindowTakesAllAndBringsThe
     ASSERT_GT(frame.top(), 0) << "no title bar";
     display_->MoveTo(QPoint(first.center().x(), first.top() - frame.top() / 2));
     Iconify(kMainTitle);
-    EXPECT_TRUE(WaitFor([&] { return MapIconified() && !Shown(1) && !Shown(6); }, kShowTimeout))
-        << "not all went: " << StackingText();
-    display_->ParkPointer();
-    for (const int number : {1, 6})
-        EXPECT_FALSE(ManagedId(CameraTitlePattern(number)).isEmpty())
-            << "window " << number << " was withdrawn: it would not come back with the map";
-    Activate(kMainTitle);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return MapShown() && Shown(1) && Shown(6) && AboveTheMap({1, 6});
-        },
-        kShowTimeout))
-        << "the windows did not come back above the map: " << StackingText();
+    ExpectWindowsGoWithTheMapAndComeBackAboveIt();
 }
 
 TEST_F(ScreenWindowRoutesTest, ThePanelStaysAboveItsWindowAndGoesAndComesBackWithIt)
@@ -180,6 +193,68 @@ TEST_F(ScreenWindowRoutesTest, ThePanelStaysAboveItsWindowAndGoesAndComesBackWit
     display_->Click(IconCentre(plan, kCameras[0]));
     EXPECT_TRUE(WaitFor([&] { return Shown(1) && PanelShown() && Above(kPanelTitle, window); }, kShowTimeout))
         << StackingText();
+}
+
+// A task bar along the screen's bottom, the map maximised above it, camera
+// windows 1 and 6 open and window 6 active: an iconify request of another
+// program takes the window it names, wherever the pointer is.
+class TaskBarRoutesScreenTest : public ScreenWindowRoutesTest
+{
+protected:
+    void PrepareDesktop() override
+    {
+        taskBar_ = std::make_unique<TaskBar>(*display_,
+                                             QRect(0, kScreenHeight - kTaskBarHeight, kScreenWidth, kTaskBarHeight));
+        ASSERT_FALSE(taskBar_->Area().isEmpty()) << "no task bar";
+        ScreenWindowRoutesTest::PrepareDesktop();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitUntil([&] { return taskBar_->Reserved(); }, kShowTimeout))
+            << "openbox does not keep the task bar's strip free";
+    }
+
+    // Windows 1 and 6 opened over the map, window 6 clicked and the pointer
+    // moved onto the task bar; the plan.
+    QRect OpenWindowsAndGoToTheTaskBar()
+    {
+        const QRect plan = WaitForMap();
+        if (plan.isEmpty())
+            return plan;
+        EXPECT_LE(ClientArea(kMainTitle).bottom(), taskBar_->Area().top()) << "the map is not above the task bar";
+        for (const int number : {1, 6})
+            EXPECT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+        ClickPicture(6);
+        display_->MoveTo(taskBar_->Area().center());
+        return plan;
+    }
+
+    static constexpr int kTaskBarHeight = 40;
+    std::unique_ptr<TaskBar> taskBar_;
+};
+
+TEST_F(TaskBarRoutesScreenTest, TheMapsTaskBarEntryTakesEveryWindowWhicheverIsActive)
+{
+    ASSERT_FALSE(OpenWindowsAndGoToTheTaskBar().isEmpty());
+    Iconify(kMainTitle);
+    ExpectWindowsGoWithTheMapAndComeBackAboveIt();
+}
+
+// As a pager does.
+TEST_F(TaskBarRoutesScreenTest, ARequestForACameraWindowTakesItAloneWhicheverIsActive)
+{
+    const QRect plan = OpenWindowsAndGoToTheTaskBar();
+    ASSERT_FALSE(plan.isEmpty());
+    Iconify(CameraTitlePattern(1));
+    EXPECT_TRUE(WaitFor([&] { return !Shown(1); }, kShowTimeout)) << "window 1 was not minimised";
+    EXPECT_TRUE(WaitFor([&] { return Shown(6) && MapShown(); }, kShowTimeout))
+        << "the map or window 6 went with window 1: " << StackingText();
+    display_->Click(IconCentre(plan, kCameras[0]));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Shown(1) && AboveTheMap({1, 6});
+        },
+        kShowTimeout))
+        << "window 1 did not come back above the map: " << StackingText();
 }
 
 } // namespace
