@@ -86,9 +86,9 @@ void ScreenTest::TearDown()
 
 QImage ScreenTest::Grab(const char* name)
 {
-    QImage shot = display_->Grab();
-    shots_[name] = shot;
-    return shot;
+    const QByteArray png = display_->GrabPng();
+    shots_.Keep(QLatin1String(name), png);
+    return XDisplay::Picture(png);
 }
 
 QRect ScreenTest::WaitForMap()
@@ -164,9 +164,7 @@ QString ScreenTest::ArtefactFolder()
 void ScreenTest::SaveArtefacts()
 {
     const QString folder = ArtefactFolder();
-    QDir().mkpath(folder);
-    for (const auto& [name, shot] : shots_)
-        shot.save(folder + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png"));
+    shots_.SaveTo(folder);
     display_->Grab().save(folder + QStringLiteral("/last.png"));
     session_->StopProgram(0);
     QFile::remove(folder + QStringLiteral("/quvmap.log"));

@@ -6,6 +6,7 @@
 // program's controls as they lie on the screen, and the fixture that starts
 // a display, the demo's server and the program.
 #include "app/tests/screen/demo_session.h"
+#include "app/tests/screen/shot_log.h"
 #include "app/tests/screen/wait_while_running.h"
 #include "app/tests/screen/x_display.h"
 
@@ -16,9 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace screen_test {
@@ -119,6 +118,7 @@ protected:
     // The display's monitors, side by side, each kScreenWidth x kScreenHeight.
     virtual int Monitors() const { return 1; }
 
+    // Every grab is kept under its name, and saved when the test fails.
     QImage Grab(const char* name);
 
     // Waits for the main window with the demo map and its plan painted,
@@ -140,7 +140,7 @@ protected:
 
     std::unique_ptr<XDisplay> display_;
     std::unique_ptr<DemoSession> session_;
-    std::map<std::string, QImage> shots_;
+    ShotLog shots_;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point mapShown_;
 

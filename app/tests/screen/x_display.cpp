@@ -161,8 +161,16 @@ void XDisplay::ParkPointer() const
 
 QImage XDisplay::Grab() const
 {
-    const QByteArray png
-        = Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    return Picture(GrabPng());
+}
+
+QByteArray XDisplay::GrabPng() const
+{
+    return Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+}
+
+QImage XDisplay::Picture(const QByteArray& png)
+{
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 

@@ -53,6 +53,9 @@ public:
     // Moves the pointer where it covers nothing of the program's.
     void ParkPointer() const;
     QImage Grab() const;
+    // The grab as ImageMagick encoded it; Picture decodes it as Grab does.
+    QByteArray GrabPng() const;
+    static QImage Picture(const QByteArray& png);
     // An X tool run on this display: its output, empty when it failed.
     QByteArray Tool(const QString& program, const QStringList& arguments) const;
 
