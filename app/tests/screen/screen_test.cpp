@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +63,17 @@ int GradientShift(const QImage& before, const QImage& after, const QRect& window
     }
     std::nth_element(shifts.begin(), shifts.begin() + static_cast<std::ptrdiff_t>(shifts.size() / 2), shifts.end());
     return shifts[shifts.size() / 2];
+}
+
+// Paused, an archive window still shows its last live picture (the archive
+// sends none until played), whose gradient bears no relation to the
+// archive's. Play-back has visibly started once every window's picture has
+// moved off it; only grabs from then on tell which way the archive runs.
+bool MovedOff(const QImage& paused, const QImage& shot, std::initializer_list<QRect> windows)
+{
+    return std::all_of(windows.begin(), windows.end(), [&](const QRect& window) {
+        return std::abs(GradientShift(paused, shot, window)) > kShiftNoise;
+    });
 }
 
 TEST_F(ScreenTest, TheDemoShowsItsPlanCamerasAndLiveVideoOnAClick)
@@ -137,10 +149,8 @@ TEST_F(ScreenTest, ThePlanFollowsTheWindowsSizeUntilTheOperatorZooms)
     }
 }
 
-// The refresh: icons ringed by their live state, the status line, windows
-// opened by the demo script's motion alarm (camera 2, at 6 s) and number plate
-// (camera 3, at 15 s), and camera 5's ring red through its alarm (24 to 30 s).
-
+// The archive played backward from the window's button: grab after grab the
+// picture moves back in time, never forward.
 TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
 {
     const QRect plan = WaitForMap();
@@ -150,10 +160,13 @@ TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
     // The arrow under the picture shows the controls; the window grows.
     const QRect open = EnterArchive(window, 1);
     ASSERT_FALSE(open.isEmpty());
+    const QImage paused = Grab("archive-paused");
     display_->Click(open.bottomRight() - kPlayBackwardFromCorner);
 
+    QImage before;
+    ASSERT_TRUE(WaitFor([&] { return MovedOff(paused, before = Grab("archive-started"), {open}); }, kPictureTimeout))
+        << "the archive picture never moved off the one shown paused";
     int backwardSteps = 0, forwardSteps = 0;
-    QImage before = Grab("archive-before");
     EXPECT_TRUE(WaitFor(
         [&] {
             const QImage after = Grab("archive-after");
@@ -192,11 +205,18 @@ TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
         open[number] = EnterArchive(windows[number], number);
         ASSERT_FALSE(open[number].isEmpty());
     }
+    const QImage paused = Grab("two-archive-paused");
     display_->Click(open[1].bottomRight() - kPlayBackwardFromCorner);
 
+    QImage before;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return MovedOff(paused, before = Grab("two-archive-started"), {open[1], open[6]});
+        },
+        kPictureTimeout))
+        << "the archive pictures never moved off the ones shown paused";
     // The shift summed grab by grab (each well under half a turn of the gradient).
     std::map<int, int> shifts;
-    QImage before = Grab("two-archive-before");
     const auto start = std::chrono::steady_clock::now();
     std::chrono::duration<double> elapsed {};
     EXPECT_TRUE(WaitFor(
@@ -216,9 +236,5 @@ TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
         EXPECT_LE(perSecond, kPacedShiftMax) << "camera " << number << "'s archive played faster than recorded";
     }
 }
-
-// Under a window manager (openbox), the faults that Xvfb alone hides: a
-// click on the map must not bury the camera windows, a camera window minimised
-// by its own button goes alone and the map stays, and a window reopens where
 
 } // namespace
