@@ -126,7 +126,4 @@ TEST_P(AlarmScreenTest, AnAlarmWindowLeavesTheKeyboardWhereTheOperatorIsTyping)
 INSTANTIATE_TEST_SUITE_P(Typing, AlarmScreenTest, testing::Values(Typing::kOtherProgram, Typing::kDialog),
                          [](const testing::TestParamInfo<Typing>& info) { return std::string(NameOf(info.param)); });
 
-// Every other way to minimise and bring back windows under openbox besides
-// the title-bar button, and the pan/tilt panel, which goes with its camera
-
 } // namespace

@@ -58,6 +58,10 @@ bool Reddish(QRgb p)
     return qRed(p) > qGreen(p) + 50 && qRed(p) > qBlue(p) + 60;
 }
 
+// The refresh: icons ringed by their live state, the status line, windows
+// opened by the demo script's motion alarm (camera 2, at 6 s) and number plate
+// (camera 3, at 15 s), and camera 5's ring red through its alarm (24 to 30 s).
+// Icons 3 to 6 stay clear of the windows that open.
 class ScenarioScreenTest : public ScreenTest
 {
 protected:

@@ -17,6 +17,10 @@
 
 namespace screen_test {
 
+// Under a window manager (openbox), the faults that Xvfb alone hides: a
+// click on the map must not bury the camera windows, a camera window minimised
+// by its own button goes alone and the map stays, and a window reopens where
+// it was, in one session and after a restart.
 class ScreenWindowManagerTest : public ScreenTest
 {
 protected:

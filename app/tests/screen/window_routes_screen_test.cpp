@@ -13,6 +13,9 @@ namespace {
 
 using namespace screen_test;
 
+// Every other way to minimise and bring back windows under openbox besides
+// the title-bar button, and the pan/tilt panel, which goes with its camera
+// window.
 class ScreenWindowRoutesTest : public ScreenWindowManagerTest
 {
 protected:
