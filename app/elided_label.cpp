@@ -35,12 +35,14 @@ QString WrappedText(const QString& text, const QFontMetrics& metrics, int width)
 
 // Wrapped here: a plain tool tip is as wide as its longest line, and a rich
 // one chooses its own width, which may not fit a small screen.
-QString ToolTipOf(const QString& text, const QScreen& screen)
+QString ToolTipOf(const QString& text, const QScreen* screen)
 {
     if (text.isEmpty())
         return {};
-    const int width = screen.availableGeometry().width() * kToolTipWidthPercent / kPercent;
-    return Qt::convertFromPlainText(WrappedText(text, QFontMetrics(QToolTip::font()), width), Qt::WhiteSpacePre);
+    // Without any screen the tip cannot be shown; it keeps the text unwrapped.
+    const int width = screen ? screen->availableGeometry().width() * kToolTipWidthPercent / kPercent : 0;
+    const QString lines = width > 0 ? WrappedText(text, QFontMetrics(QToolTip::font()), width) : text;
+    return Qt::convertFromPlainText(lines, Qt::WhiteSpacePre);
 }
 
 } // namespace
@@ -53,7 +55,9 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 void ElidedLabel::SetFullText(const QString& text)
 {
     fullText_ = text;
-    setToolTip(ToolTipOf(text, *screen()));
+    // The primary screen for a label not shown yet; none at all while the
+    // system has no screen.
+    setToolTip(ToolTipOf(text, screen()));
     Elide();
 }
 

@@ -1,6 +1,8 @@
 #include "app/quv_map_qt.h"
 
 #include "app/elided_label.h"
+#include "app/normal_window_size.h"
+#include "foundation/platform/desktop_geometry.h"
 #include "map_scene/scene_view.h"
 #include "ui_quv_map_qt.h"
 
@@ -36,6 +38,10 @@ QuvMapQt::QuvMapQt(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), ui_(std::make_unique<Ui::QuvMapQtClass>())
 {
     ui_->setupUi(this);
+    // The program starts maximised; taken out of that, the window keeps this
+    // size, which the form's may not fit on a small desktop: the status line
+    // and the plan's bottom were below the screen.
+    resize(NormalWindowSize(size(), platform::AvailableDesktopGeometry()));
     ui_->mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     ui_->mapsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
     statusText_ = new ElidedLabel(ui_->statusBar);

@@ -5,7 +5,10 @@
 
 namespace {
 
-constexpr char kSeparator[] = " | ";
+// A wrapped line (the status line's tool tip) breaks at spaces: inside an
+// entry, and before the bar that ends it, the spaces do not break, so each
+// server's "address - state" stays on one line.
+constexpr char kSeparator[] = "\u00a0| ";
 
 struct StateWord
 {
@@ -33,11 +36,12 @@ QString ServerStatusText(const std::vector<ServerInfo>& servers)
     QString text;
     for (std::size_t i = 0; i < servers.size(); ++i) {
         if (i > 0)
-            text += QLatin1String(kSeparator);
+            text += QString::fromUtf8(kSeparator);
         // Both at once, so a "%2" inside a host name stays as it is.
-        text += QStringLiteral("%1:%2 - ")
-                    .arg(local_codepage::ToQString(servers[i].Host), QString::number(servers[i].Port));
-        text += WordOf(servers[i].State);
+        QString entry = QStringLiteral("%1:%2 - ")
+                            .arg(local_codepage::ToQString(servers[i].Host), QString::number(servers[i].Port));
+        entry += WordOf(servers[i].State);
+        text += entry.replace(QLatin1Char(' '), QChar::Nbsp);
     }
     return text;
 }

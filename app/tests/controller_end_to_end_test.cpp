@@ -187,7 +187,8 @@ TEST_F(ControllerEndToEndTest, TheMapFollowsTheServer)
             [&] { return window.GetSceneView()->FindCameraItem(camera)->GetState() == IconState::Green; }, kWaitMs))
             << camera;
     EXPECT_TRUE(QTest::qWaitFor([&] { return IconIsGreen(kQuietCamera); }, kWaitMs));
-    const QString line = QStringLiteral("127.0.0.1:%1 - Подключен").arg(server.Port());
+    // Its spaces do not break.
+    const QString line = QStringLiteral("127.0.0.1:%1 - Подключен").arg(server.Port()).replace(' ', QChar::Nbsp);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.StatusText() == line; }, kWaitMs))
         << window.StatusText().toStdString();
 

@@ -55,6 +55,12 @@ ServerInfo Server(const char* host, int port, int state)
     return server;
 }
 
+// The servers' line with its no-break spaces written "~".
+QString Line(const char* text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('~'), QChar::Nbsp);
+}
+
 MapCamera Camera(int number, bool openOnAlarm = false, bool openOnPlate = false)
 {
     MapCamera camera;
@@ -294,14 +300,15 @@ TEST_F(ControllerRefreshTest, StatusLineOfTheServers)
         {"connected and no host",
          {Server("10.0.0.5", 5001, 3), Server("nohost", 5002, 5)},
          0,
-         QStringLiteral("10.0.0.5:5001 - Подключен | nohost:5002 - Нет хоста")},
+         Line("10.0.0.5:5001~-~Подключен~| nohost:5002~-~Нет~хоста")},
         {"every state word",
          {Server("a", 1, 0), Server("b", 2, 1), Server("c", 3, 2), Server("d", 4, 4), Server("e", 5, 6)},
          0,
-         QStringLiteral("a:1 - Отключен | b:2 - Идет подключение | c:3 - Отключен | d:4 - Ошибка сети | "
-                        "e:5 - QuvCenter не запущен")},
-        {"an unknown state adds no word", {Server("h", 5001, 7)}, 0, QStringLiteral("h:5001 - ")},
-        {"a host with a place marker", {Server("a%2b", 5001, 3)}, 0, QStringLiteral("a%2b:5001 - Подключен")},
+         Line("a:1~-~Отключен~| b:2~-~Идет~подключение~| c:3~-~Отключен~| d:4~-~Ошибка~сети~| "
+              "e:5~-~QuvCenter~не~запущен")},
+        {"an unknown state adds no word", {Server("h", 5001, 7)}, 0, Line("h:5001~-~")},
+        {"a host with a place marker", {Server("a%2b", 5001, 3)}, 0, Line("a%2b:5001~-~Подключен")},
+        {"a host with a space", {Server("site camera", 5001, 3)}, 0, Line("site~camera:5001~-~Подключен")},
         {"a failed list clears the bar", {Server("h", 5001, 3)}, -1, QString()},
     };
     StartWithMap({Camera(3)});
@@ -328,7 +335,7 @@ TEST_F(ControllerRefreshTest, OneStatusLineIsBuiltAtATime)
     controller->SlotOnTimerServerStatus();
     manager->Hold(Operation::ConnectServers, false);
     DrainPool(9);
-    EXPECT_EQ(statusLines, QStringList {QStringLiteral("h:5001 - Подключен")});
+    EXPECT_EQ(statusLines, QStringList {Line("h:5001~-~Подключен")});
 
     controller->SlotOnTimerServerStatus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return statusLines.size() == 2; }, kWaitMs));

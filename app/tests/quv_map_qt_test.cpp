@@ -1,6 +1,7 @@
 #include "app/quv_map_qt.h"
 #include "app/server_status_text.h"
 #include "app/tests/connect_warning_guard.h"
+#include "foundation/platform/desktop_geometry.h"
 #include "map_scene/scene_view.h"
 #include "tests/support/form_text_fit.h"
 
@@ -9,6 +10,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -18,8 +20,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -322,8 +327,9 @@ TEST(QuvMapQtTest, StatusTextStaysUntilReplaced)
     EXPECT_TRUE(shown->text().isEmpty());
 }
 
-// A site with as many servers as the program takes, every eighth without a
-// host, and the notes of a folder that cannot be written before them.
+// A site with as many servers as the program takes, by their addresses, every
+// eighth without a host, and the notes of a folder that cannot be written
+// before them.
 QString LongStatusLine()
 {
     constexpr int kSiteServers = 31;
@@ -333,7 +339,7 @@ QString LongStatusLine()
     constexpr int kFirstPort = 5001;
     std::vector<ServerInfo> servers(kSiteServers);
     for (int i = 0; i < kSiteServers; ++i) {
-        servers[i].Host = "camera-server-" + std::to_string(i + 1) + ".site.local";
+        servers[i].Host = "10.20.30." + std::to_string(i + 1);
         servers[i].Port = kFirstPort + i;
         servers[i].State = (i + 1) % kNoHostEvery == 0 ? kNoHost : kConnected;
     }
@@ -418,14 +424,101 @@ TEST(QuvMapQtTest, ALongStatusLineNeverWidensTheWindowAndStaysReadable)
         QApplication::sendEvent(shown, &hover);
         QWidget* tip = ShownToolTip();
         ASSERT_NE(tip, nullptr);
-        EXPECT_EQ(PlainText(shown->toolTip()).simplified().toStdString(), line.toStdString());
+        EXPECT_EQ(PlainText(shown->toolTip()).simplified().toStdString(), line.simplified().toStdString());
         const QRect tipPlace = tip->frameGeometry();
         EXPECT_TRUE(screen.contains(tipPlace))
             << tipPlace.x() << "," << tipPlace.y() << " " << tipPlace.width() << " x " << tipPlace.height();
         const auto* tipLabel = qobject_cast<QLabel*>(tip);
         ASSERT_NE(tipLabel, nullptr);
-        EXPECT_EQ(PlainText(tipLabel->text()).simplified().toStdString(), line.toStdString());
+        EXPECT_EQ(PlainText(tipLabel->text()).simplified().toStdString(), line.simplified().toStdString());
         tip->hide();
+    }
+}
+
+// The tool tip of a site's servers wraps between servers only: each
+// "address - state" is whole on one line, and one wider than the tip has its
+// line alone. It once broke inside an entry, its state on the next line.
+TEST(QuvMapQtTest, TheStatusLinesTipBreaksBetweenServersOnly)
+{
+    constexpr int kSiteServers = 31;
+    constexpr int kFirstPort = 5001;
+    // Every state word, those of several words too.
+    const int states[] = {3, 1, 5, 6, 4, 0};
+    std::vector<ServerInfo> servers(kSiteServers);
+    for (int i = 0; i < kSiteServers; ++i) {
+        servers[i].Host = "server-" + std::to_string(i + 1) + ".site.local";
+        servers[i].Port = kFirstPort + i;
+        servers[i].State = states[i % std::size(states)];
+    }
+    constexpr int kWide = 7;
+    constexpr int kWideNameParts = 40;
+    servers[kWide].Host = "archive";
+    for (int part = 0; part < kWideNameParts; ++part)
+        servers[kWide].Host += ".building-" + std::to_string(part);
+
+    QuvMapQt window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.SetStatusText(ServerStatusText(servers));
+    auto* shown = window.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
+    ASSERT_NE(shown, nullptr);
+    const QStringList lines = PlainText(shown->toolTip()).split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 2) << "the tip did not wrap";
+    for (int i = 0; i < kSiteServers; ++i) {
+        // The entry as a person reads it.
+        const QString entry = PlainText(ServerStatusText({servers[i]}));
+        SCOPED_TRACE(entry.toStdString());
+        const int holding = static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(entry); }));
+        EXPECT_EQ(holding, 1) << "the entry is cut: " << lines.join(QLatin1Char('\n')).toStdString();
+        if (i == kWide) {
+            const auto own
+                = std::find_if(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(entry); });
+            ASSERT_NE(own, lines.end());
+            EXPECT_EQ(own->simplified(), entry + QStringLiteral(" |")) << "the wide entry shares its line";
+        }
+    }
+}
+
+// Out of its maximised start (a double click on its title bar) the window
+// takes its normal size. It once kept the form's 949 x 864 on any desktop:
+// on 1024 x 768 the status line and the plan's bottom were below the screen.
+TEST(QuvMapQtTest, TheWindowOutOfItsMaximisedStartFitsTheDesktopWithItsFrame)
+{
+    // A window manager's title bar and borders (openbox's: 20 and 5 pixels
+    // high, 1 wide).
+    const QMargins frame(4, 32, 4, 8);
+    const QSize form(949, 864);
+    const struct
+    {
+        const char* name;
+        QRect desktop;
+        bool formFits;
+    } cases[] = {
+        {"1024 x 768", QRect(0, 0, 1024, 768), false},
+        {"1366 x 768 with a task bar", QRect(0, 0, 1366, 738), false},
+        {"1280 x 1024 with a task bar", QRect(0, 40, 1280, 984), true},
+        {"no screen known", QRect(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::OverrideAvailableScreenGeometries(c.desktop.isEmpty() ? std::vector<QRect>()
+                                                                        : std::vector<QRect> {c.desktop});
+        const auto realScreens = qScopeGuard([] { platform::OverrideAvailableScreenGeometries(std::nullopt); });
+        QuvMapQt window;
+        window.showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.showNormal();
+        SettleLayouts();
+        EXPECT_FALSE(window.isMaximized());
+        const QSize normal = window.size();
+        if (c.formFits) {
+            EXPECT_EQ(normal, form);
+        }
+        if (!c.desktop.isEmpty()) {
+            EXPECT_LE(normal.width() + frame.left() + frame.right(), c.desktop.width());
+            EXPECT_LE(normal.height() + frame.top() + frame.bottom(), c.desktop.height());
+        }
     }
 }
 
