@@ -8,6 +8,9 @@ DialogCameraTele::DialogCameraTele(IDialogCameraViewManager* manager, int camera
     : QDialog(parent), ui_(std::make_unique<Ui::DialogCameraTele>()), camera_(camera), manager_(manager)
 {
     ui_->setupUi(this);
+    // Frameless, it shows its title only in window lists, where it names the
+    // button that opens it and its camera, as the main window's names its map.
+    setWindowTitle(QStringLiteral("Телеметрия - Камера %1").arg(camera));
     // The window places the panel by its size before showing it.
     resize(size().expandedTo(minimumSizeHint()));
 

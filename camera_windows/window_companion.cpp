@@ -1,5 +1,7 @@
 #include "camera_windows/window_companion.h"
 
+#include "camera_windows/skip_taskbar_and_pager.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -7,10 +9,18 @@ WindowCompanion::WindowCompanion(QWidget* owner, QWidget* companion)
     : QObject(companion), owner_(owner), companion_(companion)
 {
     owner_->installEventFilter(this);
+    companion_->installEventFilter(this);
 }
 
 bool WindowCompanion::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == companion_) {
+        // Sent before each map; the window manager forgets the state at each
+        // withdrawal. A task-bar button of its own would minimise it alone.
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            SkipTaskbarAndPager(*companion_);
+        return false;
+    }
     if (watched != owner_)
         return false;
     // Sent once the owner is mapped or withdrawn: mapped before its owner, the

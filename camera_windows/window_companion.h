@@ -9,7 +9,8 @@ class QWidget;
 // it goes whenever the program hides its owner (minimised, withdrawn, all
 // windows hidden) and comes back with it, so it is never shown alone. What
 // the window manager does to the owner (iconify, raise) reaches a companion
-// that is a dialog by itself: it is transient for its owner. GUI thread only.
+// that is a dialog by itself: it is transient for its owner. It has no entry
+// of its own on task bars and pagers. GUI thread only.
 class WindowCompanion : public QObject
 {
     Q_OBJECT

@@ -18,6 +18,15 @@ using testing::SetArgPointee;
 
 constexpr int kCamera = 17;
 
+// Frameless, the panel shows its title in window lists only: it once read
+// "<>" there.
+TEST(DialogCameraTeleTest, ItsTitleNamesItsCamera)
+{
+    NiceMock<MockDialogCameraViewManager> manager;
+    DialogCameraTele panel(&manager, kCamera, nullptr);
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Телеметрия - Камера 17"));
+}
+
 TEST(DialogCameraTeleTest, ADirectionButtonMovesWhileHeldAndStopsOnRelease)
 {
     struct Case
@@ -95,7 +104,6 @@ TEST(DialogCameraTeleTest, FormGeometry)
     panel.show();
     EXPECT_GE(panel.width(), 111);
     EXPECT_GE(panel.height(), 92);
-    EXPECT_EQ(panel.windowTitle(), QStringLiteral("<>"));
     // The four buttons in a cross, the speed sliders right of and under it.
     const auto place = [&panel](const char* name) { return panel.findChild<QWidget*>(name)->geometry(); };
     for (const char* button : {"buttonUp", "buttonLeft", "buttonDown", "buttonRight"})
