@@ -24,7 +24,7 @@ TEST(DialogCameraTeleTest, ItsTitleNamesItsCamera)
 {
     NiceMock<MockDialogCameraViewManager> manager;
     DialogCameraTele panel(&manager, kCamera, nullptr);
-    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Телеметрия - Камера 17"));
+    EXPECT_EQ(panel.windowTitle().toStdString(), "Телеметрия - Камера 17");
 }
 
 TEST(DialogCameraTeleTest, ADirectionButtonMovesWhileHeldAndStopsOnRelease)

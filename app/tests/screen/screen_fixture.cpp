@@ -67,7 +67,7 @@ void ScreenTest::SetUp()
     if (!missing.isEmpty())
         GTEST_SKIP() << "no " << missing.join(QStringLiteral(", ")).toStdString()
                      << " here (scripts/install-deps installs them): the screenshot test needs a real X server";
-    display_ = std::make_unique<XDisplay>(kScreenWidth, kScreenHeight, Monitors());
+    display_ = std::make_unique<XDisplay>(ScreenSize().width(), ScreenSize().height(), Monitors());
     ASSERT_FALSE(display_->Name().isEmpty()) << "Xvfb did not start";
     session_ = std::make_unique<DemoSession>(Events());
     ASSERT_TRUE(session_->Problem().isEmpty()) << session_->Problem().toStdString();

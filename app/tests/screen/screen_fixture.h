@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -115,8 +116,9 @@ protected:
     // the test clicks it.
     virtual DemoSession::Events Events() const { return DemoSession::Events::kNone; }
 
-    // The display's monitors, side by side, each kScreenWidth x kScreenHeight.
+    // The display's monitors, side by side, each of the screen size.
     virtual int Monitors() const { return 1; }
+    virtual QSize ScreenSize() const { return {kScreenWidth, kScreenHeight}; }
 
     // Every grab is kept under its name, and saved when the test fails.
     QImage Grab(const char* name);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -16,8 +17,9 @@ constexpr auto kStartTimeout = 20s;
 constexpr int kStopMs = 5000;
 
 // Raise on a click into a window or onto its title bar, focus and raise on a
-// press on the iconify button, as openbox's own configuration does; the
-// iconify button first in the title bar, then the title.
+// press on the iconify button, maximise or restore on a double click on the
+// title bar, as openbox's own configuration does; the iconify button first
+// in the title bar, then the title.
 constexpr char kConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -29,6 +31,7 @@ constexpr char kConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     </context>
     <context name="Titlebar">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Left" action="DoubleClick"><action name="ToggleMaximize"/></mousebind>
     </context>
     <context name="Iconify">
       <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
@@ -38,7 +41,7 @@ constexpr char kConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-// The numbers of an xprop answer such as "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1".
+// The values of an xprop answer such as "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1".
 QStringList Values(const QByteArray& answer)
 {
     const int equals = answer.indexOf('=');
@@ -118,6 +121,13 @@ QString WindowManager::ActiveTitle() const
 bool WindowManager::IsIconified(const QString& id) const
 {
     return Property(id, "WM_STATE").contains("Iconic");
+}
+
+bool WindowManager::HasState(const QString& id, const char* state) const
+{
+    const QStringList states = Values(Property(id, "_NET_WM_STATE"));
+    return std::any_of(states.begin(), states.end(),
+                       [&](const QString& value) { return value.trimmed() == QLatin1String(state); });
 }
 
 QMargins WindowManager::FrameExtents(const QString& id) const

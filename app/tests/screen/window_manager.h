@@ -13,10 +13,11 @@ class XDisplay;
 
 // openbox on a test's X display, started before the program it manages, and
 // what it tells of its work: the stacking of its windows (_NET_CLIENT_LIST_STACKING,
-// read with xprop), which of them are iconified, and their frames. Its own
-// configuration keeps the title bar's iconify button at its left end, where a
-// test clicks it, focuses a window on a press on that button and raises a
-// window on a click into it, as desktops do.
+// read with xprop), which of them are iconified, their states and their
+// frames. Its own configuration keeps the title bar's iconify button at its
+// left end, where a test clicks it, focuses a window on a press on that
+// button, raises a window on a click into it and maximises or restores it on
+// a double click on its title bar, as desktops do.
 class WindowManager
 {
 public:
@@ -39,6 +40,8 @@ public:
     // The managed windows, bottom to top.
     std::vector<Managed> Stacking() const;
     bool IsIconified(const QString& id) const;
+    // Whether the window's _NET_WM_STATE holds the state ("_NET_WM_STATE_SKIP_TASKBAR").
+    bool HasState(const QString& id, const char* state) const;
     // The title of the window that has the keyboard.
     QString ActiveTitle() const;
     // The frame around the window's client area.

@@ -109,6 +109,14 @@ protected:
         return window->Geometry.translated(-extents.left(), -extents.top());
     }
 
+    // No task bar or pager lists the window: it belongs to another.
+    bool OffTaskBarsAndPagers(const QString& titlePattern) const
+    {
+        const QString id = ManagedId(titlePattern);
+        return !id.isEmpty() && windowManager_->HasState(id, "_NET_WM_STATE_SKIP_TASKBAR")
+               && windowManager_->HasState(id, "_NET_WM_STATE_SKIP_PAGER");
+    }
+
     bool IsActive(const QString& titlePattern) const
     {
         return QRegularExpression(titlePattern).match(windowManager_->ActiveTitle()).hasMatch();

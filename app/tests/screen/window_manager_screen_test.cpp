@@ -1,6 +1,9 @@
 #include "app/tests/screen/window_manager_fixture.h"
 
+#include <QMargins>
 #include <QRect>
+#include <QRegularExpression>
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +108,47 @@ TEST_F(ScreenWindowManagerTest, ANewWindowAfterARestartGoesToAPlaceNoReopenedWin
     const QPoint opened = ShownAt(2);
     for (const auto& [camera, place] : places)
         EXPECT_NE(opened, place) << "camera 2's window opened on camera " << camera << "'s";
+}
+
+// A desktop of 1024 x 768, where the form's size does not fit.
+class SmallScreenWindowManagerTest : public ScreenWindowManagerTest
+{
+protected:
+    QSize ScreenSize() const override { return {1024, 768}; }
+};
+
+// The program starts maximised; a double click on its title bar restores
+// it. The window once took the form's 949 x 864 then, the status line and
+// the plan's bottom below the screen.
+TEST_F(SmallScreenWindowManagerTest, TheMainWindowRestoredFromItsMaximisedStartFitsTheScreen)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    const QString title = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle));
+    const QString id = ManagedId(title);
+    ASSERT_FALSE(id.isEmpty()) << StackingText();
+    ASSERT_TRUE(windowManager_->HasState(id, "_NET_WM_STATE_MAXIMIZED_VERT")) << "it did not start maximised";
+
+    QMargins frame;
+    const QRect maximised = ClientArea(title, &frame);
+    ASSERT_GT(frame.top(), 0) << "no title bar";
+    const QPoint titleBar(maximised.center().x(), maximised.top() - frame.top() / 2);
+    display_->Tool(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(titleBar.x()), QString::number(titleBar.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    QRect restored;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            restored = ClientArea(title, &frame);
+            return !windowManager_->HasState(id, "_NET_WM_STATE_MAXIMIZED_VERT") && !restored.isEmpty()
+                   && restored != maximised;
+        },
+        kShowTimeout))
+        << "the double click did not restore the window";
+    const QRect screen(QPoint(0, 0), ScreenSize());
+    EXPECT_TRUE(screen.contains(restored.marginsAdded(frame)))
+        << "the window with its frame, " << restored.width() << " x " << restored.height() << " at " << restored.x()
+        << ", " << restored.y() << ", leaves the screen";
 }
 
 } // namespace

@@ -123,7 +123,7 @@ protected:
 };
 
 const QString ScreenWindowRoutesTest::kMainTitle = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle));
-const QString ScreenWindowRoutesTest::kPanelTitle = QStringLiteral("^<>$");
+const QString ScreenWindowRoutesTest::kPanelTitle = QStringLiteral("^Телеметрия - Камера 1$");
 
 TEST_F(ScreenWindowRoutesTest, AnIconifyOnTheActiveCameraWindowTakesItAloneWhereverThePointerIs)
 {
@@ -173,6 +173,7 @@ TEST_F(ScreenWindowRoutesTest, ThePanelStaysAboveItsWindowAndGoesAndComesBackWit
         return;
     const QString window = CameraTitlePattern(1);
     EXPECT_TRUE(ClientArea(window).contains(ClientArea(kPanelTitle))) << "the panel is not on its window";
+    EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel has a task-bar button of its own";
 
     ClickPicture(1);
     EXPECT_TRUE(Above(kPanelTitle, window)) << "a click on the window buried the panel: " << StackingText();
@@ -196,6 +197,8 @@ TEST_F(ScreenWindowRoutesTest, ThePanelStaysAboveItsWindowAndGoesAndComesBackWit
     display_->Click(IconCentre(plan, kCameras[0]));
     EXPECT_TRUE(WaitFor([&] { return Shown(1) && PanelShown() && Above(kPanelTitle, window); }, kShowTimeout))
         << StackingText();
+    // The window manager forgot its state when it was withdrawn.
+    EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel came back with a task-bar button";
 }
 
 // A task bar along the screen's bottom, the map maximised above it, camera
