@@ -90,9 +90,15 @@ TEST_P(KilledHolderTest, ItsChildrenEndWithIt)
         if (!Ended(child))
             ::kill(child, SIGKILL);
     }
-    // The number the killed display left: taken over and freed.
-    if (display)
-        const DisplayLock freed(DisplayLock::PathOf(said.toInt()));
+    // The number the killed display left: taken over and freed, with the
+    // socket its server could not remove.
+    if (display) {
+        {
+            const DisplayLock freed(said.toInt());
+        }
+        EXPECT_FALSE(QFile::exists(DisplayLock::LockPath(said.toInt())));
+        EXPECT_FALSE(QFile::exists(DisplayLock::SocketPath(said.toInt()))) << "the killed display's socket is left";
+    }
 }
 
 const HolderCase kHolders[] = {

@@ -4,6 +4,11 @@
 
 #include <csignal>
 
+#ifdef __SANITIZE_THREAD__
+// The test mains' list (tests/support/qt_thread_suppressions.h).
+extern "C" const char* __tsan_default_suppressions();
+#endif
+
 namespace {
 
 // The server encodes its H.264 and MPEG-4 video before it listens: 11-15 s
@@ -65,11 +70,14 @@ bool DemoSession::StartProgram(const QProcessEnvironment& environment)
     // The key file of sealed passwords stays in the test's folder.
     programEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.File(QStringLiteral("config")));
 #ifdef __SANITIZE_THREAD__
-    // Qt's own threads (its session-bus connection, started as the main
-    // window builds its menu bar) are not built with the sanitizer, so strings
-    // they share read as races: the program goes on and its log keeps them.
+    // The races the test programs pass over inside Qt, whose threads are
+    // not built with the sanitizer. The program goes on after a report left,
+    // which the test finds in its log at its end (SanitizerReports).
+    const QString suppressions
+        = folder_.Write(QStringLiteral("tsan-suppressions.txt"), QByteArray(__tsan_default_suppressions()));
     programEnvironment.insert(QStringLiteral("TSAN_OPTIONS"), programEnvironment.value(QStringLiteral("TSAN_OPTIONS"))
-                                                                  + QStringLiteral(" halt_on_error=0"));
+                                                                  + QStringLiteral(" halt_on_error=0 suppressions=")
+                                                                  + suppressions);
 #endif
     program_.setProcessEnvironment(programEnvironment);
     program_.setProcessChannelMode(QProcess::MergedChannels);

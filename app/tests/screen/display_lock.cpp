@@ -5,20 +5,35 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // The X server's lock: its owner's pid, right-aligned, and a new line.
 constexpr int kPidWidth = 10;
-// As the X server: a lock found stale is removed and the link tried again,
-// at most this often.
+// A lock found stale is removed and the link tried again, at most this often.
 constexpr int kAttempts = 3;
+
+QByteArray Name(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 bool Link(const QString& from, const QString& to)
 {
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return ::link(Name(from).constData(), Name(to).constData()) == 0;
+}
+
+// The pid a lock's text names: 0 when it names none.
+pid_t Owner(const QByteArray& text)
+{
+    bool number = false;
+    const qint64 pid = text.left(kPidWidth + 1).trimmed().toLongLong(&number);
+    return number && pid > 0 ? static_cast<pid_t>(pid) : 0;
 }
 
 // The pid the lock names: 0 when it names none, nothing when it cannot be read.
@@ -27,25 +42,67 @@ std::optional<pid_t> Owner(const QString& path)
     QFile lock(path);
     if (!lock.open(QIODevice::ReadOnly))
         return std::nullopt;
-    bool number = false;
-    const qint64 pid = lock.read(kPidWidth + 1).trimmed().toLongLong(&number);
-    return number && pid > 0 ? static_cast<pid_t>(pid) : 0;
+    return Owner(lock.read(kPidWidth + 1));
 }
 
-bool Stale(const QString& path)
+bool Gone(pid_t owner)
 {
-    const std::optional<pid_t> owner = Owner(path);
-    return owner && (*owner == 0 || (::kill(*owner, 0) == -1 && errno == ESRCH));
+    return owner == 0 || (::kill(owner, 0) == -1 && errno == ESRCH);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the link is worth another try: the lock was stale and is removed
+// here, with its dead server's socket, or it went or was replaced meanwhile.
+// Takers that found one stale lock hold it in turn while they look at it; the
+// first removes it, the others then find the path no longer names the file
+// they hold. The file stays open while they wait, so its inode cannot come
+// back as another's lock.
+bool RemoveIfStale(const QString& path, const QString& socket)
+{
+    const int lock = ::open(Name(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (lock < 0)
+        return errno == ENOENT;
+    bool again = false;
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::flock(lock, LOCK_EX) == 0 && ::fstat(lock, &held) == 0) {
+        if (::stat(Name(path).constData(), &named) != 0 || !SameFile(held, named)) {
+            again = true;
+        } else {
+            char text[kPidWidth + 1];
+            const ssize_t length = ::pread(lock, text, sizeof text, 0);
+            if (length >= 0 && Gone(Owner(QByteArray(text, static_cast<int>(length))))) {
+                ::unlink(Name(socket).constData());
+                again = ::unlink(Name(path).constData()) == 0;
+            }
+        }
+    }
+    ::close(lock);
+    return again;
 }
 
 } // namespace
 
-QString DisplayLock::PathOf(int display)
+QString DisplayLock::LockPath(int display, const QString& root)
 {
-    return QStringLiteral("/tmp/.X%1-lock").arg(display);
+    return QStringLiteral("%1/.X%2-lock").arg(root).arg(display);
 }
 
-DisplayLock::DisplayLock(const QString& path) : path_(path)
+QString DisplayLock::SocketPath(int display, const QString& root)
+{
+    return QStringLiteral("%1/.X11-unix/X%2").arg(root).arg(display);
+}
+
+DisplayLock::DisplayLock(int display, const QString& root)
+    : path_(LockPath(display, root)), socket_(SocketPath(display, root))
 {
     QTemporaryFile pending(path_ + QStringLiteral("-XXXXXX"));
     if (!pending.open())
@@ -55,20 +112,22 @@ DisplayLock::DisplayLock(const QString& path) : path_(path)
     pending.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!pending.flush())
         return;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
         if (Link(pending.fileName(), path_)) {
             held_ = true;
             return;
         }
-        if (errno != EEXIST || !Stale(path_))
+        if (errno != EEXIST || attempt == kAttempts || !RemoveIfStale(path_, socket_))
             return;
-        QFile::remove(path_);
     }
 }
 
 DisplayLock::~DisplayLock()
 {
-    // A taker that found our lock stale in a race may have put its own there.
-    if (held_ && Owner(path_) == ::getpid())
+    // A server that cannot see us (another pid namespace over the same /tmp)
+    // may have taken it over.
+    if (held_ && Owner(path_) == ::getpid()) {
+        QFile::remove(socket_);
         QFile::remove(path_);
+    }
 }

@@ -1,12 +1,16 @@
 #include "app/tests/screen/display_lock.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,7 +68,35 @@ std::optional<QByteArray> Left(Found found)
     return std::nullopt;
 }
 
-TEST(DisplayLockTest, IsTakenWhenFreeOrItsOwnerIsGoneAndFreedAfter)
+constexpr int kDisplay = 20;
+
+// The files of display 20 under a folder, as a killed server leaves them.
+class DisplayFiles
+{
+public:
+    DisplayFiles() { QDir(folder_.Path()).mkpath(QStringLiteral(".X11-unix")); }
+
+    const QString& Lock() const { return lock_; }
+    const QString& Socket() const { return socket_; }
+    const QString& Root() const { return root_; }
+    void LeaveLock(const QByteArray& text) const { Write(lock_, text); }
+    void LeaveSocket() const { Write(socket_, QByteArray()); }
+
+private:
+    static void Write(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    test_support::TempFolder folder_;
+    const QString root_ = folder_.Path();
+    const QString lock_ = DisplayLock::LockPath(kDisplay, root_);
+    const QString socket_ = DisplayLock::SocketPath(kDisplay, root_);
+};
+
+TEST(DisplayLockTest, IsTakenWhenFreeOrItsOwnerIsGoneAndFreedAfterWithItsSocket)
 {
     const LockCase cases[] = {
         {"no lock", Found::kNothing, true},
@@ -74,32 +106,66 @@ TEST(DisplayLockTest, IsTakenWhenFreeOrItsOwnerIsGoneAndFreedAfter)
     };
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        test_support::TempFolder folder;
-        const QString path = folder.File(QStringLiteral(".X20-lock"));
+        const DisplayFiles files;
         const std::optional<QByteArray> left = Left(c.Before);
         if (left)
-            folder.Write(QStringLiteral(".X20-lock"), *left);
+            files.LeaveLock(*left);
+        files.LeaveSocket();
         {
-            const DisplayLock lock(path);
+            const DisplayLock lock(kDisplay, files.Root());
             EXPECT_EQ(lock.Held(), c.Taken);
-            EXPECT_EQ(Read(path), c.Taken ? LockOf(::getpid()) : left.value_or(QByteArray()));
+            EXPECT_EQ(Read(files.Lock()), c.Taken ? LockOf(::getpid()) : left.value_or(QByteArray()));
         }
-        EXPECT_EQ(QFile::exists(path), !c.Taken);
+        EXPECT_EQ(QFile::exists(files.Lock()), !c.Taken);
+        // A live server's socket stays.
+        EXPECT_EQ(QFile::exists(files.Socket()), !c.Taken);
     }
 }
 
-// A taker that found our lock stale in a race put its own there.
+// Takers that start together all find the same stale lock; without turns on
+// it, a late one would remove the first one's fresh lock and both would hold
+// the number.
+TEST(DisplayLockTest, OfTakersRacingForOneStaleLockExactlyOneHoldsIt)
+{
+    constexpr int kTakers = 8;
+    constexpr int kRounds = 50;
+    const DisplayFiles files;
+    const QByteArray stale = LockOf(GonePid());
+    for (int round = 0; round < kRounds; ++round) {
+        files.LeaveLock(stale);
+        std::atomic<int> started {0};
+        std::atomic<int> tried {0};
+        std::atomic<int> held {0};
+        std::vector<std::thread> takers;
+        for (int taker = 0; taker < kTakers; ++taker) {
+            takers.emplace_back([&] {
+                for (++started; started < kTakers;)
+                    std::this_thread::yield();
+                const DisplayLock lock(kDisplay, files.Root());
+                held += lock.Held() ? 1 : 0;
+                // Nobody frees the number before all have tried.
+                for (++tried; tried < kTakers;)
+                    std::this_thread::yield();
+            });
+        }
+        for (std::thread& taker : takers)
+            taker.join();
+        ASSERT_EQ(held, 1) << "round " << round;
+        ASSERT_FALSE(QFile::exists(files.Lock())) << "round " << round;
+    }
+}
+
+// A server that could not see us (another pid namespace) took it over.
 TEST(DisplayLockTest, LeavesALockThatNoLongerNamesUs)
 {
-    test_support::TempFolder folder;
-    const QString path = folder.File(QStringLiteral(".X20-lock"));
+    const DisplayFiles files;
     {
-        const DisplayLock lock(path);
+        const DisplayLock lock(kDisplay, files.Root());
         ASSERT_TRUE(lock.Held());
-        QFile::remove(path);
-        folder.Write(QStringLiteral(".X20-lock"), LockOf(1));
+        QFile::remove(files.Lock());
+        files.LeaveLock(LockOf(1));
     }
-    EXPECT_EQ(Read(path), LockOf(1));
+    EXPECT_EQ(Read(files.Lock()), LockOf(1));
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // number whose lock it can take (DisplayLock), with the Xvfb options given.
 // It prints that number once the server accepts connections, as Xvfb's
 // -displayfd does, and runs until SIGTERM, SIGINT or SIGHUP, when it stops
-// the server and frees the lock. The server ends with it, even when it is
-// killed. With --server, another X server of the same options runs instead
-// (Xephyr, shown on the display DISPLAY names).
+// the server and frees the lock. The server never resets, and it ends with
+// private_display, even when that is killed. With --server, another X server
+// of the same options runs instead (Xephyr, shown on the display DISPLAY
+// names).
 //   private_display [--server PROGRAM] [server options...]
 #include "app/tests/screen/display_lock.h"
 #include "app/tests/screen/end_with_parent.h"
@@ -48,8 +49,11 @@ pid_t StartServer(const char* program, int display, char** options, const sigset
         return -1;
     const std::string name = ":" + std::to_string(display);
     const std::string readyFd = std::to_string(channel[1]);
-    // We hold the lock ourselves.
-    std::vector<const char*> arguments {program, name.c_str(), "-nolock", "-displayfd", readyFd.c_str()};
+    // We hold the lock ourselves. A server that resets, as one does when
+    // its last client leaves, drops whoever connects meanwhile: a test's
+    // program or window manager, while the test's short-lived tools come
+    // and go.
+    std::vector<const char*> arguments {program, name.c_str(), "-nolock", "-noreset", "-displayfd", readyFd.c_str()};
     for (char** option = options; *option != nullptr; ++option)
         arguments.push_back(*option);
     arguments.push_back(nullptr);
@@ -157,7 +161,7 @@ int main(int, char** argv)
     // abstract socket only, which whoever goes by the lock files, or a server
     // in another network namespace over the same /tmp, does not see.
     for (int display = kFirstDisplay; display <= kLastDisplay; ++display) {
-        const DisplayLock lock(DisplayLock::PathOf(display));
+        const DisplayLock lock(display);
         if (!lock.Held())
             continue;
         int ready = -1;

@@ -1,6 +1,7 @@
 #include "app/tests/screen/wait_while_running.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -19,9 +20,10 @@ std::string ProgramEnd(QProcess& program, const QString& outputPath)
     const QString how = program.exitStatus() == QProcess::CrashExit
                             ? QStringLiteral("crashed")
                             : QStringLiteral("ended with exit code %1").arg(program.exitCode());
+    const QString name = QFileInfo(program.program()).fileName();
     QFile output(outputPath);
     QByteArray tail;
     if (output.open(QIODevice::ReadOnly) && output.seek(std::max<qint64>(0, output.size() - kOutputTail)))
         tail = output.readAll();
-    return QStringLiteral("the program %1; its output:\n").arg(how).toStdString() + tail.toStdString();
+    return QStringLiteral("%1 %2; its output:\n").arg(name, how).toStdString() + tail.toStdString();
 }

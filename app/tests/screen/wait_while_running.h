@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-// How the program ended and the end of its output (the file its standard
-// output and error go to); empty while it runs.
+// How the program ended, by its name, and the end of its output (the file
+// its standard output and error go to); empty while it runs.
 std::string ProgramEnd(QProcess& program, const QString& outputPath);
 
 // WaitUntil for what only the running program can bring about: once the

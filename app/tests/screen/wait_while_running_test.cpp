@@ -73,8 +73,8 @@ TEST_P(ProgramEndsTest, FailsTheWaitAtOnceSayingHowAndWithItsOutput)
 }
 
 constexpr EndCase kEnds[] = {
-    {"ExitsAtItsStart", "echo boom; exit 3", "ended with exit code 3"},
-    {"IsKilled", "echo boom; kill -KILL $$", "crashed"},
+    {"ExitsAtItsStart", "echo boom; exit 3", "sh ended with exit code 3"},
+    {"IsKilled", "echo boom; kill -KILL $$", "sh crashed"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, ProgramEndsTest, testing::ValuesIn(kEnds),

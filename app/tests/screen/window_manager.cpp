@@ -1,7 +1,7 @@
 #include "app/tests/screen/window_manager.h"
 
+#include "app/tests/screen/wait_while_running.h"
 #include "app/tests/screen/x_display.h"
-#include "tests/support/wait_until.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -62,15 +62,23 @@ QStringList WindowManager::MissingTools()
     return missing;
 }
 
-WindowManager::WindowManager(const XDisplay& display) : display_(display)
+WindowManager::WindowManager(const XDisplay& display)
+    : display_(display), output_(folder_.File(QStringLiteral("openbox.log")))
 {
     const QString config = folder_.Write(QStringLiteral("rc.xml"), QByteArray(kConfig));
     openbox_.setProcessEnvironment(display_.Environment());
-    openbox_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openbox_.setProcessChannelMode(QProcess::MergedChannels);
+    openbox_.setStandardOutputFile(output_);
     openbox_.start(QStringLiteral("openbox"),
                    {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"), config});
-    if (openbox_.waitForStarted(kStopMs))
-        WaitUntil([this] { return Running(); }, kStartTimeout);
+    if (!openbox_.waitForStarted(kStopMs)) {
+        problem_ = "openbox could not be started: " + openbox_.errorString().toStdString();
+        return;
+    }
+    const testing::AssertionResult managing = WaitWhileRunning(
+        openbox_, output_, [this] { return Announced(); }, kStartTimeout);
+    if (!managing)
+        problem_ = managing.message();
 }
 
 WindowManager::~WindowManager()
@@ -81,12 +89,10 @@ WindowManager::~WindowManager()
     openbox_.waitForFinished(kStopMs);
 }
 
-bool WindowManager::Running() const
+bool WindowManager::Announced() const
 {
-    return openbox_.state() == QProcess::Running
-           && display_
-                  .Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                  .contains("window id");
+    return display_.Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains("window id");
 }
 
 std::vector<WindowManager::Managed> WindowManager::Stacking() const

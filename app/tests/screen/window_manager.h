@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 class XDisplay;
@@ -30,13 +31,17 @@ public:
     // The programs it needs, missing from PATH; empty when all are there.
     static QStringList MissingTools();
 
+    // Starts openbox and waits until it manages the display, or until it
+    // has ended, which it does at once when it cannot open the display.
     explicit WindowManager(const XDisplay& display);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // Whether it manages the display: it announced itself on the root window.
-    bool Running() const;
+    // Empty once it manages the display, else why it does not: how openbox
+    // ended and what it printed, or that it never announced itself.
+    const std::string& Problem() const { return problem_; }
+    bool Running() const { return problem_.empty(); }
     // The managed windows, bottom to top.
     std::vector<Managed> Stacking() const;
     bool IsIconified(const QString& id) const;
@@ -48,9 +53,14 @@ public:
     QMargins FrameExtents(const QString& id) const;
 
 private:
+    // It announced itself on the root window.
+    bool Announced() const;
     QByteArray Property(const QString& id, const char* name) const;
 
     const XDisplay& display_;
     test_support::TempFolder folder_;
+    // Its standard output and error: it says there why it ends.
+    const QString output_;
     ChildProcess openbox_;
+    std::string problem_;
 };
