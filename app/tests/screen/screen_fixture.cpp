@@ -2,6 +2,8 @@
 
 #include "app/quv_map_qt.h"
 #include "app/tests/screen/floor_runs_box.h"
+#include "app/tests/screen/sanitizer_reports.h"
+#include "tests/support/test_time_scale.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,13 @@
 #include <optional>
 
 namespace screen_test {
+
+namespace {
+
+// Its shut-down may sit out one bounded wait on a server (10 s).
+constexpr int kProgramStopMs = 15000 * kTestTimeScale;
+
+} // namespace
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {
@@ -80,8 +89,18 @@ void ScreenTest::SetUp()
 
 void ScreenTest::TearDown()
 {
-    if (HasFailure() && session_)
-        SaveArtefacts();
+    if (!session_)
+        return;
+    // The screen as the failure left it, before the program is closed.
+    if (HasFailure())
+        SaveGrabs();
+    // A sanitized build's program reports a fault of ours and goes on; some
+    // reports (leaks) come only as it ends.
+    session_->StopProgram(kProgramStopMs);
+    const std::string reports = SanitizerReports(session_->LogPath());
+    EXPECT_TRUE(reports.empty()) << "the program's sanitizers reported:\n" << reports;
+    if (HasFailure())
+        SaveOutput();
 }
 
 QImage ScreenTest::Grab(const char* name)
@@ -161,12 +180,17 @@ QString ScreenTest::ArtefactFolder()
     return QStringLiteral(QUVMAP_BUILD_DIR "/screen-artefacts/") + QLatin1String(info->name());
 }
 
-void ScreenTest::SaveArtefacts()
+void ScreenTest::SaveGrabs()
 {
     const QString folder = ArtefactFolder();
     shots_.SaveTo(folder);
     display_->Grab().save(folder + QStringLiteral("/last.png"));
-    session_->StopProgram(0);
+}
+
+void ScreenTest::SaveOutput()
+{
+    const QString folder = ArtefactFolder();
+    QDir().mkpath(folder);
     QFile::remove(folder + QStringLiteral("/quvmap.log"));
     QFile::copy(session_->LogPath(), folder + QStringLiteral("/quvmap.log"));
     std::printf("Screenshots and the program's output: %s\n", qPrintable(folder));

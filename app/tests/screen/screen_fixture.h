@@ -149,7 +149,9 @@ protected:
 private:
     // Where a failed test keeps its grabs and the program's output.
     static QString ArtefactFolder();
-    void SaveArtefacts();
+    void SaveGrabs();
+    // Once the program has ended, so that its output is whole.
+    void SaveOutput();
 };
 
 } // namespace screen_test

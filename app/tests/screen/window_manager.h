@@ -41,7 +41,6 @@ public:
     // Empty once it manages the display, else why it does not: how openbox
     // ended and what it printed, or that it never announced itself.
     const std::string& Problem() const { return problem_; }
-    bool Running() const { return problem_.empty(); }
     // The managed windows, bottom to top.
     std::vector<Managed> Stacking() const;
     bool IsIconified(const QString& id) const;

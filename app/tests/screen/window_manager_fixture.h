@@ -36,7 +36,7 @@ protected:
     void PrepareDesktop() override
     {
         windowManager_ = std::make_unique<WindowManager>(*display_);
-        ASSERT_TRUE(windowManager_->Running()) << "openbox did not start";
+        ASSERT_TRUE(windowManager_->Problem().empty()) << "openbox did not start: " << windowManager_->Problem();
     }
 
     // The stacking's titles, bottom to top, for messages.
