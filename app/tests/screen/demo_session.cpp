@@ -16,6 +16,13 @@ namespace {
 constexpr int kServerStartMs = 60000 * kTestTimeScale;
 constexpr int kScriptMs = 60000;
 constexpr int kStopMs = 15000;
+#ifdef __SANITIZE_THREAD__
+// Besides the test mains' list, what only the program on a real X server
+// has: Qt's thread that reads the X server's events frees what libxcb
+// allocated on the main thread, and glib, whose main loop runs the event
+// loops of Qt's threads, hands its memory between them.
+constexpr char kProgramSuppressions[] = "called_from_lib:libQt5XcbQpa.so\ncalled_from_lib:libglib-2.0.so\n";
+#endif
 
 QString Script(const char* name)
 {
@@ -73,8 +80,8 @@ bool DemoSession::StartProgram(const QProcessEnvironment& environment)
     // The races the test programs pass over inside Qt, whose threads are
     // not built with the sanitizer. The program goes on after a report left,
     // which the test finds in its log at its end (SanitizerReports).
-    const QString suppressions
-        = folder_.Write(QStringLiteral("tsan-suppressions.txt"), QByteArray(__tsan_default_suppressions()));
+    const QString suppressions = folder_.Write(QStringLiteral("tsan-suppressions.txt"),
+                                               QByteArray(__tsan_default_suppressions()) + kProgramSuppressions);
     programEnvironment.insert(QStringLiteral("TSAN_OPTIONS"), programEnvironment.value(QStringLiteral("TSAN_OPTIONS"))
                                                                   + QStringLiteral(" halt_on_error=0 suppressions=")
                                                                   + suppressions);
