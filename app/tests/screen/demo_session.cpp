@@ -18,11 +18,30 @@ constexpr int kScriptMs = 60000;
 constexpr int kStopMs = 15000;
 #ifdef __SANITIZE_THREAD__
 // Besides the test mains' list, what only the program on a real X server
-// has: Qt's thread that reads the X server's events frees what libxcb
-// allocated on the main thread, and glib, whose main loop runs the event
-// loops of Qt's threads, hands its memory between them.
-constexpr char kProgramSuppressions[] = "called_from_lib:libQt5XcbQpa.so\ncalled_from_lib:libglib-2.0.so\n";
+// meets: Qt's X event reader thread and the main thread hand each other what
+// libxcb allocated; glib, whose main loop runs the event loops of Qt's
+// threads, hands its memory between them; and the dynamic loader frees an
+// ended thread's table of thread-local storage, which it grew under its own
+// lock as a library was opened. Each named by frames of its own: passed
+// over whole (called_from_lib), glib and libxcb would hide the wake-ups
+// that order Qt's posted events for the detector.
+constexpr char kProgramSuppressions[] = "race:libQt5XcbQpa.so\nrace:libglib-2.0.so\nrace:_dl_deallocate_tls\n";
 #endif
+
+#ifdef __SANITIZE_ADDRESS__
+// What the program's libraries keep to its end, which the leak count finds
+// unreferenced: libdbus's read buffer in Qt's D-Bus thread, and what the
+// libraries it opens (the decoder and libav under it) allocate as they load,
+// held by them until they are unloaded before the count.
+constexpr char kLeakSuppressions[] = "leak:libdbus-1.so\nleak:_dl_init\n";
+#endif
+
+// Adds to a sanitizer's options, after those the tests were given.
+[[maybe_unused]] void AddOptions(QProcessEnvironment& environment, const char* name, const QString& options)
+{
+    const QString variable = QLatin1String(name);
+    environment.insert(variable, environment.value(variable) + QLatin1Char(' ') + options);
+}
 
 QString Script(const char* name)
 {
@@ -80,11 +99,18 @@ bool DemoSession::StartProgram(const QProcessEnvironment& environment)
     // The races the test programs pass over inside Qt, whose threads are
     // not built with the sanitizer. The program goes on after a report left,
     // which the test finds in its log at its end (SanitizerReports).
-    const QString suppressions = folder_.Write(QStringLiteral("tsan-suppressions.txt"),
-                                               QByteArray(__tsan_default_suppressions()) + kProgramSuppressions);
-    programEnvironment.insert(QStringLiteral("TSAN_OPTIONS"), programEnvironment.value(QStringLiteral("TSAN_OPTIONS"))
-                                                                  + QStringLiteral(" halt_on_error=0 suppressions=")
-                                                                  + suppressions);
+    AddOptions(programEnvironment, "TSAN_OPTIONS",
+               QStringLiteral("halt_on_error=0 suppressions=")
+                   + folder_.Write(QStringLiteral("tsan-suppressions.txt"),
+                                   QByteArray(__tsan_default_suppressions()) + kProgramSuppressions));
+#endif
+#ifdef __SANITIZE_ADDRESS__
+    // Whole stacks for each allocation, so that the leaks below are known by
+    // their frames.
+    AddOptions(programEnvironment, "ASAN_OPTIONS", QStringLiteral("fast_unwind_on_malloc=0"));
+    AddOptions(programEnvironment, "LSAN_OPTIONS",
+               QStringLiteral("suppressions=")
+                   + folder_.Write(QStringLiteral("lsan-suppressions.txt"), QByteArray(kLeakSuppressions)));
 #endif
     program_.setProcessEnvironment(programEnvironment);
     program_.setProcessChannelMode(QProcess::MergedChannels);
