@@ -3,7 +3,6 @@
 
 #include <QRect>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,13 +45,6 @@ class AlarmScreenTest : public ScreenWindowManagerTest, public testing::WithPara
 {
 protected:
     DemoSession::Events Events() const override { return DemoSession::Events::kScenario; }
-
-    void SetUp() override
-    {
-        if (GetParam() == Typing::kOtherProgram && QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
-            GTEST_SKIP() << "no xmessage here (scripts/install-deps installs it): the program the operator types in";
-        ScreenWindowManagerTest::SetUp();
-    }
 
     void TearDown() override
     {

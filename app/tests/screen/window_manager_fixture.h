@@ -6,6 +6,7 @@
 
 #include <QMargins>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -26,10 +27,15 @@ class ScreenWindowManagerTest : public ScreenTest
 protected:
     void SetUp() override
     {
-        const QStringList missing = WindowManager::MissingTools();
+        QStringList missing = WindowManager::MissingTools();
+        // The other program on the desktop: a task bar's stand-in, or the
+        // program the operator types in.
+        if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+            missing.append(QStringLiteral("xmessage"));
         if (!missing.isEmpty())
             GTEST_SKIP() << "no " << missing.join(QStringLiteral(", ")).toStdString()
-                         << " here (scripts/install-deps installs them): this test needs a window manager";
+                         << " here (scripts/install-deps installs them): this test needs a window manager and a "
+                            "program beside ours";
         ScreenTest::SetUp();
     }
 
