@@ -50,7 +50,9 @@ bool Gone(pid_t owner)
     return owner == 0 || (::kill(owner, 0) == -1 && errno == ESRCH);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
+using FileStatus = struct stat;
+
+bool SameFile(const FileStatus& a, const FileStatus& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -67,12 +69,8 @@ bool RemoveIfStale(const QString& path, const QString& socket)
     if (lock < 0)
         return errno == ENOENT;
     bool again = false;
-    struct stat held
-    {
-    };
-    struct stat named
-    {
-    };
+    FileStatus held {};
+    FileStatus named {};
     if (::flock(lock, LOCK_EX) == 0 && ::fstat(lock, &held) == 0) {
         if (::stat(Name(path).constData(), &named) != 0 || !SameFile(held, named)) {
             again = true;
