@@ -18,14 +18,15 @@ constexpr int kScriptMs = 60000;
 constexpr int kStopMs = 15000;
 #ifdef __SANITIZE_THREAD__
 // Besides the test mains' list, what only the program on a real X server
-// meets: Qt's X event reader thread and the main thread hand each other what
-// libxcb allocated; glib, whose main loop runs the event loops of Qt's
-// threads, hands its memory between them; and the dynamic loader frees an
-// ended thread's table of thread-local storage, which it grew under its own
-// lock as a library was opened. Each named by frames of its own: passed
-// over whole (called_from_lib), glib and libxcb would hide the wake-ups
-// that order Qt's posted events for the detector.
-constexpr char kProgramSuppressions[] = "race:libQt5XcbQpa.so\nrace:libglib-2.0.so\nrace:_dl_deallocate_tls\n";
+// meets: Qt's X event reader thread hands the main thread the events libxcb
+// allocated, through a queue of its own; glib, whose main loop runs the event
+// loops of Qt's threads, hands its memory between them; and the dynamic
+// loader frees an ended thread's table of thread-local storage, which it grew
+// under its own lock as a library was opened. Each named by frames of its
+// own: passed over whole (called_from_lib), glib and libxcb would hide the
+// wake-ups that order Qt's posted events for the detector.
+constexpr char kProgramSuppressions[]
+    = "race:libQt5XcbQpa.so\nrace:libxcb.so\nrace:libglib-2.0.so\nrace:_dl_deallocate_tls\n";
 #endif
 
 #ifdef __SANITIZE_ADDRESS__
