@@ -177,7 +177,9 @@ QRect ScreenTest::EnterArchive(const XDisplay::Window& window, int camera)
 QString ScreenTest::ArtefactFolder()
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    return QStringLiteral(QUVMAP_BUILD_DIR "/screen-artefacts/") + QLatin1String(info->name());
+    // A parameterised test's name holds a slash: one folder a case all the same.
+    return QStringLiteral(QUVMAP_BUILD_DIR "/screen-artefacts/")
+           + QString::fromLatin1(info->name()).replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
 void ScreenTest::SaveGrabs()
