@@ -29,7 +29,10 @@ bool WindowCompanion::eventFilter(QObject* watched, QEvent* event)
         companion_->hide();
     } else if (event->type() == QEvent::ShowToParent) {
         // Iconified with the owner before the owner was withdrawn: a window
-        // shown minimised would come back iconified.
+        // shown minimised would come back iconified. Taking that state away
+        // maps it at once, before any show event: its states go first.
+        if (companion_->windowState().testFlag(Qt::WindowMinimized))
+            SkipTaskbarAndPager(*companion_);
         companion_->setWindowState(companion_->windowState() & ~Qt::WindowMinimized);
         // Back without the keyboard when its owner comes back without it.
         companion_->setAttribute(Qt::WA_ShowWithoutActivating, owner_->testAttribute(Qt::WA_ShowWithoutActivating));
