@@ -33,6 +33,15 @@ constexpr double kArchiveFrom = 45000.0;
 constexpr double kArchiveTo = 45001.0;
 const QRect kDesktop(0, 0, 1920, 1040);
 
+// A window stored with these settings opens at pos with size.
+struct StoredPlaceCase
+{
+    const char* name;
+    CameraWindowSettings settings;
+    QPoint pos;
+    QSize size;
+};
+
 class DialogCameraViewTest : public testing::Test
 {
 protected:
@@ -122,14 +131,7 @@ TEST_F(DialogCameraViewTest, NewWindowShowsLiveVideoWithTheFormsTexts)
 
 TEST_F(DialogCameraViewTest, StoredGeometryIsPlacedWithSaneSizes)
 {
-    struct Case
-    {
-        const char* name;
-        CameraWindowSettings settings;
-        QPoint pos;
-        QSize size;
-    };
-    const Case cases[] = {
+    const StoredPlaceCase cases[] = {
         {"as stored", {kCamera, 50, 60, 320, 240}, {50, 60}, {320, 240}},
         {"at the origin, not centred on the parent", {kCamera, 0, 0, 320, 240}, {0, 0}, {320, 240}},
         {"no width: the default size", {kCamera, 50, 60, 0, 240}, {50, 60}, {kDefaultWidth, kDefaultHeight}},
@@ -142,7 +144,7 @@ TEST_F(DialogCameraViewTest, StoredGeometryIsPlacedWithSaneSizes)
     QWidget parent;
     parent.setGeometry(600, 500, 800, 600);
     parent.show();
-    for (const Case& c : cases) {
+    for (const StoredPlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto view = MakeView(c.settings, true, &parent);
         view->show();
@@ -156,14 +158,7 @@ TEST_F(DialogCameraViewTest, ARememberedPlaceOnAnyScreenIsKept)
     // Two monitors side by side: the primary one with a task bar along its
     // foot, a smaller one to its right.
     const ScopedDesktopGeometry screens({QRect(0, 0, 1600, 1160), QRect(1600, 0, 1280, 1024)});
-    struct Case
-    {
-        const char* name;
-        CameraWindowSettings settings;
-        QPoint pos;
-        QSize size;
-    };
-    const Case cases[] = {
+    const StoredPlaceCase cases[] = {
         {"on the primary screen", {kCamera, 100, 80, 320, 240}, {100, 80}, {320, 240}},
         {"on the second screen", {kCamera, 2000, 100, 320, 240}, {2000, 100}, {320, 240}},
         {"straddling the two", {kCamera, 1550, 300, 320, 240}, {1550, 300}, {320, 240}},
@@ -172,7 +167,7 @@ TEST_F(DialogCameraViewTest, ARememberedPlaceOnAnyScreenIsKept)
         {"below the second screen", {kCamera, 2000, 1100, 320, 240}, {1500, 1060}, {320, 240}},
         {"under the task bar", {kCamera, 100, 1180, 320, 240}, {100, 1060}, {320, 240}},
     };
-    for (const Case& c : cases) {
+    for (const StoredPlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto view = MakeView(c.settings);
         view->show();
