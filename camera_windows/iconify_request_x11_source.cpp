@@ -7,8 +7,7 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 
 namespace {
 
@@ -17,9 +16,6 @@ constexpr std::uint32_t kIconicState = 3;
 constexpr std::uint8_t kLongFormat = 32;
 // The response type without the bit of an event sent by a client.
 constexpr std::uint8_t kEventCode = 0x7f;
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
 } // namespace
 
@@ -33,9 +29,8 @@ std::unique_ptr<IconifyRequestX11Source> IconifyRequestX11Source::Open(IconifyRe
         return nullptr;
     }
     xcb_connection_t* const x = connection.get();
-    const ReplyPointer<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::strlen(kChangeState), kChangeState), nullptr), &std::free);
-    if (!atom)
+    const xcb_atom_t changeState = xcb_client::TakeAtom(x, xcb_client::AskAtom(x, kChangeState));
+    if (changeState == XCB_ATOM_NONE)
         return nullptr;
     // A request goes to the window manager (SubstructureRedirect) and to
     // everyone listening for SubstructureNotify there.
@@ -44,7 +39,7 @@ std::unique_ptr<IconifyRequestX11Source> IconifyRequestX11Source::Open(IconifyRe
         xcb_change_window_attributes(x, screen.data->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
     std::unique_ptr<IconifyRequestX11Source> source(
-        new IconifyRequestX11Source(requests, std::move(connection), atom->atom));
+        new IconifyRequestX11Source(requests, std::move(connection), changeState));
     QCoreApplication::instance()->installNativeEventFilter(source.get());
     return source;
 }
@@ -65,7 +60,7 @@ IconifyRequestX11Source::~IconifyRequestX11Source() = default;
 void IconifyRequestX11Source::CatchUp()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.get())) {
-        const ReplyPointer<xcb_generic_event_t> owned(event, &std::free);
+        const xcb_client::ReplyHolder<xcb_generic_event_t> owned(event);
         if ((event->response_type & kEventCode) != XCB_CLIENT_MESSAGE)
             continue;
         const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);

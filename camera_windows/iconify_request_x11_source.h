@@ -3,7 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
-#include <xcb/xcb.h>
+#include "camera_windows/detail/xcb_client.h"
 
 #include <memory>
 
@@ -34,11 +34,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
 private:
-    struct Disconnect
-    {
-        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-    };
-    using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+    using Connection = xcb_client::Connection;
 
     IconifyRequestX11Source(IconifyRequests& requests, Connection connection, xcb_atom_t changeState);
 

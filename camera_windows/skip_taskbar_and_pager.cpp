@@ -1,15 +1,13 @@
 #include "camera_windows/skip_taskbar_and_pager.h"
 
+#include "camera_windows/detail/xcb_client.h"
+
 #include <QGuiApplication>
 #include <QWidget>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -18,29 +16,7 @@ namespace {
 constexpr std::uint32_t kStatesMax = 64;
 constexpr std::uint8_t kAtomBits = 32;
 
-struct Disconnect
-{
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
-struct FreeReply
-{
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyHolder = std::unique_ptr<Reply, FreeReply>;
-
-xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* connection, const char* name)
-{
-    return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-}
-
-xcb_atom_t TakeAtom(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie)
-{
-    const ReplyHolder<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
-}
+using xcb_client::ReplyHolder;
 
 std::vector<xcb_atom_t> States(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
 {
@@ -61,16 +37,16 @@ void SkipTaskbarAndPager(QWidget& window)
         return;
     // A connection of its own, on the display DISPLAY names, as Qt has no
     // public call for its own.
-    const Connection connection(xcb_connect(nullptr, nullptr));
+    const xcb_client::Connection connection(xcb_connect(nullptr, nullptr));
     xcb_connection_t* const x = connection.get();
     if (xcb_connection_has_error(x))
         return;
     // Asked together, answered in one round trip.
-    const xcb_intern_atom_cookie_t stateAsked = AskAtom(x, "_NET_WM_STATE");
-    const xcb_intern_atom_cookie_t taskbarAsked = AskAtom(x, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_intern_atom_cookie_t pagerAsked = AskAtom(x, "_NET_WM_STATE_SKIP_PAGER");
-    const xcb_atom_t state = TakeAtom(x, stateAsked);
-    const xcb_atom_t skips[] = {TakeAtom(x, taskbarAsked), TakeAtom(x, pagerAsked)};
+    const xcb_intern_atom_cookie_t stateAsked = xcb_client::AskAtom(x, "_NET_WM_STATE");
+    const xcb_intern_atom_cookie_t taskbarAsked = xcb_client::AskAtom(x, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_intern_atom_cookie_t pagerAsked = xcb_client::AskAtom(x, "_NET_WM_STATE_SKIP_PAGER");
+    const xcb_atom_t state = xcb_client::TakeAtom(x, stateAsked);
+    const xcb_atom_t skips[] = {xcb_client::TakeAtom(x, taskbarAsked), xcb_client::TakeAtom(x, pagerAsked)};
     if (state == XCB_ATOM_NONE || std::count(std::begin(skips), std::end(skips), XCB_ATOM_NONE) > 0)
         return;
 
