@@ -13,6 +13,30 @@ QSize GrabPart(const QSize& window)
     return QSize(std::min(window.width(), kGrabPartAtMost), std::min(window.height(), kGrabPartAtMost));
 }
 
+qint64 Area(const QRect& rect)
+{
+    return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height();
+}
+
+// The screen with the largest part of the window; the primary one when the
+// window meets none.
+const QRect& ScreenHolding(const QRect& window, const std::vector<QRect>& screens)
+{
+    const auto most = std::max_element(screens.begin(), screens.end(), [&window](const QRect& a, const QRect& b) {
+        return Area(a.intersected(window)) < Area(b.intersected(window));
+    });
+    return Area(most->intersected(window)) > 0 ? *most : screens.front();
+}
+
+QRect MovedOnto(const QRect& screen, const QRect& stored)
+{
+    const QSize size = stored.size().boundedTo(screen.size());
+    const QSize grab = GrabPart(size);
+    const int x = std::clamp(stored.x(), screen.left(), screen.left() + screen.width() - grab.width());
+    const int y = std::clamp(stored.y(), screen.top(), screen.top() + screen.height() - grab.height());
+    return QRect(QPoint(x, y), size);
+}
+
 } // namespace
 
 QRect RememberedPlace(const QRect& stored, const std::vector<QRect>& screens)
@@ -27,10 +51,5 @@ QRect RememberedPlace(const QRect& stored, const std::vector<QRect>& screens)
         return QRect(stored.topLeft(), stored.size().boundedTo(own->size()));
     if (screens.empty() || screens.front().isEmpty())
         return stored;
-    const QRect& primary = screens.front();
-    const QSize size = stored.size().boundedTo(primary.size());
-    const QSize grab = GrabPart(size);
-    const int x = std::clamp(stored.x(), primary.left(), primary.left() + primary.width() - grab.width());
-    const int y = std::clamp(stored.y(), primary.top(), primary.top() + primary.height() - grab.height());
-    return QRect(QPoint(x, y), size);
+    return MovedOnto(ScreenHolding(stored, screens), stored);
 }
