@@ -4,10 +4,13 @@
 #include "foundation/trace.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QX11Info>
 
 #include <cstdint>
+
+// Last: its macros (None, Bool, Status) would clash with names in Qt's headers.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -21,9 +24,14 @@ constexpr std::uint8_t kEventCode = 0x7f;
 
 std::unique_ptr<IconifyRequestX11Source> IconifyRequestX11Source::Open(IconifyRequests& requests)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!QX11Info::isPlatformX11())
         return nullptr;
-    Connection connection(xcb_connect(nullptr, nullptr));
+    // The display Qt opened, which -display may have named instead of
+    // DISPLAY; Qt built without Xlib tells none.
+    Display* const shown = QX11Info::display();
+    if (!shown)
+        return nullptr;
+    Connection connection(xcb_connect(XDisplayString(shown), nullptr));
     if (xcb_connection_has_error(connection.get())) {
         qCDebug(quvmapTrace) << "iconify requests: the display cannot be reached";
         return nullptr;

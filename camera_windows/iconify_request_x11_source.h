@@ -14,7 +14,7 @@ class QSocketNotifier;
 // IconicState, sent to the root window for the window manager) that any
 // program sends, and tells IconifyRequests which window each named. It
 // listens on the root windows (SubstructureNotify) over a connection of its
-// own, on the display DISPLAY names: on Qt's connection, Qt would take every
+// own, on the display Qt opened: on Qt's connection, Qt would take every
 // request meant for the window manager, and every move of any window, for
 // events of its own windows and screens. The program's windows being mapped
 // again it reads as a native event filter on Qt's connection, which hears

@@ -2,8 +2,8 @@
 
 #include "camera_windows/detail/xcb_client.h"
 
-#include <QGuiApplication>
 #include <QWidget>
+#include <QX11Info>
 
 #include <algorithm>
 #include <cstdint>
@@ -33,14 +33,11 @@ std::vector<xcb_atom_t> States(xcb_connection_t* connection, xcb_window_t window
 
 void SkipTaskbarAndPager(QWidget& window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!QX11Info::isPlatformX11())
         return;
-    // A connection of its own, on the display DISPLAY names, as Qt has no
-    // public call for its own.
-    const xcb_client::Connection connection(xcb_connect(nullptr, nullptr));
-    xcb_connection_t* const x = connection.get();
-    if (xcb_connection_has_error(x))
-        return;
+    // Qt's own connection: on the display Qt shows the window on, and ahead
+    // of the map Qt asks for next.
+    xcb_connection_t* const x = QX11Info::connection();
     // Asked together, answered in one round trip.
     const xcb_intern_atom_cookie_t stateAsked = xcb_client::AskAtom(x, "_NET_WM_STATE");
     const xcb_intern_atom_cookie_t taskbarAsked = xcb_client::AskAtom(x, "_NET_WM_STATE_SKIP_TASKBAR");
@@ -57,9 +54,6 @@ void SkipTaskbarAndPager(QWidget& window)
         if (std::find(states.begin(), states.end(), skip) == states.end())
             states.push_back(skip);
     }
-    // Checked, so the server has taken the states before Qt, on its own
-    // connection, asks it to map the window.
-    const ReplyHolder<xcb_generic_error_t> error(
-        xcb_request_check(x, xcb_change_property_checked(x, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, kAtomBits,
-                                                         static_cast<std::uint32_t>(states.size()), states.data())));
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, kAtomBits,
+                        static_cast<std::uint32_t>(states.size()), states.data());
 }

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-// A connection of the program's own to the X display, beside Qt's, which
-// offers no public call for its own; and what it hands out.
+// Calls to the X display, on Qt's connection or on one of the program's own
+// beside it, and what they hand out.
 namespace xcb_client {
 
 struct Disconnect

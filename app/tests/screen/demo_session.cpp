@@ -91,7 +91,7 @@ DemoSession::~DemoSession()
     Stop(server_);
 }
 
-bool DemoSession::StartProgram(const QProcessEnvironment& environment)
+bool DemoSession::StartProgram(const QProcessEnvironment& environment, const QStringList& arguments)
 {
     QProcessEnvironment programEnvironment = environment;
     // The key file of sealed passwords stays in the test's folder.
@@ -117,7 +117,7 @@ bool DemoSession::StartProgram(const QProcessEnvironment& environment)
     program_.setProcessChannelMode(QProcess::MergedChannels);
     program_.setStandardOutputFile(LogPath());
     program_.setWorkingDirectory(folderPath_);
-    program_.start(folderPath_ + QStringLiteral("/quvmap"), QStringList());
+    program_.start(folderPath_ + QStringLiteral("/quvmap"), arguments);
     return program_.waitForStarted(kStopMs);
 }
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // The demo as scripts/run sets it up, in a temporary folder: our fake video
 // server on a free port of 127.0.0.1 (scripts/demo-server), the program folder
@@ -33,7 +34,7 @@ public:
     // The program's standard output and error.
     QString LogPath() const;
 
-    bool StartProgram(const QProcessEnvironment& environment);
+    bool StartProgram(const QProcessEnvironment& environment, const QStringList& arguments = {});
     // Asks the program to close (SIGTERM, as a desktop's log-out would) and
     // waits for it; false when it has not ended in time.
     bool StopProgram(int timeoutMs);

@@ -84,7 +84,7 @@ void ScreenTest::SetUp()
     if (HasFatalFailure())
         return;
     started_ = std::chrono::steady_clock::now();
-    ASSERT_TRUE(session_->StartProgram(display_->Environment()));
+    ASSERT_TRUE(StartProgram());
 }
 
 void ScreenTest::TearDown()

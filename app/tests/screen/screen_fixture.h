@@ -116,6 +116,9 @@ protected:
     // the test clicks it.
     virtual DemoSession::Events Events() const { return DemoSession::Events::kNone; }
 
+    // Starts the program on the display once the desktop is ready.
+    virtual bool StartProgram() { return session_->StartProgram(display_->Environment()); }
+
     // The display's monitors, side by side, each of the screen size.
     virtual int Monitors() const { return 1; }
     virtual QSize ScreenSize() const { return {kScreenWidth, kScreenHeight}; }

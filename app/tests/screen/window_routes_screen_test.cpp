@@ -1,3 +1,4 @@
+#include "app/tests/screen/iconify_request.h"
 #include "app/tests/screen/task_bar.h"
 #include "app/tests/screen/window_manager_fixture.h"
 #include "tests/support/wait_until.h"
@@ -5,8 +6,10 @@
 #include <QMargins>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -199,6 +202,56 @@ TEST_F(ScreenWindowRoutesTest, ThePanelStaysAboveItsWindowAndGoesAndComesBackWit
         << StackingText();
     // The window manager forgot its state when it was withdrawn.
     EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel came back with a task-bar button";
+}
+
+// The program told by -display to run on another display than DISPLAY
+// names, with another program's display there: every X call of ours goes to
+// the display it shows its windows on.
+class OtherDisplayRoutesScreenTest : public ScreenWindowRoutesTest
+{
+protected:
+    void PrepareDesktop() override
+    {
+        other_ = std::make_unique<XDisplay>(kOtherSize.width(), kOtherSize.height());
+        ASSERT_FALSE(other_->Name().isEmpty()) << "the other display's Xvfb did not start";
+        ScreenWindowRoutesTest::PrepareDesktop();
+    }
+
+    bool StartProgram() override
+    {
+        return session_->StartProgram(other_->Environment(), {QStringLiteral("-display"), display_->Name()});
+    }
+
+    static constexpr QSize kOtherSize {640, 480};
+    std::unique_ptr<XDisplay> other_;
+};
+
+TEST_F(OtherDisplayRoutesScreenTest, ThePanelIsOffTaskBarsThereAndARequestOnTheOtherDisplayTakesNoWindow)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    for (const int number : {1, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    OpenPanel(1);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel has a task-bar button of its own";
+
+    // A program on the other display names a window there by window 1's id;
+    // then window 6's own iconify button, at its title bar's left end, takes
+    // window 6 alone.
+    ClickPicture(6);
+    bool isId = false;
+    const std::uint32_t first = ManagedId(CameraTitlePattern(1)).toUInt(&isId, 16);
+    ASSERT_TRUE(isId) << StackingText();
+    ASSERT_TRUE(SendIconifyRequest(*other_, first)) << "the other display took no request";
+    QMargins frame;
+    const QRect sixth = ClientArea(CameraTitlePattern(6), &frame);
+    ASSERT_GT(frame.top(), 0) << "no title bar";
+    display_->Click(sixth.topLeft() + QPoint(frame.top() / 2, -frame.top() / 2));
+    EXPECT_TRUE(WaitFor([&] { return !Shown(6); }, kShowTimeout)) << "window 6 was not minimised";
+    EXPECT_TRUE(WaitFor([&] { return Shown(1) && PanelShown() && MapShown(); }, kShowTimeout))
+        << "the map, window 1 or its panel went with window 6: " << StackingText();
 }
 
 // A task bar along the screen's bottom, the map maximised above it, camera
