@@ -53,26 +53,35 @@ protected:
         return std::nullopt;
     }
 
-    // The rows of text in the area: runs of pixel rows that hold dark ink.
+    // The rows of text in the area: runs of pixel rows that hold dark ink,
+    // with a row free of it above and below, so that a window not painted
+    // yet, all black, holds none.
     static int TextRows(const QImage& shot, const QRect& area)
     {
         int rows = 0;
-        bool inRow = false;
+        bool blankAbove = false;
+        bool inRun = false;
+        bool runAfterBlank = false;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const bool ink
                 = CountIn(shot, QRect(area.left(), y, area.width(), 1), [](QRgb p) { return qGray(p) < kInkLevel; })
                   > 0;
-            rows += ink && !inRow ? 1 : 0;
-            inRow = ink;
+            if (ink && !inRun)
+                runAfterBlank = blankAbove;
+            if (!ink) {
+                rows += inRun && runAfterBlank ? 1 : 0;
+                blankAbove = true;
+            }
+            inRun = ink;
         }
         return rows;
     }
 
     static constexpr int kInkLevel = 100;
-    // The status line's text, along the main window's bottom edge, clear of
-    // the status bar's own edges.
-    static constexpr int kStatusLineHeight = 14;
-    static constexpr int kStatusLineInset = 3;
+    // The status line's text, along the main window's bottom edge, within
+    // the status bar (22 pixels high).
+    static constexpr int kStatusLineHeight = 20;
+    static constexpr int kStatusLineInset = 1;
     static constexpr int kStatusTextWidth = 150;
     // The tip's frame.
     static constexpr int kTipFrame = 2;
@@ -93,13 +102,13 @@ TEST_P(StatusLineScreenTest, TheStatusLinesTipShowsEachServerOnOneLine)
     // not its width.
     const QString title = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle));
     QRect statusText;
-    // A tip comes only for a line that has a text.
+    // A tip comes only for a line that has a text, in the active window.
     ASSERT_TRUE(WaitFor(
         [&] {
             const QRect client = ClientArea(title);
             statusText = QRect(client.left() + kStatusLineInset, client.bottom() - kStatusLineInset - kStatusLineHeight,
                                kStatusTextWidth, kStatusLineHeight);
-            return !client.isEmpty() && TextRows(Grab("status-line"), statusText) == 1;
+            return !client.isEmpty() && IsActive(title) && TextRows(Grab("status-line"), statusText) == 1;
         },
         kShowTimeout))
         << "the status line shows no server";
