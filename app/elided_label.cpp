@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QStringList>
-#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -14,35 +13,66 @@ namespace {
 constexpr int kToolTipWidthPercent = 90;
 constexpr int kPercent = 100;
 
+// A word wider than the line, cut where the width ends: a host name or path
+// longer than the screen is wide.
+QStringList CutToWidth(const QString& word, const QFontMetrics& metrics, int width)
+{
+    QStringList pieces;
+    QString piece;
+    for (int i = 0; i < word.size(); ++i) {
+        // A surrogate pair is one character.
+        const int length = word.at(i).isHighSurrogate() && i + 1 < word.size() ? 2 : 1;
+        const QString character = word.mid(i, length);
+        i += length - 1;
+        if (!piece.isEmpty() && metrics.horizontalAdvance(piece + character) > width) {
+            pieces.append(piece);
+            piece.clear();
+        }
+        piece += character;
+    }
+    pieces.append(piece);
+    return pieces;
+}
+
 // Lines no wider than width, broken at spaces only, so host names and paths
-// stay whole; a longer word has a line of its own.
-QString WrappedText(const QString& text, const QFontMetrics& metrics, int width)
+// stay whole where they fit; a longer word has lines of its own.
+QStringList WrappedLines(const QString& text, const QFontMetrics& metrics, int width)
 {
     QStringList lines;
     QString line;
     for (const QString& word : text.split(QLatin1Char(' '))) {
         const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
-            lines.append(line);
-            line = word;
-        } else {
+        if (metrics.horizontalAdvance(longer) <= width) {
             line = longer;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines.append(line);
+        line = word;
+        if (metrics.horizontalAdvance(word) > width) {
+            lines.append(CutToWidth(word, metrics, width));
+            line.clear();
         }
     }
-    lines.append(line);
-    return lines.join(QLatin1Char('\n'));
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
 }
 
-// Wrapped here: a plain tool tip is as wide as its longest line, and a rich
-// one chooses its own width, which may not fit a small screen.
+// Wrapped here, and shown as preformatted rich text: Qt sizes a rich tip by
+// its own guess, often far narrower than the screen, and breaks its lines
+// after a hyphen even before a no-break space. A line that may not break
+// keeps every server's "address - state" whole; a plain tip would take a
+// text that starts like a tag for rich text.
 QString ToolTipOf(const QString& text, const QScreen* screen)
 {
     if (text.isEmpty())
         return {};
     // Without any screen the tip cannot be shown; it keeps the text unwrapped.
     const int width = screen ? screen->availableGeometry().width() * kToolTipWidthPercent / kPercent : 0;
-    const QString lines = width > 0 ? WrappedText(text, QFontMetrics(QToolTip::font()), width) : text;
-    return Qt::convertFromPlainText(lines, Qt::WhiteSpacePre);
+    const QString lines
+        = width > 0 ? WrappedLines(text, QFontMetrics(QToolTip::font()), width).join(QLatin1Char('\n')) : text;
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace

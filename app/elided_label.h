@@ -5,7 +5,8 @@
 
 // One line of plain text that never asks its layout for the text's width:
 // what does not fit ends in an ellipsis, and the whole text is the tool tip,
-// which wraps and so stays on the screen. text() is what is drawn. GUI thread.
+// which wraps at spaces only and so stays on the screen. text() is what is
+// drawn. GUI thread.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -436,47 +437,80 @@ TEST(QuvMapQtTest, ALongStatusLineNeverWidensTheWindowAndStaysReadable)
 }
 
 // The tool tip of a site's servers wraps between servers only: each
-// "address - state" is whole on one line, and one wider than the tip has its
-// line alone. It once broke inside an entry, its state on the next line.
+// "address - state" is whole on one line, and one wider than the screen has
+// lines of its own. The tip as shown has the lines of its text: Qt once chose
+// its width and broke an entry after its hyphen, its state on the next line.
 TEST(QuvMapQtTest, TheStatusLinesTipBreaksBetweenServersOnly)
 {
     constexpr int kSiteServers = 31;
     constexpr int kFirstPort = 5001;
     // Every state word, those of several words too.
     const int states[] = {3, 1, 5, 6, 4, 0};
-    std::vector<ServerInfo> servers(kSiteServers);
+    std::vector<ServerInfo> site(kSiteServers);
     for (int i = 0; i < kSiteServers; ++i) {
-        servers[i].Host = "server-" + std::to_string(i + 1) + ".site.local";
-        servers[i].Port = kFirstPort + i;
-        servers[i].State = states[i % std::size(states)];
+        site[i].Host = "server-" + std::to_string(i + 1) + ".site.local";
+        site[i].Port = kFirstPort + i;
+        site[i].State = states[i % std::size(states)];
     }
     constexpr int kWide = 7;
     constexpr int kWideNameParts = 40;
-    servers[kWide].Host = "archive";
+    site[kWide].Host = "archive";
     for (int part = 0; part < kWideNameParts; ++part)
-        servers[kWide].Host += ".building-" + std::to_string(part);
-
-    QuvMapQt window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.SetStatusText(ServerStatusText(servers));
-    auto* shown = window.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
-    ASSERT_NE(shown, nullptr);
-    const QStringList lines = PlainText(shown->toolTip()).split(QLatin1Char('\n'));
-    ASSERT_GT(lines.size(), 2) << "the tip did not wrap";
-    for (int i = 0; i < kSiteServers; ++i) {
-        // The entry as a person reads it.
-        const QString entry = PlainText(ServerStatusText({servers[i]}));
-        SCOPED_TRACE(entry.toStdString());
-        const int holding = static_cast<int>(
-            std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(entry); }));
-        EXPECT_EQ(holding, 1) << "the entry is cut: " << lines.join(QLatin1Char('\n')).toStdString();
-        if (i == kWide) {
-            const auto own
-                = std::find_if(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(entry); });
-            ASSERT_NE(own, lines.end());
-            EXPECT_EQ(own->simplified(), entry + QStringLiteral(" |")) << "the wide entry shares its line";
+        site[kWide].Host += ".building-" + std::to_string(part);
+    const struct
+    {
+        const char* name;
+        std::vector<ServerInfo> servers;
+        int wide;
+    } cases[] = {
+        {"one server", {site[0]}, -1},
+        {"a site", site, kWide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuvMapQt window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.SetStatusText(ServerStatusText(c.servers));
+        auto* shown = window.statusBar()->findChild<QLabel*>(QStringLiteral("statusText"));
+        ASSERT_NE(shown, nullptr);
+        const QStringList lines = PlainText(shown->toolTip()).split(QLatin1Char('\n'));
+        const QString text = lines.join(QLatin1Char('\n'));
+        for (int i = 0; i < static_cast<int>(c.servers.size()); ++i) {
+            // The entry as a person reads it.
+            const QString entry = PlainText(ServerStatusText({c.servers[i]}));
+            SCOPED_TRACE(entry.toStdString());
+            if (i == c.wide) {
+                const QString start = entry.left(entry.indexOf(QLatin1Char('.')));
+                auto line = std::find_if(lines.begin(), lines.end(),
+                                         [&](const QString& each) { return each.startsWith(start); });
+                QString pieces;
+                while (line != lines.end() && pieces.size() < entry.size())
+                    pieces += *line++;
+                EXPECT_EQ(pieces, entry + QStringLiteral(" |"))
+                    << "the wide entry shares its lines: " << text.toStdString();
+                continue;
+            }
+            const int holding = static_cast<int>(
+                std::count_if(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(entry); }));
+            EXPECT_EQ(holding, 1) << "the entry is cut: " << text.toStdString();
         }
+
+        QHelpEvent hover(QEvent::ToolTip, shown->rect().center(), shown->mapToGlobal(shown->rect().center()));
+        QApplication::sendEvent(shown, &hover);
+        QWidget* tip = ShownToolTip();
+        ASSERT_NE(tip, nullptr);
+        // A line of the tip is as high as its font.
+        const int lineHeight = QFontMetrics(tip->font()).height();
+        EXPECT_LT(tip->height(), (lines.size() + 1) * lineHeight)
+            << "the tip of " << lines.size() << " lines, " << tip->width() << " x " << tip->height()
+            << ", breaks them: " << text.toStdString();
+        // A site's tip may be higher than a small screen, never wider.
+        const QRect screen = window.screen()->availableGeometry();
+        const QRect tipPlace = tip->frameGeometry();
+        EXPECT_TRUE(tipPlace.left() >= screen.left() && tipPlace.right() <= screen.right())
+            << tipPlace.x() << " to " << tipPlace.right() << " on a screen to " << screen.right();
+        tip->hide();
     }
 }
 

@@ -4,6 +4,9 @@
 #include "camera_windows/iconify_requests.h"
 #include "camera_windows/tests/manager_fixture.h"
 #include "camera_windows/widget_cam_window.h"
+#include "foundation/time_conversions.h"
+#include "tests/support/test_time_scale.h"
+#include "tests/support/wait_until.h"
 
 #include <QColor>
 #include <QCursor>
@@ -469,6 +472,9 @@ TEST_F(DialogCameraViewManagerWindowsTest, AWindowHeldByAMenuComesWithItsText)
          },
          QStringLiteral("Тревога детектора движения")},
     };
+    // Long enough for the window to be looked at once it appears, even in a
+    // sanitized build.
+    constexpr unsigned int kHeldTextMs = 1000 * kTestTimeScale;
     HoldAtMostWhileAMenuIsOpen(kHeldWhileTheMenuIsOpen);
     int camera = 1;
     for (const Case& c : cases) {
@@ -480,8 +486,16 @@ TEST_F(DialogCameraViewManagerWindowsTest, AWindowHeldByAMenuComesWithItsText)
         ASSERT_TRUE(ProcessUntil([&] { return menu.isVisible(); }));
 
         manager_->ShowCameraWindow(camera, &main_);
-        manager_->ShowBottomText(camera, c.text, kTextMs);
-        QCoreApplication::processEvents();
+        const long double sent = time_conversions::NowOleDateExtended();
+        manager_->ShowBottomText(camera, c.text, kHeldTextMs);
+        // The menu stays open longer than the text lasts: the text runs from
+        // when its window appears, not from when it came.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return time_conversions::NowOleDateExtended() > sent + kHeldTextMs / time_conversions::kMsPerDay;
+            },
+            std::chrono::milliseconds(kHeldTextMs) + kWait));
         ASSERT_EQ(Window(camera), nullptr);
 
         menu.hide();

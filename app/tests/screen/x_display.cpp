@@ -104,27 +104,32 @@ std::optional<XDisplay::Window> XDisplay::FindWindow(const QString& titlePattern
         Window found;
         found.Title
             = QString::fromUtf8(Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).trimmed());
-        int x = 0, y = 0, width = 0, height = 0;
-        const QByteArray shell
-            = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        for (const QByteArray& entry : shell.split('\n')) {
-            const int equals = entry.indexOf('=');
-            const QByteArray key = entry.left(equals);
-            const int value = entry.mid(equals + 1).toInt();
-            if (key == "X")
-                x = value;
-            else if (key == "Y")
-                y = value;
-            else if (key == "WIDTH")
-                width = value;
-            else if (key == "HEIGHT")
-                height = value;
-        }
-        found.Geometry = QRect(x, y, width, height);
+        found.Geometry = WindowGeometry(window);
         if (!found.Title.isEmpty() && !found.Geometry.isEmpty())
             return found;
     }
     return std::nullopt;
+}
+
+QRect XDisplay::WindowGeometry(const QString& id) const
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    const QByteArray shell
+        = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+    for (const QByteArray& entry : shell.split('\n')) {
+        const int equals = entry.indexOf('=');
+        const QByteArray key = entry.left(equals);
+        const int value = entry.mid(equals + 1).toInt();
+        if (key == "X")
+            x = value;
+        else if (key == "Y")
+            y = value;
+        else if (key == "WIDTH")
+            width = value;
+        else if (key == "HEIGHT")
+            height = value;
+    }
+    return QRect(x, y, width, height);
 }
 
 void XDisplay::Click(QPoint point) const

@@ -42,6 +42,9 @@ public:
 
     // The first mapped window whose title matches the regular expression.
     std::optional<Window> FindWindow(const QString& titlePattern) const;
+    // The place of a window by its id, as xdotool gives it; empty when it
+    // has none.
+    QRect WindowGeometry(const QString& id) const;
     void Click(QPoint point) const;
     // The pointer comes to rest there, as a hand hovering over a widget.
     void MoveTo(QPoint point) const;
