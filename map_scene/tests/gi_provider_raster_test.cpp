@@ -13,6 +13,7 @@
 namespace {
 
 using scene_test::AsBytes;
+using scene_test::Crc32;
 
 // Red on the left half, blue on the right, in B,G,R order.
 QByteArray HalvesJpeg(int width, int height)
@@ -38,44 +39,10 @@ QByteArray WithClaimedSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
-std::uint32_t Crc32(const QByteArray& bytes)
-{
-    constexpr std::uint32_t kPolynomial = 0xEDB88320u;
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (char byte : bytes) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? kPolynomial : 0u);
-    }
-    return ~crc;
-}
-
-void PutBigEndian(QByteArray& bytes, int at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * (3 - i)));
-}
-
 void PutLittleEndian(QByteArray& bytes, int at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-// A small PNG whose header claims another size, its checksum mended so that
-// the reader believes it.
-QByteArray PngClaiming(int width, int height)
-{
-    constexpr int kIhdrType = 12;
-    constexpr int kIhdrWidth = 16;
-    constexpr int kIhdrHeight = 20;
-    constexpr int kIhdrCrc = 29;
-    constexpr int kIhdrTypeAndData = 17;
-    QByteArray png = scene_test::PngBytes(QImage(16, 16, QImage::Format_RGB32));
-    PutBigEndian(png, kIhdrWidth, static_cast<std::uint32_t>(width));
-    PutBigEndian(png, kIhdrHeight, static_cast<std::uint32_t>(height));
-    PutBigEndian(png, kIhdrCrc, Crc32(png.mid(kIhdrType, kIhdrTypeAndData)));
-    return png;
 }
 
 // Gzip around one stored deflate block (up to 64 KiB): what Qt's readers
@@ -236,7 +203,7 @@ TEST(GIProviderRasterTest, OtherFormatsBeyondTheAllocationLimitAreRefused)
         const char* name;
         QByteArray bytes;
     } kCases[] = {
-        {"huge.png", PngClaiming(kClaimedSide, kClaimedSide)},
+        {"huge.png", scene_test::PngClaiming(kClaimedSide, kClaimedSide)},
         {"huge.bmp", BmpClaiming(kClaimedSide, kClaimedSide)},
     };
     for (const auto& c : kCases) {

@@ -54,6 +54,40 @@ inline QByteArray PngBytes(const QImage& image)
     return bytes;
 }
 
+inline std::uint32_t Crc32(const QByteArray& bytes)
+{
+    constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= static_cast<std::uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? kPolynomial : 0u);
+    }
+    return ~crc;
+}
+
+inline void PutBigEndian(QByteArray& bytes, int at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * (3 - i)));
+}
+
+// A small PNG whose header claims another size, its checksum mended so that
+// the reader believes it.
+inline QByteArray PngClaiming(int width, int height)
+{
+    constexpr int kIhdrType = 12;
+    constexpr int kIhdrWidth = 16;
+    constexpr int kIhdrHeight = 20;
+    constexpr int kIhdrCrc = 29;
+    constexpr int kIhdrTypeAndData = 17;
+    QByteArray png = PngBytes(QImage(16, 16, QImage::Format_RGB32));
+    PutBigEndian(png, kIhdrWidth, static_cast<std::uint32_t>(width));
+    PutBigEndian(png, kIhdrHeight, static_cast<std::uint32_t>(height));
+    PutBigEndian(png, kIhdrCrc, Crc32(png.mid(kIhdrType, kIhdrTypeAndData)));
+    return png;
+}
+
 inline QByteArray AsBytes(const std::vector<std::uint8_t>& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
