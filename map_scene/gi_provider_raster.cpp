@@ -1,6 +1,7 @@
 #include "map_scene/gi_provider_raster.h"
 
 #include "map_scene/detail/background_file.h"
+#include "map_scene/detail/decoded_size.h"
 #include "map_scene/detail/drawing_format.h"
 #include "map_scene/detail/jpeg_background.h"
 #include "map_scene/detail/reader_allocation_limit.h"
@@ -36,7 +37,7 @@ QString ReadOtherFormat(const QString& file, QPixmap& picture)
     QImageReader reader(&buffer);
     if (detail::IsDrawing(reader))
         return detail::kBackgroundNotDecoded;
-    const QSize size = reader.size();
+    const QSize size = detail::DecodedSize(reader, bytes);
     if (!size.isValid())
         return detail::kBackgroundNotDecoded;
     if (!detail::WithinReaderAllocationLimit(size))

@@ -1,5 +1,6 @@
 #include "map_scene/detail/drawing_filter.h"
 
+#include "map_scene/detail/decoded_size.h"
 #include "map_scene/detail/drawing_format.h"
 #include "map_scene/detail/reader_allocation_limit.h"
 
@@ -36,7 +37,7 @@ bool DrawnWithinLimits(const QStringRef& href)
     QByteArray carried = QByteArray::fromBase64(address.mid(start + kBase64.size()).toLatin1());
     QBuffer buffer(&carried);
     QImageReader reader(&buffer);
-    return !IsDrawing(reader) && WithinReaderAllocationLimit(reader.size());
+    return !IsDrawing(reader) && WithinReaderAllocationLimit(DecodedSize(reader, carried));
 }
 
 bool DrawnWithinLimits(const QXmlStreamAttributes& attributes)

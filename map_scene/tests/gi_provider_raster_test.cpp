@@ -257,3 +257,34 @@ width="8" height="8"><image width="8" height="8" xlink:href="%1"/></svg>)")
         EXPECT_TRUE(provider.Problem().contains(QStringLiteral("не читается")));
     }
 }
+
+// Qt's GIF reader tells the first frame's size but decodes onto the logical
+// screen: a few bytes that claim 12000 x 12000 would take 576 MB and seconds.
+// Its icon reader tells the size the directory claims and decodes the picture
+// inside at its own: an icon is not trusted to read.
+TEST(GIProviderRasterTest, PicturesLargerThanTheirReadersTellAreRefused)
+{
+    constexpr int kClaimedSide = 12000;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QSize told;
+        QString reason;
+    } kCases[] = {
+        {"plan.gif", scene_test::GifOnScreen(kClaimedSide, kClaimedSide), QSize(1, 1), "слишком велик"},
+        {"plan.ico", scene_test::IconHolding(scene_test::MonoPng(kClaimedSide)), QSize(16, 16), "не читается"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder folder;
+        const QString file = folder.Write(c.name, c.bytes);
+        ASSERT_EQ(QImageReader(file).size(), c.told);
+        scene_provider::GIProviderRaster provider(file);
+        const auto item = ItemOf(provider);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->boundingRect(), QRectF());
+        EXPECT_TRUE(provider.Problem().contains(file));
+        EXPECT_TRUE(provider.Problem().contains(c.reason));
+    }
+}

@@ -145,10 +145,12 @@ TEST(GIProviderSVGTest, DrawsNoDrawingCarriedAsAnImage)
 // A carried picture keeps the limit of raster plans, read from its header
 // before anything is decoded: a few hundred bytes that claim 60000 x 60000
 // would have Qt's reader ask for 14.4 GB. It is dropped, and so is one whose
-// header tells no size; a small one beside it is drawn.
+// header tells no size or less than is decoded; a small one beside it is
+// drawn.
 TEST(GIProviderSVGTest, CarriedPicturesBeyondTheLimitAreNotDrawn)
 {
     constexpr int kClaimedSide = 60000;
+    constexpr int kSideBeyondTheLimit = 8200;
     const struct
     {
         const char* name;
@@ -156,6 +158,8 @@ TEST(GIProviderSVGTest, CarriedPicturesBeyondTheLimitAreNotDrawn)
     } kCases[] = {
         {"a header that claims 60000 x 60000", scene_test::PngClaiming(kClaimedSide, kClaimedSide)},
         {"a header that tells no size", QByteArray("no picture's header at all")},
+        {"a GIF's screen beyond its pixel", scene_test::GifOnScreen(kSideBeyondTheLimit, kSideBeyondTheLimit)},
+        {"an icon holding a larger picture", scene_test::IconHolding(scene_test::MonoPng(kSideBeyondTheLimit))},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
