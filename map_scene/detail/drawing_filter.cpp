@@ -65,6 +65,12 @@ std::optional<QByteArray> FilterDrawing(const QByteArray& drawing, int& dropped)
             ++dropped;
             continue;
         }
+        // What the document type declares is resolved here; written back, the
+        // processing instructions inside it would reach the renderer. A
+        // reference it leaves to an outside definition the renderer draws as
+        // nothing, and without the document type would refuse the drawing for.
+        if (reader.isDTD() || reader.isEntityReference())
+            continue;
         if (reader.isStartElement() && IsNamed(reader.qualifiedName(), QLatin1String("image"))
             && !DrawnWithinLimits(reader.attributes())) {
             reader.skipCurrentElement();

@@ -9,9 +9,14 @@
 
 namespace {
 
-const char kDrawing[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">
+// Its document type declares the colour of its right half and leaves the
+// space in its title to the outside definition it names.
+const char kDrawing[] = R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN"
+"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [ <!ENTITY right "#0000ff"> ]>
+<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">
+<title>Plan&nbsp;1</title>
 <rect x="0" y="0" width="20" height="20" fill="#ff0000"/>
-<rect x="20" y="0" width="20" height="20" fill="#0000ff"/>
+<rect x="20" y="0" width="20" height="20" fill="&right;"/>
 </svg>)";
 
 // Blue everywhere, then images over the left and the right half.
@@ -179,10 +184,10 @@ TEST(GIProviderSVGTest, CarriedPicturesBeyondTheLimitAreNotDrawn)
     }
 }
 
-// A style sheet the drawing names, before its svg element or inside it,
-// would be read from any file, a device that never ends too: none is
-// applied, a rectangle it colours keeps Qt's black. The drawing's own style
-// rules are.
+// A style sheet the drawing names, before its svg element, inside it or in
+// its document type, would be read from any file, a device that never ends
+// too: none is applied, a rectangle it colours keeps Qt's black. The
+// drawing's own style rules are.
 TEST(GIProviderSVGTest, AppliesNoStyleSheetFromOtherFiles)
 {
     test_support::TempFolder elsewhere;
@@ -196,6 +201,7 @@ TEST(GIProviderSVGTest, AppliesNoStyleSheetFromOtherFiles)
     } kCases[] = {
         {"before the svg element", sheet, QString()},
         {"inside the svg element", QString(), sheet},
+        {"inside the document type", QStringLiteral("<!DOCTYPE svg [ %1 ]>").arg(sheet), QString()},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
