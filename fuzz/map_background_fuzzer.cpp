@@ -21,8 +21,7 @@ struct MapBackground
     const char* file;
 };
 
-// A PNG name goes through Qt's readers, which read other formats by content
-// when the name does not fit.
+// A PNG name goes through Qt's readers, which go by the content.
 constexpr MapBackground kBackgrounds[] = {
     {"svgfile", "plan.svg"},
     {"imagefile", "plan.jpg"},

@@ -1,10 +1,13 @@
 #include "map_scene/gi_provider_raster.h"
 
+#include "map_scene/detail/background_file.h"
+#include "map_scene/detail/decoded_size.h"
 #include "map_scene/detail/drawing_format.h"
 #include "map_scene/detail/jpeg_background.h"
 #include "map_scene/detail/reader_allocation_limit.h"
 #include "map_scene/detail/unreadable_background.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QImageReader>
@@ -22,13 +25,19 @@ bool IsJpegName(const QString& file)
 // Qt's readers, within the limit that JPEG backgrounds keep: the size comes
 // from the header, before anything is decoded. A reader that cannot tell the
 // size is not trusted to read. Drawings are shown only by the drawing
-// provider, without the images they take from other files.
+// provider, without the images they take from other files. The readers go by
+// the content, as they do where the name does not fit it.
 QString ReadOtherFormat(const QString& file, QPixmap& picture)
 {
-    QImageReader reader(file);
+    QByteArray bytes;
+    const QString whyNot = detail::ReadBackgroundFile(file, bytes);
+    if (!whyNot.isEmpty())
+        return whyNot;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     if (detail::IsDrawing(reader))
         return detail::kBackgroundNotDecoded;
-    const QSize size = reader.size();
+    const QSize size = detail::DecodedSize(reader, bytes);
     if (!size.isValid())
         return detail::kBackgroundNotDecoded;
     if (!detail::WithinReaderAllocationLimit(size))

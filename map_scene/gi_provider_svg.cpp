@@ -1,10 +1,10 @@
 #include "map_scene/gi_provider_svg.h"
 
-#include "map_scene/detail/svg_outside_images.h"
+#include "map_scene/detail/background_file.h"
+#include "map_scene/detail/drawing_filter.h"
 #include "map_scene/detail/unreadable_background.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QGraphicsSvgItem>
 #include <QSvgRenderer>
 
@@ -12,16 +12,19 @@ namespace scene_provider {
 
 GIProviderSVG::GIProviderSVG(QString file) : item_(new QGraphicsSvgItem())
 {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) {
-        problem_ = detail::ReportUnreadableBackground(file, detail::kBackgroundNotOpened);
+    QByteArray bytes;
+    const QString whyNot = detail::ReadBackgroundFile(file, bytes);
+    if (!whyNot.isEmpty()) {
+        problem_ = detail::ReportUnreadableBackground(file, whyNot);
         return;
     }
     int dropped = 0;
-    const std::optional<QByteArray> drawing = detail::WithoutOutsideImages(input.readAll(), dropped);
+    const std::optional<QByteArray> drawing = detail::FilterDrawing(bytes, dropped);
     if (dropped > 0)
-        qDebug().noquote()
-            << QStringLiteral("Рисунок карты показан без картинок из других файлов (%1): %2").arg(dropped).arg(file);
+        qDebug().noquote() << QStringLiteral("Рисунок карты показан без того, что берёт из других файлов, и без "
+                                             "картинок сверх предела (%1): %2")
+                                  .arg(dropped)
+                                  .arg(file);
     if (drawing) {
         // The item's child: it lives as long as the item, which the scene owns.
         auto* renderer = new QSvgRenderer(*drawing, item_);

@@ -14,6 +14,9 @@ namespace {
 
 // The map file names its background relative to its own folder. A name that
 // climbs out of it ("..") would let a map file show any picture on the disk.
+// Links in the folder are followed: whoever may place one there may as well
+// place the picture itself, and an installation may keep its plans elsewhere
+// behind them. What a link leads to is read only if it is a regular file.
 bool InsideFolder(const QString& folder, const QString& file)
 {
     const QString root = QDir::cleanPath(folder);

@@ -824,7 +824,7 @@ TEST_F(ControllerMapCommandsTest, AMapWithoutItsPictureSaysWhyOnTheStatusLine)
         const char* said;
     };
     const Case cases[] = {
-        {"a picture that is not there", "gone.png", "рисунок не читается"},
+        {"a picture that is not there", "gone.png", "файл не открывается"},
         {"a picture that is no picture", "notes.png", "рисунок не читается"},
         {"a picture outside the maps folder", "../outside.png", "файл лежит вне папки карты"},
     };

@@ -1,12 +1,12 @@
 #include "map_scene/detail/jpeg_background.h"
 
+#include "map_scene/detail/background_file.h"
 #include "map_scene/detail/reader_allocation_limit.h"
 #include "map_scene/detail/unreadable_background.h"
 #include "video/jpeg_codes.h"
 #include "video/jpeg_decoder.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <cstdint>
 #include <cstring>
@@ -48,12 +48,10 @@ QImage ReadOverDecoderCap(QByteArray& bytes, QString& whyNot)
 
 QImage ReadJpegBackground(const QString& file, QString& whyNot)
 {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) {
-        whyNot = kBackgroundNotOpened;
+    QByteArray bytes;
+    whyNot = ReadBackgroundFile(file, bytes);
+    if (!whyNot.isEmpty())
         return {};
-    }
-    QByteArray bytes = input.readAll();
     const auto* jpeg = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const auto size = static_cast<std::size_t>(bytes.size());
     processing::JpegDecoder decoder;

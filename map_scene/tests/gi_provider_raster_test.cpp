@@ -13,6 +13,7 @@
 namespace {
 
 using scene_test::AsBytes;
+using scene_test::Crc32;
 
 // Red on the left half, blue on the right, in B,G,R order.
 QByteArray HalvesJpeg(int width, int height)
@@ -38,44 +39,10 @@ QByteArray WithClaimedSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
-std::uint32_t Crc32(const QByteArray& bytes)
-{
-    constexpr std::uint32_t kPolynomial = 0xEDB88320u;
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (char byte : bytes) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? kPolynomial : 0u);
-    }
-    return ~crc;
-}
-
-void PutBigEndian(QByteArray& bytes, int at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * (3 - i)));
-}
-
 void PutLittleEndian(QByteArray& bytes, int at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-// A small PNG whose header claims another size, its checksum mended so that
-// the reader believes it.
-QByteArray PngClaiming(int width, int height)
-{
-    constexpr int kIhdrType = 12;
-    constexpr int kIhdrWidth = 16;
-    constexpr int kIhdrHeight = 20;
-    constexpr int kIhdrCrc = 29;
-    constexpr int kIhdrTypeAndData = 17;
-    QByteArray png = scene_test::PngBytes(QImage(16, 16, QImage::Format_RGB32));
-    PutBigEndian(png, kIhdrWidth, static_cast<std::uint32_t>(width));
-    PutBigEndian(png, kIhdrHeight, static_cast<std::uint32_t>(height));
-    PutBigEndian(png, kIhdrCrc, Crc32(png.mid(kIhdrType, kIhdrTypeAndData)));
-    return png;
 }
 
 // Gzip around one stored deflate block (up to 64 KiB): what Qt's readers
@@ -236,7 +203,7 @@ TEST(GIProviderRasterTest, OtherFormatsBeyondTheAllocationLimitAreRefused)
         const char* name;
         QByteArray bytes;
     } kCases[] = {
-        {"huge.png", PngClaiming(kClaimedSide, kClaimedSide)},
+        {"huge.png", scene_test::PngClaiming(kClaimedSide, kClaimedSide)},
         {"huge.bmp", BmpClaiming(kClaimedSide, kClaimedSide)},
     };
     for (const auto& c : kCases) {
@@ -288,5 +255,36 @@ width="8" height="8"><image width="8" height="8" xlink:href="%1"/></svg>)")
         EXPECT_EQ(item->boundingRect(), QRectF());
         EXPECT_TRUE(provider.Problem().contains(file));
         EXPECT_TRUE(provider.Problem().contains(QStringLiteral("не читается")));
+    }
+}
+
+// Qt's GIF reader tells the first frame's size but decodes onto the logical
+// screen: a few bytes that claim 12000 x 12000 would take 576 MB and seconds.
+// Its icon reader tells the size the directory claims and decodes the picture
+// inside at its own: an icon is not trusted to read.
+TEST(GIProviderRasterTest, PicturesLargerThanTheirReadersTellAreRefused)
+{
+    constexpr int kClaimedSide = 12000;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QSize told;
+        QString reason;
+    } kCases[] = {
+        {"plan.gif", scene_test::GifOnScreen(kClaimedSide, kClaimedSide), QSize(1, 1), "слишком велик"},
+        {"plan.ico", scene_test::IconHolding(scene_test::MonoPng(kClaimedSide)), QSize(16, 16), "не читается"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder folder;
+        const QString file = folder.Write(c.name, c.bytes);
+        ASSERT_EQ(QImageReader(file).size(), c.told);
+        scene_provider::GIProviderRaster provider(file);
+        const auto item = ItemOf(provider);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->boundingRect(), QRectF());
+        EXPECT_TRUE(provider.Problem().contains(file));
+        EXPECT_TRUE(provider.Problem().contains(c.reason));
     }
 }

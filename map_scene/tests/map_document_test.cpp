@@ -1,12 +1,20 @@
 #include "foundation/map_server_defaults.h"
 #include "foundation/settings_manager.h"
+#include "map_scene/detail/reader_allocation_limit.h"
 #include "map_scene/map_document.h"
 #include "map_scene/tests/scene_test_pictures.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGraphicsScene>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +28,7 @@ QByteArray PlanPng()
     return scene_test::PngBytes(plan);
 }
 
-// A map file in folder/maps whose background is filePath.
+// A map file in folder/maps whose background is filePath, with one camera.
 QString WriteMap(const test_support::TempFolder& folder, int source, const std::string& filePath)
 {
     QDir(folder.Path()).mkpath(QStringLiteral("maps"));
@@ -28,10 +36,42 @@ QString WriteMap(const test_support::TempFolder& folder, int source, const std::
     map.Name = "Office";
     map.Source = source;
     map.FilePath = filePath;
+    map.Cameras.push_back(MapCamera {});
     const QString path = folder.File(QStringLiteral("maps/Office.xml"));
     EXPECT_TRUE(SettingsManager::WriteMap(&map, path));
     return path;
 }
+
+// A pipe under the plan's name, held open for writing until the end, or for
+// a while at most: a reader that waits on it is then let go, and the test
+// fails instead of hanging.
+class HeldPipe
+{
+public:
+    explicit HeldPipe(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        EXPECT_EQ(::mkfifo(name.constData(), S_IRUSR | S_IWUSR), 0);
+        // Read and write: opening the pipe so waits for no one.
+        const int writer = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+        closer_ = std::async(std::launch::async, [writer, ended = ended_.get_future()] {
+            ended.wait_for(std::chrono::seconds(5));
+            ::close(writer);
+        });
+    }
+    ~HeldPipe()
+    {
+        ended_.set_value();
+        closer_.get();
+    }
+    HeldPipe(const HeldPipe&) = delete;
+    HeldPipe& operator=(const HeldPipe&) = delete;
+
+private:
+    std::promise<void> ended_;
+    std::future<void> closer_;
+};
 
 } // namespace
 
@@ -157,4 +197,61 @@ TEST(MapDocumentTest, ItemOutlivesItsReplacedProvider)
     const QImage image = scene_test::PaintItem(*first, QSize(kPlanWidth, kPlanHeight));
     EXPECT_TRUE(scene_test::Near(image.pixelColor(2, 2), Qt::green));
     EXPECT_EQ(scene.items().size(), 2);
+}
+
+// A plan is read only from a regular file and within the readers' limit: a
+// device or a pipe under its name never ends, a larger file would be read
+// whole. Each gives the message of an unreadable plan, and the map keeps its
+// cameras.
+TEST(MapDocumentTest, PlansThatAreNoFilesOrTooLargeAreNotRead)
+{
+    enum class Plan
+    {
+        LinkToADevice,
+        Pipe,
+        BeyondTheLimit
+    };
+    const struct
+    {
+        const char* name;
+        int source;
+        const char* filePath;
+        Plan plan;
+        QString reason;
+    } kCases[] = {
+        {"drawing linked to /dev/zero", MapData::kSourceSvgFile, "plan.svg", Plan::LinkToADevice, "не открывается"},
+        {"PNG linked to /dev/zero", MapData::kSourceImageFile, "plan.png", Plan::LinkToADevice, "не открывается"},
+        {"JPEG linked to /dev/zero", MapData::kSourceImageFile, "plan.jpg", Plan::LinkToADevice, "не открывается"},
+        {"drawing a pipe", MapData::kSourceSvgFile, "plan.svg", Plan::Pipe, "не открывается"},
+        {"PNG a pipe", MapData::kSourceImageFile, "plan.png", Plan::Pipe, "не открывается"},
+        {"JPEG a pipe", MapData::kSourceImageFile, "plan.jpg", Plan::Pipe, "не открывается"},
+        {"drawing beyond the limit", MapData::kSourceSvgFile, "plan.svg", Plan::BeyondTheLimit, "слишком велик"},
+        {"PNG beyond the limit", MapData::kSourceImageFile, "plan.png", Plan::BeyondTheLimit, "слишком велик"},
+        {"JPEG beyond the limit", MapData::kSourceImageFile, "plan.jpg", Plan::BeyondTheLimit, "слишком велик"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempFolder folder;
+        const QString path = WriteMap(folder, c.source, c.filePath);
+        const QString plan = folder.File(QStringLiteral("maps/") + QLatin1String(c.filePath));
+        std::optional<HeldPipe> pipe;
+        if (c.plan == Plan::LinkToADevice) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), plan));
+        } else if (c.plan == Plan::Pipe) {
+            pipe.emplace(plan);
+        } else {
+            // Sparse: nothing of it is written.
+            QFile file(plan);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(scene_provider::detail::kReaderAllocationLimit + 1));
+        }
+        MapDocument document;
+        ASSERT_TRUE(document.Load(path));
+        scene_provider::IGraphicsItemProvider* provider = document.CreateProvider();
+        const std::unique_ptr<QGraphicsItem> item(provider ? provider->GetGraphicsItem() : nullptr);
+        EXPECT_TRUE(item == nullptr || item->boundingRect().isEmpty());
+        EXPECT_TRUE(document.GetBackgroundProblem().contains(c.reason));
+        EXPECT_TRUE(document.GetBackgroundProblem().contains(plan));
+        EXPECT_EQ(document.GetSettings()->Cameras.size(), 1U);
+    }
 }

@@ -1,6 +1,8 @@
-#include "map_scene/detail/svg_outside_images.h"
+#include "map_scene/detail/drawing_filter.h"
 
+#include "map_scene/detail/decoded_size.h"
 #include "map_scene/detail/drawing_format.h"
+#include "map_scene/detail/reader_allocation_limit.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>
@@ -19,33 +21,36 @@ bool IsNamed(QStringView qualified, QLatin1String local)
 
 // Qt's renderer decodes an address that starts with "data", in these
 // letters, from its last "base64,"; any other it reads as a file. What it
-// decodes may be a drawing, which it would read without this filter.
-bool ReachesOtherFiles(const QStringRef& href)
+// decodes it reads as a picture of whatever size the header claims, or as a
+// drawing, which it would read without this filter. Like a raster plan, the
+// picture's size comes from its header before anything is decoded, and a
+// reader that cannot tell the size is not trusted to read.
+bool DrawnWithinLimits(const QStringRef& href)
 {
     const QLatin1String kBase64("base64,");
     const QStringRef address = href.trimmed();
     if (!address.startsWith(QLatin1String("data:")))
-        return true;
+        return false;
     const int start = address.lastIndexOf(kBase64);
     if (start < 0)
-        return false;
+        return true;
     QByteArray carried = QByteArray::fromBase64(address.mid(start + kBase64.size()).toLatin1());
     QBuffer buffer(&carried);
     QImageReader reader(&buffer);
-    return IsDrawing(reader);
+    return !IsDrawing(reader) && WithinReaderAllocationLimit(DecodedSize(reader, carried));
 }
 
-bool NamesAnotherFile(const QXmlStreamAttributes& attributes)
+bool DrawnWithinLimits(const QXmlStreamAttributes& attributes)
 {
     for (const QXmlStreamAttribute& attribute : attributes)
-        if (IsNamed(attribute.qualifiedName(), QLatin1String("href")) && ReachesOtherFiles(attribute.value()))
-            return true;
-    return false;
+        if (IsNamed(attribute.qualifiedName(), QLatin1String("href")) && !DrawnWithinLimits(attribute.value()))
+            return false;
+    return true;
 }
 
 } // namespace
 
-std::optional<QByteArray> WithoutOutsideImages(const QByteArray& drawing, int& dropped)
+std::optional<QByteArray> FilterDrawing(const QByteArray& drawing, int& dropped)
 {
     dropped = 0;
     QXmlStreamReader reader(drawing);
@@ -56,8 +61,18 @@ std::optional<QByteArray> WithoutOutsideImages(const QByteArray& drawing, int& d
         reader.readNext();
         if (reader.hasError())
             break;
+        if (reader.isProcessingInstruction()) {
+            ++dropped;
+            continue;
+        }
+        // What the document type declares is resolved here; written back, the
+        // processing instructions inside it would reach the renderer. A
+        // reference it leaves to an outside definition the renderer draws as
+        // nothing, and without the document type would refuse the drawing for.
+        if (reader.isDTD() || reader.isEntityReference())
+            continue;
         if (reader.isStartElement() && IsNamed(reader.qualifiedName(), QLatin1String("image"))
-            && NamesAnotherFile(reader.attributes())) {
+            && !DrawnWithinLimits(reader.attributes())) {
             reader.skipCurrentElement();
             ++dropped;
             continue;
