@@ -12,9 +12,14 @@ namespace scene_provider::detail {
 
 QString ReadBackgroundFile(const QString& file, QByteArray& bytes)
 {
-    // Not blocking: opening a pipe waits for a writer. What is opened is what
-    // is checked, so nothing put in the file's place meanwhile is read.
-    const int descriptor = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const QByteArray path = QFile::encodeName(file);
+    // A device is not even opened: opening some has effects of its own.
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return kBackgroundNotOpened;
+    // Not blocking: opening a pipe waits for a writer. What is opened is
+    // checked again, so nothing put in the file's place meanwhile is read.
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return kBackgroundNotOpened;
     QFile input;
@@ -22,7 +27,6 @@ QString ReadBackgroundFile(const QString& file, QByteArray& bytes)
         ::close(descriptor);
         return kBackgroundNotOpened;
     }
-    struct stat status = {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return kBackgroundNotOpened;
     // No plan, drawing or picture, needs more bytes than the readers may take
