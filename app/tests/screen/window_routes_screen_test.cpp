@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -200,6 +201,93 @@ TEST_F(ScreenWindowRoutesTest, ThePanelStaysAboveItsWindowAndGoesAndComesBackWit
     // The window manager forgot its state when it was withdrawn.
     EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel came back with a task-bar button";
 }
+
+// Window managers differ in what a request (a window list, a pager, another
+// program) for a camera window or its pan/tilt panel iconifies: openbox takes
+// the whole group, icewm and xfwm4 the window named with the windows it owns.
+// Either way window 1 and its panel go and nothing else, and the request
+// decides nothing after: the next minimise by the window manager's own
+// controls is the operator's.
+struct RequestCase
+{
+    WindowManager::Kind Manager;
+    bool ForThePanel;
+};
+
+class RequestUnderEveryWindowManagerTest : public ScreenWindowRoutesTest,
+                                           public testing::WithParamInterface<RequestCase>
+{
+protected:
+    WindowManager::Kind Manager() const override { return GetParam().Manager; }
+};
+
+TEST_P(RequestUnderEveryWindowManagerTest, TakesTheWindowAndItsPanelAloneAndDecidesNothingAfter)
+{
+    const QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    for (const int number : {1, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+    OpenPanel(1);
+    if (HasFatalFailure())
+        return;
+    const QString first = CameraTitlePattern(1);
+    const QString sixth = CameraTitlePattern(6);
+    ClickPicture(6);
+    Iconify(GetParam().ForThePanel ? kPanelTitle : first);
+    // Withdrawn, not iconified: nothing left behind on a task bar or in a
+    // window list with "Телеметрия" pressed.
+    EXPECT_TRUE(WaitFor([&] { return ManagedId(first).isEmpty() && ManagedId(kPanelTitle).isEmpty(); }, kShowTimeout))
+        << "window 1 or its panel stayed: " << StackingText();
+    EXPECT_TRUE(WaitFor([&] { return Shown(6) && MapShown(); }, kShowTimeout))
+        << "the map or window 6 went with window 1: " << StackingText();
+
+    // Window 6's own title-bar button, where a dialog has one (xfwm4 gives it
+    // none): it goes alone, withdrawn, as on a fresh start.
+    if (GetParam().Manager != WindowManager::Kind::kXfwm4) {
+        ClickPicture(6);
+        MinimiseByTitleBar(sixth);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(WaitFor([&] { return ManagedId(sixth).isEmpty(); }, kShowTimeout))
+            << "window 6 stayed, or was left iconified with a task-bar button: " << StackingText();
+        display_->ParkPointer();
+        EXPECT_TRUE(WaitFor([&] { return MapShown(); }, kShowTimeout))
+            << "the map went with window 6: " << StackingText();
+        display_->Click(IconCentre(plan, kCameras[5]));
+        EXPECT_TRUE(WaitFor([&] { return Shown(6); }, kShowTimeout)) << StackingText();
+    }
+
+    // Back from its icon, window 1 with its panel above it, still off task
+    // bars (its state is the window manager's to forget while it is away).
+    display_->Click(IconCentre(plan, kCameras[0]));
+    EXPECT_TRUE(WaitFor([&] { return Shown(1) && PanelShown() && Above(kPanelTitle, first); }, kShowTimeout))
+        << "window 1 did not come back with its panel: " << StackingText();
+    EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel came back with a task-bar button";
+
+    // The map's own title-bar button: every window goes, and comes back with it.
+    ClickMap(plan);
+    MinimiseByTitleBar(kMainTitle);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(WaitFor([&] { return MapIconified() && !Shown(1) && !Shown(6) && !PanelShown(); }, kShowTimeout))
+        << "not all went: " << StackingText();
+    display_->ParkPointer();
+    Activate(kMainTitle);
+    EXPECT_TRUE(WaitFor([&] { return MapShown() && Shown(1) && Shown(6) && PanelShown(); }, kShowTimeout))
+        << "not all came back with the map: " << StackingText();
+}
+
+INSTANTIATE_TEST_SUITE_P(, RequestUnderEveryWindowManagerTest,
+                         testing::Values(RequestCase {WindowManager::Kind::kOpenbox, false},
+                                         RequestCase {WindowManager::Kind::kOpenbox, true},
+                                         RequestCase {WindowManager::Kind::kIcewm, false},
+                                         RequestCase {WindowManager::Kind::kIcewm, true},
+                                         RequestCase {WindowManager::Kind::kXfwm4, false},
+                                         RequestCase {WindowManager::Kind::kXfwm4, true}),
+                         [](const testing::TestParamInfo<RequestCase>& info) {
+                             return std::string(WindowManager::Name(info.param.Manager))
+                                    + (info.param.ForThePanel ? "ForThePanel" : "ForTheWindow");
+                         });
 
 // A task bar along the screen's bottom, the map maximised above it, camera
 // windows 1 and 6 open and window 6 active: an iconify request of another
