@@ -16,8 +16,9 @@ class IconifyRequestX11Source;
 // managers iconify the window's whole group: the request holds until a window
 // of the program with a frame is mapped again, so every window of that
 // iconify hears it, and none of a later one. Others iconify the window it
-// names alone (with the windows it owns): then no window is mapped again, and
-// the request goes once its window has left the screen. GUI thread only.
+// names alone (with the windows it owns): then no window need be mapped
+// again, and the request goes once its window has left the screen with the
+// main window still shown. GUI thread only.
 class IconifyRequests : public QObject
 {
 public:

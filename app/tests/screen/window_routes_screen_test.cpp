@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -214,6 +215,11 @@ struct RequestCase
     bool ForThePanel;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* out)
+{
+    *out << WindowManager::Name(c.Manager) << (c.ForThePanel ? ", for the panel" : ", for the window");
+}
+
 class RequestUnderEveryWindowManagerTest : public ScreenWindowRoutesTest,
                                            public testing::WithParamInterface<RequestCase>
 {
@@ -326,11 +332,23 @@ protected:
     std::unique_ptr<TaskBar> taskBar_;
 };
 
+// The request is spent once the map is back: window 6 minimised next by its
+// own title-bar button goes alone.
 TEST_F(TaskBarRoutesScreenTest, TheMapsTaskBarEntryTakesEveryWindowWhicheverIsActive)
 {
     ASSERT_FALSE(OpenWindowsAndGoToTheTaskBar().isEmpty());
     Iconify(kMainTitle);
     ExpectWindowsGoWithTheMapAndComeBackAboveIt();
+
+    const QString sixth = CameraTitlePattern(6);
+    ClickPicture(6);
+    MinimiseByTitleBar(sixth);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(WaitFor([&] { return !Shown(6); }, kShowTimeout)) << "window 6 was not minimised";
+    display_->ParkPointer();
+    EXPECT_TRUE(WaitFor([&] { return MapShown() && Shown(1) && ManagedId(sixth).isEmpty(); }, kShowTimeout))
+        << "window 6 went with the map, as the map's request had asked: " << StackingText();
 }
 
 // As a pager does.
