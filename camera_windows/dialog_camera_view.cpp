@@ -214,8 +214,12 @@ void DialogCameraView::OnIconifiedByWindowManager()
     // A window iconified with its owner comes back with it; so does the
     // owner when the operator minimised only this window.
     const QWidget* requested = iconifyRequests_ ? iconifyRequests_->Latest() : nullptr;
-    if (!IconifyStartedOn(*this, requested, QApplication::activeWindow(), QCursor::pos()))
-        return;
+    if (IconifyStartedOn(*this, requested, QApplication::activeWindow(), QCursor::pos()))
+        MinimiseAlone();
+}
+
+void DialogCameraView::MinimiseAlone()
+{
     Minimise();
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (owner && owner->isMinimized())
@@ -403,7 +407,9 @@ void DialogCameraView::SlotTelemetryClicked(bool on)
     // A dialog, so transient for this window: the window manager keeps it
     // above it and iconifies it along.
     tele_->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    new WindowCompanion(this, tele_.get());
+    // Minimised alone, the panel would be lost with its button pressed.
+    connect(new WindowCompanion(this, tele_.get()), &WindowCompanion::IconifiedAlone, this,
+            &DialogCameraView::MinimiseAlone);
     PlaceTelePanel();
     tele_->show();
 }

@@ -123,9 +123,12 @@ private:
     bool IsMaximisedOrFullScreen() const;
     // Kept while the window is neither minimised, maximised nor full screen.
     void RememberNormalGeometry();
-    // The window manager iconified the main window's whole group, this window
-    // with it, whichever of them the operator minimised.
+    // The window manager iconified this window, with the main window's whole
+    // group or alone, whichever of them the operator minimised.
     void OnIconifiedByWindowManager();
+    // The operator minimised this window alone: withdrawn, and the main
+    // window back when the window manager took it along.
+    void MinimiseAlone();
     // Height the control rows add when shown, from their size hints.
     int ControlsExtraHeight() const;
     // Height of everything under the picture as the window is now.

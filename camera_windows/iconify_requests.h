@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,15 +11,19 @@ class IconifyRequestX11Source;
 // Which of the program's windows the latest iconify request named. A task
 // bar, a pager or any other program asks the window manager to iconify a
 // window by a message to the root window that names it, which clients
-// listening there hear too; the window manager's own controls send none. The
-// window manager then iconifies the window's whole group, so the request holds
-// until a window of the program with a frame is mapped again: every window of
-// that iconify hears it, and none of a later one. GUI thread only.
-class IconifyRequests
+// listening there hear too; the window manager's own controls send none. A
+// request decides the iconify it asked for and nothing after it. Some window
+// managers iconify the window's whole group: the request holds until a window
+// of the program with a frame is mapped again, so every window of that
+// iconify hears it, and none of a later one. Others iconify the window it
+// names alone (with the windows it owns): then no window need be mapped
+// again, and the request goes once its window has left the screen with the
+// main window still shown. GUI thread only.
+class IconifyRequests : public QObject
 {
 public:
     IconifyRequests();
-    ~IconifyRequests();
+    ~IconifyRequests() override;
     IconifyRequests(const IconifyRequests&) = delete;
     IconifyRequests& operator=(const IconifyRequests&) = delete;
 
@@ -34,6 +39,9 @@ public:
     // The window the latest request named, every request sent so far heard;
     // null when none holds.
     const QWidget* Latest();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QWidget> requested_;

@@ -349,6 +349,50 @@ TEST_F(DialogCameraViewManagerWindowsTest, ThePanelGoesWithItsWindowAndComesBack
     EXPECT_TRUE(telemetry->isChecked());
 }
 
+// Window managers that iconify one window alone take the one a request names
+// (a window list, a pager) without the main window. Window 1 goes, its panel
+// with it, and comes back with it; the request is spent: window 2 minimised
+// next by the window manager's own controls goes alone too.
+TEST_F(DialogCameraViewManagerWindowsTest, AWindowOrItsPanelIconifiedAloneGoesAloneAndTheRequestWithIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool forThePanel;
+    };
+    const Case cases[] = {
+        {"the panel, which has no task-bar button to come back from", true},
+        {"its camera window", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCameraTele* panel = OpenPanel();
+        ASSERT_NE(panel, nullptr);
+        DialogCameraView* view = Window(1);
+        DialogCameraView* second = Toggle(2);
+        ASSERT_NE(second, nullptr);
+        ASSERT_TRUE(Activate(second));
+        QWidget* named = c.forThePanel ? static_cast<QWidget*>(panel) : view;
+        manager_->GetIconifyRequests().Requested(named->winId());
+        QCursor::setPos(main_.geometry().bottomRight() - kIntoTheMap);
+        named->setWindowState(named->windowState() | Qt::WindowMinimized);
+        EXPECT_TRUE(ProcessUntil([&] { return !view->isVisible(); })) << "window 1 stayed";
+        EXPECT_FALSE(panel->isVisible()) << "the panel was left iconified";
+        EXPECT_TRUE(second->isVisible() && !Iconified(second) && !Iconified(&main_));
+        EXPECT_TRUE(view->findChild<QPushButton*>("buttonTelemetry")->isChecked());
+
+        ASSERT_TRUE(Activate(second));
+        second->setWindowState(second->windowState() | Qt::WindowMinimized);
+        EXPECT_FALSE(second->isVisible()) << "window 2 decided by the spent request: iconified, not withdrawn";
+
+        manager_->ShowCameraWindow(1, &main_);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(panel->isVisible() && !panel->isMinimized()) << "the panel did not come back with its window";
+        manager_->CloseAllWindows();
+        FlushDeletes();
+    }
+}
+
 TEST_F(DialogCameraViewManagerWindowsTest, WindowsAreRaisedOnlyWhenTheyOpenOrComeBack)
 {
     int raised = 0;

@@ -1,5 +1,6 @@
 #include "camera_windows/iconify_requests.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QTest>
 #include <QWidget>
@@ -48,6 +49,44 @@ TEST_F(IconifyRequestsTest, OnlyARequestForAShownWindowOfTheProgramCounts)
         requests_.Requested(main_.winId());
         camera_.setVisible(c.cameraShown);
         requests_.Requested(c.another ? anotherProgramsWindow : camera_.winId());
+        EXPECT_EQ(requests_.Latest(), c.latest);
+    }
+}
+
+// A window manager that iconifies the window a request names alone leaves
+// the rest of the program on the screen; one that takes the group iconifies
+// the main window with it, in the same batch of events.
+TEST_F(IconifyRequestsTest, ARequestGoesOnceTheWindowItNamedLeftTheScreenAlone)
+{
+    struct Case
+    {
+        const char* name;
+        bool withTheGroup;
+        // Heard only as the iconified window decides, which then withdraws it.
+        bool heardLate;
+        const QWidget* latest;
+    };
+    const Case cases[] = {
+        {"iconified alone", false, false, nullptr},
+        {"heard as its window, iconified alone, withdraws itself", false, true, nullptr},
+        {"iconified with its group, which comes back with a map", true, false, &camera_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_.showNormal();
+        camera_.showNormal();
+        requests_.Forget();
+        if (!c.heardLate)
+            requests_.Requested(camera_.winId());
+        if (c.withTheGroup)
+            main_.setWindowState(Qt::WindowMinimized);
+        camera_.setWindowState(Qt::WindowMinimized);
+        if (c.heardLate) {
+            requests_.Requested(camera_.winId());
+            camera_.hide();
+        }
+        EXPECT_EQ(requests_.Latest(), &camera_) << "forgotten before every window of the batch heard it";
+        QCoreApplication::processEvents();
         EXPECT_EQ(requests_.Latest(), c.latest);
     }
 }

@@ -1,6 +1,8 @@
 #include "camera_windows/window_companion.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -37,6 +39,38 @@ TEST(WindowCompanionTest, TheCompanionGoesAndComesBackWithItsOwnerOnly)
     stranger.show();
     stranger.hide();
     EXPECT_TRUE(companion->isVisible());
+}
+
+// A window manager that iconifies one window alone may take the companion
+// without its owner; one that iconifies the group takes the owner in the same
+// batch of events, whichever window it reaches first.
+TEST(WindowCompanionTest, IconifiedAloneItTakesItsOwnerAlong)
+{
+    struct Case
+    {
+        const char* name;
+        bool withItsOwner;
+        int told;
+    };
+    const Case cases[] = {
+        {"alone", false, 1},
+        {"with its owner", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        auto* companion = new QDialog(&owner);
+        companion->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        const QSignalSpy told(new WindowCompanion(&owner, companion), &WindowCompanion::IconifiedAlone);
+        companion->show();
+        companion->setWindowState(Qt::WindowMinimized);
+        if (c.withItsOwner)
+            owner.setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.count(), c.told);
+    }
 }
 
 } // namespace

@@ -18,16 +18,19 @@
 
 namespace screen_test {
 
-// Under a window manager (openbox), the faults that Xvfb alone hides: a
-// click on the map must not bury the camera windows, a camera window minimised
-// by its own button goes alone and the map stays, and a window reopens where
-// it was, in one session and after a restart.
+// Under a window manager (openbox, unless a test chooses another), the
+// faults that Xvfb alone hides: a click on the map must not bury the camera
+// windows, a camera window minimised by its own button goes alone and the map
+// stays, and a window reopens where it was, in one session and after a
+// restart.
 class ScreenWindowManagerTest : public ScreenTest
 {
 protected:
+    virtual WindowManager::Kind Manager() const { return WindowManager::Kind::kOpenbox; }
+
     void SetUp() override
     {
-        QStringList missing = WindowManager::MissingTools();
+        QStringList missing = WindowManager::MissingTools(Manager());
         // The other program on the desktop: a task bar's stand-in, or the
         // program the operator types in.
         if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
@@ -41,8 +44,9 @@ protected:
 
     void PrepareDesktop() override
     {
-        windowManager_ = std::make_unique<WindowManager>(*display_);
-        ASSERT_TRUE(windowManager_->Problem().empty()) << "openbox did not start: " << windowManager_->Problem();
+        windowManager_ = std::make_unique<WindowManager>(*display_, Manager());
+        ASSERT_TRUE(windowManager_->Problem().empty())
+            << WindowManager::Name(Manager()) << " did not start: " << windowManager_->Problem();
     }
 
     // The stacking's titles, bottom to top, for messages.
@@ -102,17 +106,17 @@ protected:
         return found == stacking.end() ? -1 : static_cast<int>(found - stacking.begin());
     }
 
-    // The shown window's client area and frame; xdotool counts a reparented
-    // window's place in its frame twice.
+    // The shown window's client area and frame. xdotool counts a reparented
+    // window's place in its parent twice, and window managers place it
+    // differently in their frames.
     QRect ClientArea(const QString& titlePattern, QMargins* frame = nullptr) const
     {
-        const auto window = display_->FindWindow(titlePattern);
-        if (!window)
+        if (!display_->FindWindow(titlePattern))
             return {};
-        const QMargins extents = windowManager_->FrameExtents(ManagedId(titlePattern));
+        const QString id = ManagedId(titlePattern);
         if (frame)
-            *frame = extents;
-        return window->Geometry.translated(-extents.left(), -extents.top());
+            *frame = windowManager_->FrameExtents(id);
+        return windowManager_->ClientArea(id);
     }
 
     // No task bar or pager lists the window: it belongs to another.
@@ -121,6 +125,19 @@ protected:
         const QString id = ManagedId(titlePattern);
         return !id.isEmpty() && windowManager_->HasState(id, "_NET_WM_STATE_SKIP_TASKBAR")
                && windowManager_->HasState(id, "_NET_WM_STATE_SKIP_PAGER");
+    }
+
+    // The window's own iconify button, at its title bar's left end: the
+    // pointer stays there, as a hand does.
+    void MinimiseByTitleBar(const QString& titlePattern)
+    {
+        QMargins frame;
+        const QRect client = ClientArea(titlePattern, &frame);
+        ASSERT_GT(frame.top(), 0) << "no title bar";
+        const QPoint iconify = client.topLeft() + QPoint(frame.top() / 2, -frame.top() / 2);
+        display_->Tool(QStringLiteral("xdotool"),
+                       {QStringLiteral("mousemove"), QString::number(iconify.x()), QString::number(iconify.y()),
+                        QStringLiteral("click"), QStringLiteral("1")});
     }
 
     bool IsActive(const QString& titlePattern) const

@@ -33,24 +33,9 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
     EXPECT_TRUE(AboveTheMap({1, 6})) << "after a click on the map: " << StackingText();
     const std::map<int, QPoint> places {{1, ShownAt(1)}, {6, ShownAt(6)}};
 
-    // Window 1's own iconify button, at the title bar's left end: the pointer
-    // stays there, as a hand does.
-    const auto first = display_->FindWindow(CameraTitlePattern(1));
-    ASSERT_TRUE(first.has_value());
-    const std::vector<WindowManager::Managed> stacking = windowManager_->Stacking();
-    const QRegularExpression firstTitle(CameraTitlePattern(1));
-    const auto managed = std::find_if(stacking.begin(), stacking.end(), [&](const WindowManager::Managed& w) {
-        return firstTitle.match(w.Title).hasMatch();
-    });
-    ASSERT_NE(managed, stacking.end()) << StackingText();
-    const QMargins frame = windowManager_->FrameExtents(managed->Id);
-    ASSERT_GT(frame.top(), 0) << "no title bar";
-    // xdotool counts a reparented window's place in its frame twice.
-    const QPoint client = first->Geometry.topLeft() - QPoint(frame.left(), frame.top());
-    const QPoint iconify = client + QPoint(frame.top() / 2, -frame.top() / 2);
-    display_->Tool(QStringLiteral("xdotool"),
-                   {QStringLiteral("mousemove"), QString::number(iconify.x()), QString::number(iconify.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    MinimiseByTitleBar(CameraTitlePattern(1));
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(WaitFor([&] { return !Shown(1); }, kShowTimeout)) << "window 1 was not minimised";
     display_->ParkPointer();
     EXPECT_TRUE(WaitFor([&] { return Shown(6) && MapShown(); }, kShowTimeout))

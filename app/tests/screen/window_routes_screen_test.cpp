@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -70,6 +72,16 @@ protected:
     }
 
     bool PanelShown() const { return display_->FindWindow(kPanelTitle).has_value(); }
+
+    // Camera windows 1 and 6 on the map, and window 1's pan/tilt panel.
+    void OpenWindowsAndPanel(QRect& plan)
+    {
+        plan = WaitForMap();
+        ASSERT_FALSE(plan.isEmpty());
+        for (const int number : {1, 6})
+            ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
+        OpenPanel(1);
+    }
 
     // The main window iconified with camera windows 1 and 6: both went with
     // it, iconified and not withdrawn, and come back above it from its task
@@ -228,11 +240,8 @@ protected:
 
 TEST_F(OtherDisplayRoutesScreenTest, ThePanelIsOffTaskBarsThereAndARequestOnTheOtherDisplayTakesNoWindow)
 {
-    const QRect plan = WaitForMap();
-    ASSERT_FALSE(plan.isEmpty());
-    for (const int number : {1, 6})
-        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
-    OpenPanel(1);
+    QRect plan;
+    OpenWindowsAndPanel(plan);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel has a task-bar button of its own";
@@ -245,14 +254,102 @@ TEST_F(OtherDisplayRoutesScreenTest, ThePanelIsOffTaskBarsThereAndARequestOnTheO
     const std::uint32_t first = ManagedId(CameraTitlePattern(1)).toUInt(&isId, 16);
     ASSERT_TRUE(isId) << StackingText();
     ASSERT_TRUE(SendIconifyRequest(*other_, first)) << "the other display took no request";
-    QMargins frame;
-    const QRect sixth = ClientArea(CameraTitlePattern(6), &frame);
-    ASSERT_GT(frame.top(), 0) << "no title bar";
-    display_->Click(sixth.topLeft() + QPoint(frame.top() / 2, -frame.top() / 2));
+    MinimiseByTitleBar(CameraTitlePattern(6));
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(WaitFor([&] { return !Shown(6); }, kShowTimeout)) << "window 6 was not minimised";
     EXPECT_TRUE(WaitFor([&] { return Shown(1) && PanelShown() && MapShown(); }, kShowTimeout))
         << "the map, window 1 or its panel went with window 6: " << StackingText();
 }
+
+// Window managers differ in what a request (a window list, a pager, another
+// program) for a camera window or its pan/tilt panel iconifies: openbox takes
+// the whole group, icewm and xfwm4 the window named with the windows it owns.
+// Either way window 1 and its panel go and nothing else, and the request
+// decides nothing after: the next minimise by the window manager's own
+// controls is the operator's.
+struct RequestCase
+{
+    WindowManager::Kind Manager;
+    bool ForThePanel;
+};
+
+void PrintTo(const RequestCase& c, std::ostream* out)
+{
+    *out << WindowManager::Name(c.Manager) << (c.ForThePanel ? ", for the panel" : ", for the window");
+}
+
+class RequestUnderEveryWindowManagerTest : public ScreenWindowRoutesTest,
+                                           public testing::WithParamInterface<RequestCase>
+{
+protected:
+    WindowManager::Kind Manager() const override { return GetParam().Manager; }
+};
+
+TEST_P(RequestUnderEveryWindowManagerTest, TakesTheWindowAndItsPanelAloneAndDecidesNothingAfter)
+{
+    QRect plan;
+    OpenWindowsAndPanel(plan);
+    if (HasFatalFailure())
+        return;
+    const QString first = CameraTitlePattern(1);
+    const QString sixth = CameraTitlePattern(6);
+    ClickPicture(6);
+    Iconify(GetParam().ForThePanel ? kPanelTitle : first);
+    // Withdrawn, not iconified: nothing left behind on a task bar or in a
+    // window list with "Телеметрия" pressed.
+    EXPECT_TRUE(WaitFor([&] { return ManagedId(first).isEmpty() && ManagedId(kPanelTitle).isEmpty(); }, kShowTimeout))
+        << "window 1 or its panel stayed: " << StackingText();
+    EXPECT_TRUE(WaitFor([&] { return Shown(6) && MapShown(); }, kShowTimeout))
+        << "the map or window 6 went with window 1: " << StackingText();
+
+    // Window 6's own title-bar button, where a dialog has one (xfwm4 gives it
+    // none): it goes alone, withdrawn, as on a fresh start.
+    if (GetParam().Manager != WindowManager::Kind::kXfwm4) {
+        ClickPicture(6);
+        MinimiseByTitleBar(sixth);
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(WaitFor([&] { return ManagedId(sixth).isEmpty(); }, kShowTimeout))
+            << "window 6 stayed, or was left iconified with a task-bar button: " << StackingText();
+        display_->ParkPointer();
+        EXPECT_TRUE(WaitFor([&] { return MapShown(); }, kShowTimeout))
+            << "the map went with window 6: " << StackingText();
+        display_->Click(IconCentre(plan, kCameras[5]));
+        EXPECT_TRUE(WaitFor([&] { return Shown(6); }, kShowTimeout)) << StackingText();
+    }
+
+    // Back from its icon, window 1 with its panel above it, still off task
+    // bars (its state is the window manager's to forget while it is away).
+    display_->Click(IconCentre(plan, kCameras[0]));
+    EXPECT_TRUE(WaitFor([&] { return Shown(1) && PanelShown() && Above(kPanelTitle, first); }, kShowTimeout))
+        << "window 1 did not come back with its panel: " << StackingText();
+    EXPECT_TRUE(OffTaskBarsAndPagers(kPanelTitle)) << "the panel came back with a task-bar button";
+
+    // The map's own title-bar button: every window goes, and comes back with it.
+    ClickMap(plan);
+    MinimiseByTitleBar(kMainTitle);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(WaitFor([&] { return MapIconified() && !Shown(1) && !Shown(6) && !PanelShown(); }, kShowTimeout))
+        << "not all went: " << StackingText();
+    display_->ParkPointer();
+    Activate(kMainTitle);
+    EXPECT_TRUE(WaitFor([&] { return MapShown() && Shown(1) && Shown(6) && PanelShown(); }, kShowTimeout))
+        << "not all came back with the map: " << StackingText();
+}
+
+INSTANTIATE_TEST_SUITE_P(, RequestUnderEveryWindowManagerTest,
+                         testing::Values(RequestCase {WindowManager::Kind::kOpenbox, false},
+                                         RequestCase {WindowManager::Kind::kOpenbox, true},
+                                         RequestCase {WindowManager::Kind::kIcewm, false},
+                                         RequestCase {WindowManager::Kind::kIcewm, true},
+                                         RequestCase {WindowManager::Kind::kXfwm4, false},
+                                         RequestCase {WindowManager::Kind::kXfwm4, true}),
+                         [](const testing::TestParamInfo<RequestCase>& info) {
+                             return std::string(WindowManager::Name(info.param.Manager))
+                                    + (info.param.ForThePanel ? "ForThePanel" : "ForTheWindow");
+                         });
 
 // A task bar along the screen's bottom, the map maximised above it, camera
 // windows 1 and 6 open and window 6 active: an iconify request of another
@@ -291,11 +388,23 @@ protected:
     std::unique_ptr<TaskBar> taskBar_;
 };
 
+// The request is spent once the map is back: window 6 minimised next by its
+// own title-bar button goes alone.
 TEST_F(TaskBarRoutesScreenTest, TheMapsTaskBarEntryTakesEveryWindowWhicheverIsActive)
 {
     ASSERT_FALSE(OpenWindowsAndGoToTheTaskBar().isEmpty());
     Iconify(kMainTitle);
     ExpectWindowsGoWithTheMapAndComeBackAboveIt();
+
+    const QString sixth = CameraTitlePattern(6);
+    ClickPicture(6);
+    MinimiseByTitleBar(sixth);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(WaitFor([&] { return !Shown(6); }, kShowTimeout)) << "window 6 was not minimised";
+    display_->ParkPointer();
+    EXPECT_TRUE(WaitFor([&] { return MapShown() && Shown(1) && ManagedId(sixth).isEmpty(); }, kShowTimeout))
+        << "window 6 went with the map, as the map's request had asked: " << StackingText();
 }
 
 // As a pager does.
