@@ -8,6 +8,8 @@
 
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 
 constexpr unsigned kQueryThreads = 1;
@@ -37,24 +39,35 @@ void CameraStatusRefresh::Request()
         return;
     pending_ = true;
     pool_->Post([this] {
-        taken_ = false;
+        filled_.Taken = false;
         // Handed back even when the manager throws, or no refresh would run again.
-        const auto handBack = qScopeGuard([this] { emit SignalStatusesTaken(); });
+        const auto handBack = qScopeGuard([this] {
+            {
+                std::lock_guard<std::mutex> lock(handOffMutex_); // the hand-off; a leaf
+                std::swap(filled_, handed_);
+            }
+            emit SignalStatusesTaken();
+        });
         // The list itself is not needed: a manager that cannot give it is busy.
         if (serverManager_.GetServerList(servers_) != server_manager_codes::kDone)
             return;
-        statuses_.clear();
-        taken_ = serverManager_.GetCamsStatus(statuses_) == server_manager_codes::kDone && !statuses_.empty();
+        filled_.Statuses.clear();
+        filled_.Taken = serverManager_.GetCamsStatus(filled_.Statuses) == server_manager_codes::kDone
+                        && !filled_.Statuses.empty();
     });
 }
 
 bool CameraStatusRefresh::Show(bool showAlarmsDM)
 {
     pending_ = false;
-    if (!taken_)
+    {
+        std::lock_guard<std::mutex> lock(handOffMutex_); // the hand-off; a leaf
+        std::swap(handed_, shown_);
+    }
+    if (!shown_.Taken)
         return false;
     const QString motionText = QStringLiteral("Тревога детектора движения");
-    for (const CameraStatus& status : statuses_) {
+    for (const CameraStatus& status : shown_.Statuses) {
         const CameraIconState shown = IconStateOf(status, showAlarmsDM);
         sceneView_.UpdateCameraItemState(status.Camera, shown.State);
         if (shown.MotionAlarm)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class DialogCameraViewManager;
@@ -20,10 +21,13 @@ class ThreadPool;
 // queued or running at a time, and its statuses come back by a queued
 // signal. The thread is its own, beside the controller's pool, so that a
 // plate's archive search or a registration queued there does not hold the
-// icons up. The status list is kept between refreshes, so a refresh
-// allocates nothing while the number of cameras does not grow: the task
-// fills it while a query is under way, the GUI thread reads it only after
-// the signal. Destruction waits for the query under way.
+// icons up. Destruction waits for the query under way.
+//
+// The results cross under a lock of their own: the queued signal orders them
+// too, but through Qt's queue, which a thread sanitizer cannot see into. Three
+// result lists take turns (the task's, the one handed over, the one shown) and
+// keep their storage, so a refresh allocates nothing while the number of
+// cameras does not grow.
 class CameraStatusRefresh : public QObject
 {
     Q_OBJECT
@@ -58,10 +62,18 @@ private:
     QWidget* parent_;
     const std::vector<int>& alarmCameras_;
     bool pending_ = false; // GUI thread only
-    // Written by the pool task only, read by the GUI thread only after it.
+    // What one query found.
+    struct Results
+    {
+        std::vector<CameraStatus> Statuses;
+        bool Taken = false;
+    };
+    // The pool task's own; the server list only tells whether the manager is free.
     std::vector<ServerInfo> servers_;
-    std::vector<CameraStatus> statuses_;
-    bool taken_ = false;
+    Results filled_;
+    std::mutex handOffMutex_; // guards handed_; a leaf
+    Results handed_;
+    Results shown_; // GUI thread only
     // Last, so that it stops before what its task uses goes.
     std::unique_ptr<utils::ThreadPool> pool_;
 };

@@ -1,5 +1,6 @@
 #include "app/controller.h"
 
+#include "app/camera_status_refresh.h"
 #include "app/quv_map_qt.h"
 #include "app/tests/refresh_server_manager.h"
 #include "camera_windows/dialog_camera_view.h"
@@ -8,6 +9,7 @@
 #include "foundation/settings_manager.h"
 #include "map_scene/camera_graphics_item.h"
 #include "map_scene/scene_view.h"
+#include "server_manager/server_manager_codes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_time_scale.h"
 
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -605,6 +608,48 @@ TEST_F(ControllerRefreshTest, TheRefreshNeverWaitsForTheManager)
         manager->Hold(c.held, false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ShownState(3) == IconState::Green; }, kWaitMs));
         Stop();
+    }
+}
+
+// The statuses cross from the pool thread to the GUI thread in a hand-off a
+// thread sanitizer sees. Here the GUI thread learns of the signal through a
+// flag that orders nothing, as Qt's queue orders nothing the sanitizer can
+// see, so a hand-off that leant on the queue is reported. Each refresh shows
+// its own statuses however the result lists take turns.
+TEST_F(ControllerRefreshTest, EachRefreshHandsItsOwnStatusesToTheGuiThread)
+{
+    struct Case
+    {
+        const char* name;
+        bool firstFlag;
+        bool secondFlagClear;
+        bool motion;
+        std::int32_t result;
+        IconState state;
+    };
+    const Case cases[] = {
+        {"green", false, true, false, server_manager_codes::kDone, IconState::Green},
+        {"red", false, true, true, server_manager_codes::kDone, IconState::Red},
+        {"a busy manager leaves the icon", true, true, false, server_manager_codes::kFailed, IconState::Red},
+        {"blue", true, true, false, server_manager_codes::kDone, IconState::Blue},
+        {"grey", false, false, false, server_manager_codes::kDone, IconState::Grey},
+        {"green again", false, true, false, server_manager_codes::kDone, IconState::Green},
+    };
+    StartWithMap({Camera(3)}, true);
+    const std::vector<int> alarmCameras;
+    CameraStatusRefresh refresh(*manager, *window.GetSceneView(), *controller->WindowManager(), &window, alarmCameras);
+    std::atomic<bool> handedBack {false};
+    QObject::connect(
+        &refresh, &CameraStatusRefresh::SignalStatusesTaken, &receiver,
+        [&] { handedBack.store(true, std::memory_order_relaxed); }, Qt::DirectConnection);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->SetCamsStatus({Status(3, c.firstFlag, c.secondFlagClear, c.motion)}, c.result);
+        handedBack.store(false, std::memory_order_relaxed);
+        refresh.Request();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handedBack.load(std::memory_order_relaxed); }, kWaitMs));
+        EXPECT_EQ(refresh.Show(true), c.result == server_manager_codes::kDone);
+        EXPECT_EQ(ShownState(3), c.state);
     }
 }
 

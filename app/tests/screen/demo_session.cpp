@@ -22,11 +22,15 @@ constexpr int kStopMs = 15000;
 // allocated, through a queue of its own; glib, whose main loop runs the event
 // loops of Qt's threads, hands its memory between them; and the dynamic
 // loader frees an ended thread's table of thread-local storage, which it grew
-// under its own lock as a library was opened. Each named by frames of its
-// own: passed over whole (called_from_lib), glib and libxcb would hide the
-// wake-ups that order Qt's posted events for the detector.
+// under its own lock as a library was opened. Where a session bus is to be
+// had (libdbus starts one for the display when none is named), Qt's D-Bus
+// thread hands the main thread its messages, and libdbus shares a connection
+// between them under locks it takes in either order. Each named by frames of
+// its own: passed over whole (called_from_lib), glib and libxcb would hide
+// the wake-ups that order Qt's posted events for the detector.
 constexpr char kProgramSuppressions[]
-    = "race:libQt5XcbQpa.so\nrace:libxcb.so\nrace:libglib-2.0.so\nrace:_dl_deallocate_tls\n";
+    = "race:libQt5XcbQpa.so\nrace:libxcb.so\nrace:libglib-2.0.so\nrace:_dl_deallocate_tls\n"
+      "race:libQt5DBus.so\nrace:libdbus-1.so\ndeadlock:libdbus-1.so\n";
 #endif
 
 #ifdef __SANITIZE_ADDRESS__

@@ -99,14 +99,24 @@ TEST_F(ScenarioScreenTest, TheRefreshRingsIconsByStateShowsTheLinkAndOpensAlarmW
     // not take the status line away.
     display_->Click(main->Geometry.topLeft() + kAppMenuFromCorner);
     const QPoint entry = main->Geometry.topLeft() + kSettingsEntryFromCorner;
-    // Qt's menus take a hover from the second motion over them on.
-    display_->MoveTo(entry - kSmallMotion);
-    display_->MoveTo(entry);
-    // The entry is hovered once it is painted highlighted; the status bar
-    // took the tip by then. Waited for: a server list that cannot be read at
-    // once (a busy manager) clears the line until the next status, 5 s on.
-    EXPECT_TRUE(WaitFor([&] { return IsHighlight(Grab("menu-hovered").pixel(entry)); }, kShowTimeout))
+    // An open menu highlights an entry from the second motion over it on; a
+    // program slow to read its input (the thread-sanitized build) opened its
+    // menu after both motions, or took them as one, and never highlighted it.
+    // So the pointer goes to and fro on the entry, as a hand would, until the
+    // entry is painted highlighted. The status bar took the tip by then.
+    bool nudged = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (IsHighlight(Grab("menu-hovered").pixel(entry)))
+                return true;
+            display_->MoveTo(nudged ? entry : entry - kSmallMotion);
+            nudged = !nudged;
+            return false;
+        },
+        kShowTimeout))
         << "the menu entry was never highlighted";
+    // Waited for: a server list that cannot be read at once (a busy manager)
+    // clears the line until the next status, 5 s on.
     const QRect statusStart(status.topLeft(), QSize(kStatusStartWidth, kStatusStripHeight));
     EXPECT_TRUE(WaitFor(
         [&] {
