@@ -3,6 +3,7 @@
 #include "app/quv_map_qt.h"
 #include "app/tests/screen/screen_fixture.h"
 #include "app/tests/screen/window_manager.h"
+#include "tests/support/test_time_scale.h"
 
 #include <QMargins>
 #include <QRegularExpression>
@@ -177,7 +178,9 @@ protected:
     static constexpr double kEmptyX = 0.5;
     static constexpr double kEmptyY = 0.55;
     static constexpr int kReopenings = 3;
-    static constexpr int kStopMs = 15000;
+    // A sanitized program ends slower: every allocation's stack was kept,
+    // and the leak count runs at its end.
+    static constexpr int kStopMs = 15000 * kTestTimeScale;
     std::unique_ptr<WindowManager> windowManager_;
 };
 
