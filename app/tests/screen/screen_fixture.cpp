@@ -5,6 +5,7 @@
 #include "app/tests/screen/sanitizer_reports.h"
 #include "tests/support/test_time_scale.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -108,6 +109,17 @@ QImage ScreenTest::Grab(const char* name)
     const QByteArray png = display_->GrabPng();
     shots_.Keep(QLatin1String(name), png);
     return XDisplay::Picture(png);
+}
+
+QImage ScreenTest::GrabArea(const char* name, const QRect& area)
+{
+    const QImage image = display_->GrabArea(area);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    shots_.Keep(QLatin1String(name), png);
+    return image;
 }
 
 QRect ScreenTest::WaitForMap()

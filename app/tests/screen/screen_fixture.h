@@ -125,6 +125,9 @@ protected:
 
     // Every grab is kept under its name, and saved when the test fails.
     QImage Grab(const char* name);
+    // Part of the screen, read in a round trip to the server, for grabs that
+    // must come close together; kept as Grab keeps its grabs.
+    QImage GrabArea(const char* name, const QRect& area);
 
     // Waits for the main window with the demo map and its plan painted,
     // fitted to the view at the window's final size.

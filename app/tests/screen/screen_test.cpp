@@ -160,20 +160,27 @@ TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
     // The arrow under the picture shows the controls; the window grows.
     const QRect open = EnterArchive(window, 1);
     ASSERT_FALSE(open.isEmpty());
-    const QImage paused = Grab("archive-paused");
+    // Only the window is read, straight from the server: grabs of the whole
+    // screen came seconds apart under load, time for the gradient to turn
+    // more than half round between two.
+    const QRect picture(QPoint(0, 0), open.size());
+    const QImage paused = GrabArea("archive-paused", open);
     display_->Click(open.bottomRight() - kPlayBackwardFromCorner);
 
     QImage before;
-    ASSERT_TRUE(WaitFor([&] { return MovedOff(paused, before = Grab("archive-started"), {open}); }, kPictureTimeout))
+    ASSERT_TRUE(WaitFor([&] { return MovedOff(paused, before = GrabArea("archive-started", open), {picture}); },
+                        kPictureTimeout))
         << "the archive picture never moved off the one shown paused";
     int backwardSteps = 0, forwardSteps = 0;
     EXPECT_TRUE(WaitFor(
         [&] {
-            const QImage after = Grab("archive-after");
-            const int shift = GradientShift(before, after, open);
+            const QImage after = GrabArea("archive-after", open);
+            const int shift = GradientShift(before, after, picture);
             backwardSteps += shift > kShiftNoise ? 1 : 0;
             forwardSteps += shift < -kShiftNoise ? 1 : 0;
-            before = after;
+            // A grab within one recorded picture is compared with the next.
+            if (std::abs(shift) > kShiftNoise)
+                before = after;
             return backwardSteps >= kBackwardSteps;
         },
         kPictureTimeout))

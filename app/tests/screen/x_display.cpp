@@ -2,6 +2,12 @@
 
 #include <QStandardPaths>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 // The private display gives the server on a number 20 s to start: time for
@@ -10,6 +16,32 @@ constexpr int kStartMs = 60000;
 constexpr int kToolMs = 20000;
 constexpr int kStopMs = 5000;
 constexpr int kLeftButton = 1;
+constexpr std::uint8_t kTrueColourDepth = 24;
+constexpr std::uint8_t kTrueColourBitsPerPixel = 32;
+constexpr std::uint32_t kAllPlanes = ~std::uint32_t {0};
+constexpr QRgb kOpaque = 0xff000000;
+
+struct Disconnect
+{
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+struct FreeReply
+{
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+// Whether the server lays a 24-bit pixel out in 32 bits, as QImage's RGB32.
+bool PixelsAreRgb32(const xcb_setup_t* setup)
+{
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == kTrueColourDepth)
+            return f.data->bits_per_pixel == kTrueColourBitsPerPixel;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -172,6 +204,36 @@ QImage XDisplay::Grab() const
 QByteArray XDisplay::GrabPng() const
 {
     return Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+}
+
+QImage XDisplay::GrabArea(const QRect& area) const
+{
+    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(name_.toLatin1().constData(), nullptr));
+    xcb_connection_t* const x = connection.get();
+    if (xcb_connection_has_error(x) || !PixelsAreRgb32(xcb_get_setup(x)))
+        return {};
+    const xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const QRect inside = area & QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    if (inside.isEmpty() || screen->root_depth != kTrueColourDepth)
+        return {};
+    const std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(xcb_get_image_reply(
+        x,
+        xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(inside.x()),
+                      static_cast<std::int16_t>(inside.y()), static_cast<std::uint16_t>(inside.width()),
+                      static_cast<std::uint16_t>(inside.height()), kAllPlanes),
+        nullptr));
+    const int bytesPerLine = inside.width() * kTrueColourBitsPerPixel / 8;
+    if (!reply || xcb_get_image_data_length(reply.get()) < bytesPerLine * inside.height())
+        return {};
+    QImage image(inside.size(), QImage::Format_RGB32);
+    for (int y = 0; y < inside.height(); ++y) {
+        auto* const line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::memcpy(line, xcb_get_image_data(reply.get()) + y * bytesPerLine, static_cast<std::size_t>(bytesPerLine));
+        // The server leaves the byte above the colour undefined.
+        for (int i = 0; i < inside.width(); ++i)
+            line[i] |= kOpaque;
+    }
+    return image;
 }
 
 QImage XDisplay::Picture(const QByteArray& png)

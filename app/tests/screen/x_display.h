@@ -59,6 +59,10 @@ public:
     // The grab as ImageMagick encoded it; Picture decodes it as Grab does.
     QByteArray GrabPng() const;
     static QImage Picture(const QByteArray& png);
+    // Part of the screen, read straight from the server: a round trip where
+    // a grab starts a program, so that grabs taken in a row under load come
+    // fractions of a second apart. Null when the display is not 24-bit.
+    QImage GrabArea(const QRect& area) const;
     // An X tool run on this display: its output, empty when it failed.
     QByteArray Tool(const QString& program, const QStringList& arguments) const;
 
