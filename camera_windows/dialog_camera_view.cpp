@@ -212,7 +212,7 @@ void DialogCameraView::HearIconifyRequests(std::shared_ptr<IconifyRequests> requ
 void DialogCameraView::OnIconifiedByWindowManager()
 {
     // A window iconified with its owner comes back with it; so does the
-    // owner when the operator minimised only this window.
+    // owner when the operator minimised only this window or its panel.
     const QWidget* requested = iconifyRequests_ ? iconifyRequests_->Latest() : nullptr;
     if (IconifyStartedOn(*this, requested, QApplication::activeWindow(), QCursor::pos()))
         MinimiseAlone();
@@ -408,8 +408,8 @@ void DialogCameraView::SlotTelemetryClicked(bool on)
     // above it and iconifies it along.
     tele_->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     // Minimised alone, the panel would be lost with its button pressed.
-    connect(new WindowCompanion(this, tele_.get()), &WindowCompanion::IconifiedAlone, this,
-            &DialogCameraView::MinimiseAlone);
+    connect(new WindowCompanion(this, tele_.get()), &WindowCompanion::Iconified, this,
+            &DialogCameraView::OnIconifiedByWindowManager);
     PlaceTelePanel();
     tele_->show();
 }

@@ -123,8 +123,8 @@ private:
     bool IsMaximisedOrFullScreen() const;
     // Kept while the window is neither minimised, maximised nor full screen.
     void RememberNormalGeometry();
-    // The window manager iconified this window, with the main window's whole
-    // group or alone, whichever of them the operator minimised.
+    // The window manager iconified this window or its panel, with the main
+    // window's whole group or alone, whichever of them the operator minimised.
     void OnIconifiedByWindowManager();
     // The operator minimised this window alone: withdrawn, and the main
     // window back when the window manager took it along.

@@ -19,11 +19,8 @@ bool WindowCompanion::eventFilter(QObject* watched, QEvent* event)
         // withdrawal. A task-bar button of its own would minimise it alone.
         if (event->type() == QEvent::Show && !event->spontaneous())
             SkipTaskbarAndPager(*companion_);
-        // Qt hands the windows their new states once it has read the whole
-        // batch of events this one came in: iconified with its owner, the
-        // owner is minimised by then.
-        if (event->type() == QEvent::WindowStateChange && companion_->isMinimized())
-            QMetaObject::invokeMethod(this, &WindowCompanion::TakeOwnerAlong, Qt::QueuedConnection);
+        if (event->type() == QEvent::WindowStateChange && companion_->isMinimized() && owner_->isVisible())
+            emit Iconified();
         return false;
     }
     if (watched != owner_)
@@ -44,10 +41,4 @@ bool WindowCompanion::eventFilter(QObject* watched, QEvent* event)
         companion_->show();
     }
     return false;
-}
-
-void WindowCompanion::TakeOwnerAlong()
-{
-    if (companion_->isMinimized() && owner_->isVisible() && !owner_->isMinimized())
-        emit IconifiedAlone();
 }

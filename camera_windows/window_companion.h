@@ -12,7 +12,8 @@ class QWidget;
 // that is a dialog by itself: it is transient for its owner. It has no entry
 // of its own on task bars and pagers; a window manager that iconifies one
 // window alone may still iconify it alone (a window list or another program
-// naming it), and then the owner goes with it. GUI thread only.
+// naming it), and the owner then decides, as for an iconify of its own,
+// whether it goes with it. GUI thread only.
 class WindowCompanion : public QObject
 {
     Q_OBJECT
@@ -22,17 +23,16 @@ public:
     WindowCompanion(QWidget* owner, QWidget* companion);
 
 signals:
-    // The window manager iconified the companion and left its owner shown:
-    // the owner goes as if it had been asked for, and brings the companion
-    // back when it comes back.
-    void IconifiedAlone();
+    // The window manager iconified the companion, its owner still shown. Told
+    // at once: a window manager may iconify the windows a window owns before
+    // it, and their states need not reach the program together, so the
+    // owner's state says nothing yet about whether it goes too.
+    void Iconified();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void TakeOwnerAlong();
-
     QWidget* const owner_;
     QWidget* const companion_;
 };

@@ -393,6 +393,46 @@ TEST_F(DialogCameraViewManagerWindowsTest, AWindowOrItsPanelIconifiedAloneGoesAl
     }
 }
 
+// Some window managers iconify the windows a window owns before it: the
+// panel, then its camera window, and the map last when it was the map's
+// button. Under load each may reach the program on its own: the window the
+// operator was on says, for the panel as for its window, whether window 1
+// goes alone or with the map.
+TEST_F(DialogCameraViewManagerWindowsTest, APanelIconifiedBeforeItsWindowGoesAsItsWindowDoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool cameraWindowActive;
+        bool goesAlone;
+    };
+    const Case cases[] = {
+        {"the map's title-bar button", false, false},
+        {"camera window 1's key", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogCameraTele* panel = OpenPanel();
+        ASSERT_NE(panel, nullptr);
+        DialogCameraView* view = Window(1);
+        ASSERT_TRUE(Activate(c.cameraWindowActive ? static_cast<QWidget*>(view) : &main_));
+        QCursor::setPos(main_.geometry().bottomRight() - kIntoTheMap);
+        std::vector<QWidget*> iconified {panel, view};
+        if (!c.cameraWindowActive)
+            iconified.push_back(&main_);
+        for (QWidget* window : iconified) {
+            if (window->isVisible())
+                window->setWindowState(window->windowState() | Qt::WindowMinimized);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(view->isVisible(), !c.goesAlone) << "withdrawn: " << !view->isVisible();
+        EXPECT_EQ(Iconified(&main_), !c.goesAlone);
+        manager_->CloseAllWindows();
+        FlushDeletes();
+        main_.showMaximized();
+    }
+}
+
 TEST_F(DialogCameraViewManagerWindowsTest, WindowsAreRaisedOnlyWhenTheyOpenOrComeBack)
 {
     int raised = 0;

@@ -41,20 +41,20 @@ TEST(WindowCompanionTest, TheCompanionGoesAndComesBackWithItsOwnerOnly)
     EXPECT_TRUE(companion->isVisible());
 }
 
-// A window manager that iconifies one window alone may take the companion
-// without its owner; one that iconifies the group takes the owner in the same
-// batch of events, whichever window it reaches first.
-TEST(WindowCompanionTest, IconifiedAloneItTakesItsOwnerAlong)
+// Told whenever the window manager iconifies the companion with its owner
+// still shown, whatever comes to the owner after: a window manager may take
+// the owner next, in a batch of events of its own.
+TEST(WindowCompanionTest, TellsWhenTheCompanionIsIconifiedWithItsOwnerShown)
 {
     struct Case
     {
         const char* name;
-        bool withItsOwner;
+        bool ownerShown;
         int told;
     };
     const Case cases[] = {
-        {"alone", false, 1},
-        {"with its owner", true, 0},
+        {"owner shown", true, 1},
+        {"owner withdrawn", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,12 +63,11 @@ TEST(WindowCompanionTest, IconifiedAloneItTakesItsOwnerAlong)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
         auto* companion = new QDialog(&owner);
         companion->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-        const QSignalSpy told(new WindowCompanion(&owner, companion), &WindowCompanion::IconifiedAlone);
+        const QSignalSpy told(new WindowCompanion(&owner, companion), &WindowCompanion::Iconified);
         companion->show();
+        if (!c.ownerShown)
+            owner.hide();
         companion->setWindowState(Qt::WindowMinimized);
-        if (c.withItsOwner)
-            owner.setWindowState(Qt::WindowMinimized);
-        QCoreApplication::processEvents();
         EXPECT_EQ(told.count(), c.told);
     }
 }
