@@ -2,10 +2,10 @@
 #include "app/tests/screen/window_manager_fixture.h"
 
 #include <QRect>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -63,7 +63,41 @@ protected:
         return shown;
     }
 
+    // The keyboard where the operator types, as the parameter says; the
+    // title of the window that has it.
+    QString StartTyping()
+    {
+        switch (GetParam()) {
+        case Typing::kOtherProgram:
+            other_.setProcessEnvironment(display_->Environment());
+            other_.start(QStringLiteral("xmessage"),
+                         {QStringLiteral("-geometry"),
+                          QStringLiteral("+%1+%2").arg(kOtherProgramAt.x()).arg(kOtherProgramAt.y()),
+                          QStringLiteral("The operator types here")});
+            return QStringLiteral("^xmessage$");
+        case Typing::kDialog:
+            display_->Click(ClientArea(kMainTitle).topLeft() + kAppMenuFromCorner);
+            for (const char* key : {"Down", "Down", "Return"})
+                display_->PressKey(QLatin1String(key));
+            return QStringLiteral("^Настройки программы$");
+        }
+        return {};
+    }
+
+    void StopTyping(const QString& typingTitle)
+    {
+        other_.terminate();
+        other_.waitForFinished(kStopMs);
+        if (IsActive(typingTitle))
+            display_->PressKey(QStringLiteral("Escape"));
+        EXPECT_TRUE(WaitFor([&] { return !IsActive(typingTitle); }, kShowTimeout)) << "the operator still types";
+    }
+
     static constexpr int kAlarmCameras[] = {2, 3, 5};
+    // The script opens the three windows within 18 s of its 45 s round,
+    // all three again after they were closed in 12 s at least: typing
+    // begun sooner leaves one to come.
+    static constexpr int kTypingAttempts = 3;
     static constexpr QPoint kOtherProgramAt {700, 600};
     ChildProcess other_;
 };
@@ -72,29 +106,27 @@ TEST_P(AlarmScreenTest, AnAlarmWindowLeavesTheKeyboardWhereTheOperatorIsTyping)
 {
     const QRect plan = WaitForMap();
     ASSERT_FALSE(plan.isEmpty());
-    const QString mainTitle = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle)) + QStringLiteral("$");
+    // The script may have opened every alarm window while the program
+    // started: the operator closes them first ("Закрыть окна"), and begins
+    // again should all have opened anew by the time the typing began.
     QString typingTitle;
-    switch (GetParam()) {
-    case Typing::kOtherProgram:
-        other_.setProcessEnvironment(display_->Environment());
-        other_.start(QStringLiteral("xmessage"),
-                     {QStringLiteral("-geometry"),
-                      QStringLiteral("+%1+%2").arg(kOtherProgramAt.x()).arg(kOtherProgramAt.y()),
-                      QStringLiteral("The operator types here")});
-        typingTitle = QStringLiteral("^xmessage$");
-        break;
-    case Typing::kDialog:
-        display_->Click(ClientArea(mainTitle).topLeft() + kAppMenuFromCorner);
-        for (const char* key : {"Down", "Down", "Return"})
-            display_->PressKey(QLatin1String(key));
-        typingTitle = QStringLiteral("^Настройки программы$");
-        break;
+    std::vector<int> before;
+    for (int attempt = 1; attempt <= kTypingAttempts; ++attempt) {
+        if (attempt > 1)
+            StopTyping(typingTitle);
+        CloseWindowsFromTheMapsMenu(EmptySpot(plan));
+        ASSERT_TRUE(WaitFor([&] { return ShownAlarmWindows().size() < std::size(kAlarmCameras); }, kShowTimeout))
+            << "the alarm windows stayed open";
+        typingTitle = StartTyping();
+        ASSERT_TRUE(WaitFor([&] { return IsActive(typingTitle); }, kShowTimeout))
+            << "the keyboard is not where the operator types: " << windowManager_->ActiveTitle().toStdString();
+        before = ShownAlarmWindows();
+        if (before.size() < std::size(kAlarmCameras))
+            break;
     }
-    ASSERT_TRUE(WaitFor([&] { return IsActive(typingTitle); }, kShowTimeout))
-        << "the keyboard is not where the operator types: " << windowManager_->ActiveTitle().toStdString();
+    ASSERT_LT(before.size(), std::size(kAlarmCameras)) << "every alarm window opened before the typing began";
 
     // The next window the script opens.
-    const std::vector<int> before = ShownAlarmWindows();
     int alarm = 0;
     ASSERT_TRUE(WaitFor(
         [&] {

@@ -158,7 +158,18 @@ protected:
 
     // The plan's menu at a spot of floor, its second entry "Показать/скрыть
     // окна" chosen by the keyboard once the menu covers the floor there.
-    void HideShowFromTheMapsMenu(QPoint spot)
+    // A spot of the plan clear of icons and of the windows' places.
+    static QPoint EmptySpot(const QRect& plan)
+    {
+        return QPoint(plan.x() + static_cast<int>(plan.width() * kEmptyX),
+                      plan.y() + static_cast<int>(plan.height() * kEmptyY));
+    }
+
+    void HideShowFromTheMapsMenu(QPoint spot) { ChooseFromTheMapsMenu(spot, kHideShowEntry); }
+    void CloseWindowsFromTheMapsMenu(QPoint spot) { ChooseFromTheMapsMenu(spot, kCloseWindowsEntry); }
+
+    // The plan's menu opened at spot, its entry'th entry chosen by the keys.
+    void ChooseFromTheMapsMenu(QPoint spot, int entry)
     {
         display_->Tool(QStringLiteral("xdotool"),
                        {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
@@ -166,15 +177,20 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return !Near(Grab("menu").pixel(spot + kInsideMenu), kFloor, kColourTolerance); },
                             kShowTimeout))
             << "no menu on the plan";
-        for (const char* key : {"Down", "Down", "Return"})
-            display_->PressKey(QLatin1String(key));
+        for (int down = 0; down < entry; ++down)
+            display_->PressKey(QStringLiteral("Down"));
+        display_->PressKey(QStringLiteral("Return"));
         display_->ParkPointer();
     }
 
     static constexpr int kMapShownWidth = 300;
     static constexpr int kRightButton = 3;
     static constexpr QPoint kInsideMenu {30, 10};
-    // A spot of the plan clear of icons and of the windows' places.
+    // "Сбросить зум", "Показать/скрыть окна", "Закрыть окна".
+    static constexpr int kHideShowEntry = 2;
+    static constexpr int kCloseWindowsEntry = 3;
+    // The main window's title, as a pattern.
+    inline static const QString kMainTitle = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle));
     static constexpr double kEmptyX = 0.5;
     static constexpr double kEmptyY = 0.55;
     static constexpr int kReopenings = 3;

@@ -24,8 +24,7 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
     EXPECT_TRUE(AboveTheMap({1, 6})) << StackingText();
 
     // A click on the plan between the windows focuses and raises the main window.
-    const QPoint empty(plan.x() + static_cast<int>(plan.width() * kEmptyX),
-                       plan.y() + static_cast<int>(plan.height() * kEmptyY));
+    const QPoint empty = EmptySpot(plan);
     display_->Click(empty);
     EXPECT_TRUE(
         WaitFor([&] { return windowManager_->ActiveTitle().contains(QLatin1String(QuvMapQt::kTitle)); }, kShowTimeout))

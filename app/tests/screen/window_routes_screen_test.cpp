@@ -5,7 +5,6 @@
 
 #include <QMargins>
 #include <QRect>
-#include <QRegularExpression>
 #include <QSize>
 #include <gtest/gtest.h>
 
@@ -47,12 +46,6 @@ protected:
     {
         const QString main = ManagedId(kMainTitle);
         return !main.isEmpty() && windowManager_->IsIconified(main);
-    }
-
-    QPoint EmptySpot(const QRect& plan) const
-    {
-        return QPoint(plan.x() + static_cast<int>(plan.width() * kEmptyX),
-                      plan.y() + static_cast<int>(plan.height() * kEmptyY));
     }
 
     // A click into the picture's top-left quarter, clear of the panel.
@@ -130,14 +123,12 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return PanelShown(); }, kShowTimeout)) << "no pan/tilt panel";
     }
 
-    static const QString kMainTitle;
     // The panel's title.
     static const QString kPanelTitle;
     // "Телеметрия", last in the upper row of the controls.
     static constexpr QPoint kTelemetryFromCorner {50, 86};
 };
 
-const QString ScreenWindowRoutesTest::kMainTitle = QRegularExpression::escape(QLatin1String(QuvMapQt::kTitle));
 const QString ScreenWindowRoutesTest::kPanelTitle = QStringLiteral("^Телеметрия - Камера 1$");
 
 TEST_F(ScreenWindowRoutesTest, AnIconifyOnTheActiveCameraWindowTakesItAloneWhereverThePointerIs)
