@@ -38,8 +38,12 @@ const AVCodec* FindEncoder(Codec codec)
     return codec == Codec::Mpeg4 ? avcodec_find_encoder(AV_CODEC_ID_MPEG4) : avcodec_find_encoder_by_name(kH264Encoder);
 }
 
+// Not instrumented, nor the pixel values it asks for: a frame of one thread,
+// and under the sanitizers the checks alone took seconds at each start of the
+// fake server.
 template <typename ValueAt>
-void SetPlane(AVFrame* frame, int plane, int columns, int rows, ValueAt valueAt)
+__attribute__((no_sanitize("address", "thread"))) void SetPlane(AVFrame* frame, int plane, int columns, int rows,
+                                                                ValueAt valueAt)
 {
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x)
@@ -62,16 +66,17 @@ void DrawPattern(AVFrame* frame, int index, const StreamParams& params)
     const int squareX = index * 7 % std::max(w - side, 1);
     const int squareY = h / 2;
     std::uint32_t noise = 0x9E3779B9u * static_cast<std::uint32_t>(index + 1);
-    SetPlane(frame, 0, w, h, [&](int x, int y) {
-        const std::uint8_t base = y >= h / 2 ? level : (x < w / 2 ? kBlueY : kRedY);
-        if (params.noisy) {
-            noise = noise * 1664525u + 1013904223u;
-            const bool inSquare = x >= squareX && x < squareX + side && y >= squareY && y < squareY + side;
-            const int value = (inSquare ? 220 : base) + static_cast<int>(noise >> 30) - 2;
-            return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-        }
-        return params.textured && y < h / 4 ? static_cast<std::uint8_t>(base + Texture(x, y, index)) : base;
-    });
+    SetPlane(
+        frame, 0, w, h, [&](int x, int y) __attribute__((no_sanitize("address", "thread"))) {
+            const std::uint8_t base = y >= h / 2 ? level : (x < w / 2 ? kBlueY : kRedY);
+            if (params.noisy) {
+                noise = noise * 1664525u + 1013904223u;
+                const bool inSquare = x >= squareX && x < squareX + side && y >= squareY && y < squareY + side;
+                const int value = (inSquare ? 220 : base) + static_cast<int>(noise >> 30) - 2;
+                return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+            }
+            return params.textured && y < h / 4 ? static_cast<std::uint8_t>(base + Texture(x, y, index)) : base;
+        });
     if (params.monochrome)
         return;
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
