@@ -591,9 +591,16 @@ TEST_F(ControllerRefreshTest, TheRefreshNeverWaitsForTheManager)
         SCOPED_TRACE(c.name);
         StartWithMap({Camera(3)});
         manager->SetCamsStatus({Status(3, false, true, false)});
+        manager->Hold(c.held, true);
+        // The plate helper reads the server list every 100 ms on a thread of
+        // its own: once it waits in the held call it asks no more, and the
+        // refresh's is the only call to come.
+        if (c.held == Operation::GetServerList) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return manager->CallCount(c.held) - manager->Returned(c.held) == 1; }, kWaitMs));
+        }
         const int asked = manager->CallCount(c.held);
         const int returned = manager->Returned(c.held);
-        manager->Hold(c.held, true);
         for (int tick = 0; tick < 3; ++tick)
             controller->SlotOnTimerRefreshCameraStatus();
         ASSERT_TRUE(manager->WaitForCalls(c.held, asked + 1, std::chrono::milliseconds(kWaitMs)));
