@@ -193,8 +193,8 @@ TEST_F(ScreenTest, TheArchivePlaysBackwardFromTheWindowsButtons)
 TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
 {
 #ifdef QUVMAP_SANITIZED
-    // Grabs seconds apart alias the gradient's turn, and the program cannot
-    // keep the recorded pace: the rate is measured in the default build.
+    // The program cannot keep the recorded pace there: the rate is measured
+    // in the default build.
     GTEST_SKIP() << "the play-back rate is not measured in a sanitized build";
 #endif
     const QRect plan = WaitForMap();
@@ -212,13 +212,19 @@ TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
         open[number] = EnterArchive(windows[number], number);
         ASSERT_FALSE(open[number].isEmpty());
     }
-    const QImage paused = Grab("two-archive-paused");
+    // Both windows read in one area straight from the server, as in the
+    // first archive test, so that grabs come close together.
+    const QRect both = open[1] | open[6];
+    std::map<int, QRect> inBoth;
+    for (const int number : archived)
+        inBoth[number] = open[number].translated(-both.topLeft());
+    const QImage paused = GrabArea("two-archive-paused", both);
     display_->Click(open[1].bottomRight() - kPlayBackwardFromCorner);
 
     QImage before;
     ASSERT_TRUE(WaitFor(
         [&] {
-            return MovedOff(paused, before = Grab("two-archive-started"), {open[1], open[6]});
+            return MovedOff(paused, before = GrabArea("two-archive-started", both), {inBoth[1], inBoth[6]});
         },
         kPictureTimeout))
         << "the archive pictures never moved off the ones shown paused";
@@ -228,9 +234,9 @@ TEST_F(ScreenTest, TwoArchiveWindowsPlayBackTogetherAtTheRecordedRate)
     std::chrono::duration<double> elapsed {};
     EXPECT_TRUE(WaitFor(
         [&] {
-            const QImage after = Grab("two-archive-after");
+            const QImage after = GrabArea("two-archive-after", both);
             for (const int number : archived)
-                shifts[number] += GradientShift(before, after, open[number]);
+                shifts[number] += GradientShift(before, after, inBoth[number]);
             before = after;
             elapsed = std::chrono::steady_clock::now() - start;
             return elapsed >= kRateSpan;
