@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -169,13 +170,23 @@ protected:
     void CloseWindowsFromTheMapsMenu(QPoint spot) { ChooseFromTheMapsMenu(spot, kCloseWindowsEntry); }
 
     // The plan's menu opened at spot, its entry'th entry chosen by the keys.
+    // With no menu after a while the click is made again, as a person would:
+    // under a load spike a click once never came. One on a menu opened late
+    // at most closes it, and the next opens it again.
     void ChooseFromTheMapsMenu(QPoint spot, int entry)
     {
-        display_->Tool(QStringLiteral("xdotool"),
-                       {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
-                        QStringLiteral("click"), QString::number(kRightButton)});
-        EXPECT_TRUE(WaitFor([&] { return !Near(Grab("menu").pixel(spot + kInsideMenu), kFloor, kColourTolerance); },
-                            kShowTimeout))
+        std::optional<std::chrono::steady_clock::time_point> clicked;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (!clicked || std::chrono::steady_clock::now() - *clicked > kMenuPatience) {
+                    display_->Tool(QStringLiteral("xdotool"),
+                                   {QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
+                                    QStringLiteral("click"), QString::number(kRightButton)});
+                    clicked = std::chrono::steady_clock::now();
+                }
+                return !Near(Grab("menu").pixel(spot + kInsideMenu), kFloor, kColourTolerance);
+            },
+            kShowTimeout))
             << "no menu on the plan";
         for (int down = 0; down < entry; ++down)
             display_->PressKey(QStringLiteral("Down"));
@@ -186,6 +197,7 @@ protected:
     static constexpr int kMapShownWidth = 300;
     static constexpr int kRightButton = 3;
     static constexpr QPoint kInsideMenu {30, 10};
+    static constexpr std::chrono::seconds kMenuPatience {15};
     // "Сбросить зум", "Показать/скрыть окна", "Закрыть окна".
     static constexpr int kHideShowEntry = 2;
     static constexpr int kCloseWindowsEntry = 3;

@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -118,6 +119,9 @@ QByteArray XDisplay::Run(const QString& program, const QStringList& arguments) c
     process.setProcessEnvironment(Environment());
     process.start(program, arguments);
     if (!process.waitForFinished(kToolMs)) {
+        // Said, as the step it stood for did not happen.
+        std::fprintf(stderr, "%s %s did not finish in %d ms\n", qPrintable(program), qPrintable(arguments.join(' ')),
+                     kToolMs);
         process.kill();
         process.waitForFinished(kStopMs);
         return {};
