@@ -71,7 +71,8 @@ TEST(LiveDecodePoolTest, PostReturnsAtOnceAndARoundRunsBesideAPostedJob)
     started.get_future().wait();
     EXPECT_FALSE(finished);
 
-    int runs = 0;
+    // The free worker takes a seat beside the caller.
+    std::atomic<int> runs {0};
     pool.Run(4, [&runs](CameraFrameDecoder&, std::size_t) { ++runs; });
     EXPECT_EQ(runs, 4);
     EXPECT_FALSE(finished);

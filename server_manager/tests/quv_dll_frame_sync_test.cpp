@@ -370,10 +370,14 @@ TEST_F(FrameSyncTest, CamerasOneTo2048AreFetchedAndOthersKeptAside)
                   server_manager_codes::kDone);
     ASSERT_TRUE(recorder_.WaitFor(1));
     EXPECT_EQ(recorder_.Deliveries().front().Camera, kLastCamera);
+    // The picture may come from a fetch asked before camera 1 was: the one
+    // after the next is asked with every subscription made.
+    int fetches = manager_.CallCount(Operation::GetLiveFrames);
+    ASSERT_TRUE(manager_.WaitForCalls(Operation::GetLiveFrames, fetches + 2, kTimeout));
     EXPECT_EQ(manager_.LastLiveCameras(), (std::vector<std::int32_t> {1, kLastCamera}));
 
     frameSync_->UnsubscribeLive(kLastCamera, &Recorder::Callback, &recorder_);
-    const int fetches = manager_.CallCount(Operation::GetLiveFrames);
+    fetches = manager_.CallCount(Operation::GetLiveFrames);
     ASSERT_TRUE(manager_.WaitForCalls(Operation::GetLiveFrames, fetches + 2, kTimeout));
     EXPECT_EQ(manager_.LastLiveCameras(), std::vector<std::int32_t> {1});
 }

@@ -14,9 +14,9 @@ namespace {
 
 using namespace screen_test;
 
-TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReopenWhereTheyWere)
+TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapAndMinimiseAlone)
 {
-    QRect plan = WaitForMap();
+    const QRect plan = WaitForMap();
     ASSERT_FALSE(plan.isEmpty());
     // Window 1 opens top left, over its icon; window 6 bottom left, clear of its icon.
     for (const int number : {1, 6})
@@ -54,8 +54,16 @@ TEST_F(ScreenWindowManagerTest, CameraWindowsStayAboveTheMapMinimiseAloneAndReop
     EXPECT_TRUE(MapShown()) << StackingText();
     for (const auto& [camera, place] : places)
         EXPECT_EQ(ShownAt(camera), place) << "camera " << camera << "'s window came back elsewhere";
+}
 
-    // Closed and reopened by its icon, then after a restart: always the same place.
+// Closed and reopened by its icon, then after a restart: always the same place.
+TEST_F(ScreenWindowManagerTest, ACameraWindowReopensWhereItWas)
+{
+    QRect plan = WaitForMap();
+    ASSERT_FALSE(plan.isEmpty());
+    // As in the test above: window 6 bottom left, clear of its icon.
+    for (const int number : {1, 6})
+        ASSERT_FALSE(OpenCameraWindow(plan, kCameras[number - 1]).Geometry.isEmpty());
     const QPoint where = ShownAt(6);
     for (int reopen = 1; reopen <= kReopenings; ++reopen) {
         SCOPED_TRACE(reopen);
