@@ -191,6 +191,11 @@ protected:
         for (int down = 0; down < entry; ++down)
             display_->PressKey(QStringLiteral("Down"));
         display_->PressKey(QStringLiteral("Return"));
+        // Chosen once it has gone: a slow program closing it after the test
+        // had moved on gave the keyboard back to the map then.
+        EXPECT_TRUE(WaitFor([&] { return Near(Grab("menu-gone").pixel(spot + kInsideMenu), kFloor, kColourTolerance); },
+                            kShowTimeout))
+            << "the plan's menu stayed open";
         display_->ParkPointer();
     }
 
