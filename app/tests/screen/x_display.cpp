@@ -1,11 +1,10 @@
 #include "app/tests/screen/x_display.h"
 
+#include "app/tests/screen/xcb_handles.h"
+
 #include <QStandardPaths>
 
-#include <xcb/xcb.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -21,16 +20,6 @@ constexpr std::uint8_t kTrueColourDepth = 24;
 constexpr std::uint8_t kTrueColourBitsPerPixel = 32;
 constexpr std::uint32_t kAllPlanes = ~std::uint32_t {0};
 constexpr QRgb kOpaque = 0xff000000;
-
-struct Disconnect
-{
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-
-struct FreeReply
-{
-    void operator()(void* reply) const { std::free(reply); }
-};
 
 // Whether the server lays a 24-bit pixel out in 32 bits, as QImage's RGB32.
 bool PixelsAreRgb32(const xcb_setup_t* setup)
@@ -212,7 +201,8 @@ QByteArray XDisplay::GrabPng() const
 
 QImage XDisplay::GrabArea(const QRect& area) const
 {
-    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(name_.toLatin1().constData(), nullptr));
+    const std::unique_ptr<xcb_connection_t, XcbDisconnect> connection(
+        xcb_connect(name_.toLatin1().constData(), nullptr));
     xcb_connection_t* const x = connection.get();
     if (xcb_connection_has_error(x) || !PixelsAreRgb32(xcb_get_setup(x)))
         return {};
@@ -220,7 +210,7 @@ QImage XDisplay::GrabArea(const QRect& area) const
     const QRect inside = area & QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     if (inside.isEmpty() || screen->root_depth != kTrueColourDepth)
         return {};
-    const std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(xcb_get_image_reply(
+    const std::unique_ptr<xcb_get_image_reply_t, XcbFree> reply(xcb_get_image_reply(
         x,
         xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<std::int16_t>(inside.x()),
                       static_cast<std::int16_t>(inside.y()), static_cast<std::uint16_t>(inside.width()),
